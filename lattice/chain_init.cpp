@@ -1,0 +1,84 @@
+// Chain initialisation: Simulation::rand_initialize grows `chain` as a random
+// self-avoiding walk on the lattice, each new bead drawn by
+// Simulation::find_neighbours_init from the box around the last bead and
+// tested against the spacing rules through the chain's spatial index.
+#include <algorithm>
+#include <cmath>
+
+#include "run/fatal.h"
+#include "run/output.h"
+#include "run/simulation.h"
+
+bool Simulation::next_bead_fits(const Double_list& list, double x, double y, double z) const {
+  // Any bead closer than min_distance or exactly 2 sqrt 2 away rejects the
+  // point; the last bead also rejects it from farther than max_distance.
+  const double reach = std::max(min_distance, kForbiddenDistance) + 0.5;
+  bool fits = true;
+  list.index().for_each_in_box(x - reach, y - reach, z - reach, x + reach, y + reach, z + reach, [&](int k) {
+    if (!fits) return;
+    const node& b = list.at(k);
+    double dx = x - b.x, dy = y - b.y, dz = z - b.z;
+    double d = std::sqrt((dx * dx + dy * dy) + dz * dz);
+    if (d < min_distance || d == kForbiddenDistance) fits = false;
+  });
+  if (!fits) return false;
+  const node& last = list.at(list.size - 1);
+  double dx = x - last.x, dy = y - last.y, dz = z - last.z;
+  return !(std::sqrt((dx * dx + dy * dy) + dz * dz) > max_distance);
+}
+
+std::vector<node> Simulation::find_neighbours_init(const Double_list& list) {
+  const int n = list.size;
+  if (n == 0) fail("The doubly linked list is empty, cannot find legal positions for next node!");
+  const node& last = list.at(n - 1);
+  // The box reaches max_distance + 1 each way, truncated toward zero, and
+  // keeps only lattice coordinates in [0, lattice_size).
+  auto low = [&](double c) { return std::max(0, static_cast<int>((c - max_distance) - 1.0)); };
+  auto high = [&](double c) { return std::min(lattice_size - 1, static_cast<int>((c + max_distance) + 1.0)); };
+  const int x0 = low(last.x), x1 = high(last.x);
+  const int y0 = low(last.y), y1 = high(last.y);
+  const int z0 = low(last.z), z1 = high(last.z);
+  std::vector<node> result;
+  if (x1 < x0 || y1 < y0 || z1 < z0) return result;
+  const std::uint64_t ny = static_cast<std::uint64_t>(y1 - y0 + 1), nz = static_cast<std::uint64_t>(z1 - z0 + 1);
+  const std::uint64_t m = static_cast<std::uint64_t>(x1 - x0 + 1) * ny * nz;
+  // Candidate k of the list (x outermost, z innermost, each ascending).
+  auto candidate = [&](std::uint64_t k) {
+    return node{static_cast<double>(x0 + static_cast<int>(k / (ny * nz))),
+                static_cast<double>(y0 + static_cast<int>((k / nz) % ny)),
+                static_cast<double>(z0 + static_cast<int>(k % nz))};
+  };
+  // At most m - 1 draws, with replacement.
+  for (std::uint64_t attempt = 1; attempt != m; ++attempt) {
+    node p = candidate(rng.below(m));
+    if (next_bead_fits(list, p.x, p.y, p.z)) {
+      result.push_back(p);
+      break;
+    }
+  }
+  return result;
+}
+
+bool Simulation::rand_initialize() {
+  chain.clear();
+  for (int i = 0; i < bead_count; ++i) {
+    if (i == 0) {
+      const std::uint64_t edge = static_cast<std::uint64_t>(lattice_size);
+      double x = static_cast<double>(rng.below(edge));
+      double y = static_cast<double>(rng.below(edge));
+      double z = static_cast<double>(rng.below(edge));
+      chain.append_node(x, y, z);
+      continue;
+    }
+    std::vector<node> next = find_neighbours_init(chain);
+    if (next.empty()) {
+      print_line(
+          "The size of candidate nodes are 0! initialization failed! There are no enough space. Erase everything "
+          "and restar");
+      chain.clear();
+      return false;
+    }
+    chain.append_node(next[0].x, next[0].y, next[0].z);
+  }
+  return true;
+}

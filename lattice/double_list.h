@@ -1,0 +1,69 @@
+// The bead chain: a doubly linked list of `node` records addressed by
+// position from 1, with the messages of every misuse. The nodes live in
+// blocks beside the links, so bead p is reached and a bead appended in
+// constant time; a spatial index of the beads is kept in step with every
+// change. The list owns its nodes; it is not copyable.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lattice/spatial_index.h"
+
+// One bead or lattice point. In a candidate list only x, y and z carry
+// meaning; the links are neither set nor read there.
+struct node {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  node* next = nullptr;
+  node* prev = nullptr;
+};
+
+class Double_list {
+ public:
+  node* head = nullptr;  // first bead; none when empty
+  int size = 0;          // number of beads
+
+  Double_list() = default;
+  Double_list(const Double_list&) = delete;
+  Double_list& operator=(const Double_list&) = delete;
+
+  void append_node(double x, double y, double z);
+  double get_x_value(double position) const;
+  double get_y_value(double position) const;
+  double get_z_value(double position) const;
+  void set_value(double position, double x, double y, double z);
+  void clear();
+
+  // The bead at 0-based index i (0 <= i < size), without checks: for the
+  // model's own loops, which stay within the chain.
+  node& at(int i) { return blocks_[static_cast<std::size_t>(i) >> kBlockBits][static_cast<std::size_t>(i) & kBlockMask]; }
+  const node& at(int i) const {
+    return blocks_[static_cast<std::size_t>(i) >> kBlockBits][static_cast<std::size_t>(i) & kBlockMask];
+  }
+  // Moves the bead at 0-based index i, keeping the spatial index in step.
+  void move_bead(int i, double x, double y, double z) {
+    node& n = at(i);
+    n.x = x;
+    n.y = y;
+    n.z = z;
+    index_.move(i, x, y, z);
+    ++version_;
+  }
+  const SpatialIndex& index() const { return index_; }
+  // Changes whenever a bead is appended, moved or the list is cleared.
+  std::uint64_t version() const { return version_; }
+
+ private:
+  static constexpr std::size_t kBlockBits = 12;
+  static constexpr std::size_t kBlockMask = (std::size_t{1} << kBlockBits) - 1;
+  // 0-based index of the bead at `position` for a getter, or ends the run.
+  int locate_for_get(double position, const char* empty_message) const;
+
+  std::vector<std::unique_ptr<node[]>> blocks_;
+  node* tail_ = nullptr;
+  SpatialIndex index_;
+  std::uint64_t version_ = 0;
+};

@@ -1,0 +1,71 @@
+// The Metropolis move: Simulation::simulate_once picks a bead and one of its
+// move candidates at random, scores the bead before and after the move, and
+// keeps the move or undoes it at the current temperature. Scoring looks only
+// at what the move changes: the moved bead's neighbours within the cut-off
+// (pair potential) or its pairs (restraint cost, against a kept total).
+#include <cmath>
+
+#include "restraints/restraint_cost.h"
+#include "run/fatal.h"
+#include "run/simulation.h"
+
+namespace {
+
+constexpr std::uint64_t kThresholdSteps = 1000000;  // the threshold u is k / 1000000
+
+// Acceptance of a move that raises the cost by `change` at `temperature`,
+// against the threshold u computed in 32-bit reals.
+bool accept_rise(double change, double temperature, std::uint64_t draw) {
+  float u = static_cast<float>(draw % kThresholdSteps) / 1000000.0f;
+  return std::exp(-change / temperature) > static_cast<double>(u);
+}
+
+}  // namespace
+
+bool Simulation::simulate_once(int cost_mode, int stage) {
+  const int selector = stage == 2 ? 2 : 1;
+  Double_list& list = chain_of(selector);
+  const int count = selector == 2 ? fine_bead_count : bead_count;
+  if (list.size == 0) fail("Fatal Error: Cannot get the value of node, list is empty!\n");
+
+  const int bead = static_cast<int>(rng.below(static_cast<std::uint64_t>(list.size))) + 1;
+  const MoveCandidates candidates = around_pos(selector, bead, count, d1);
+  if (candidates.empty()) return false;
+  const node target = candidates.points[static_cast<std::size_t>(rng.below(static_cast<std::uint64_t>(candidates.count)))];
+  const int index = bead - 1;
+
+  double old_cost, new_cost, change;
+  RestraintCost* restraint = nullptr;
+  if (selector == 1 && cost_mode == 1) {
+    restraint = &restraint_cost();
+    if (bead_count >= 2 && list.size < bead_count) fail("This is beyond the number of node in the list! Cannot get value!\n");
+    // The kept total is the cost of the whole chain; refreshed in full when
+    // the chain changed elsewhere and every bead_count moves, against drift.
+    if (restraint->kept_version != list.version() || restraint->moves_since_full >= bead_count) {
+      restraint->kept_total = restraint->total(list, bead_count);
+      restraint->moves_since_full = 0;
+    }
+    ++restraint->moves_since_full;
+    old_cost = restraint->kept_total;
+    change = restraint->change(list, bead_count, index, target.x, target.y, target.z);
+    new_cost = old_cost + change;
+  } else {
+    if (count > list.size) fail("This is beyond the number of node in the list! Cannot get value!\n");
+    BeadCosts costs = cost1_move(list, weights_of(selector), index, count, target.x, target.y, target.z);
+    old_cost = costs.old_cost;
+    new_cost = costs.new_cost;
+    change = new_cost - old_cost;
+  }
+
+  const node before = list.at(index);
+  list.move_bead(index, target.x, target.y, target.z);
+  // A rise, or a change that is not a number, draws the threshold.
+  bool kept = change <= 0.0 || accept_rise(change, temperature, rng.draw());
+  if (!kept) list.move_bead(index, before.x, before.y, before.z);
+  current_cost = kept ? new_cost : old_cost;
+  if (restraint != nullptr) {
+    restraint->kept_total = current_cost;
+    restraint->kept_version = list.version();
+  }
+  return kept;
+}

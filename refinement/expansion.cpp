@@ -1,0 +1,160 @@
+// The resolution expansion: Simulation::expand_list scales the 500 kb chain
+// and grows every segment between two scaled coarse beads into fine beads,
+// each drawn from the lattice points near the previous bead that lie closer to
+// the segment's end, or put on the straight line toward it when none fits.
+// The spacing tests look only at nearby beads through spatial indexes.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "lattice/spatial_index.h"
+#include "run/number_format.h"
+#include "run/output.h"
+#include "run/simulation.h"
+
+namespace {
+
+constexpr double kSpread = 3.1622776601683795;  // sqrt 10: reach of a new bead, and its longest link
+constexpr int kDrawsPerCandidate = 10;
+
+double distance(double ax, double ay, double az, double bx, double by, double bz) {
+  double dx = ax - bx, dy = ay - by, dz = az - bz;
+  return std::sqrt((dx * dx + dy * dy) + dz * dz);
+}
+
+bool too_close(double d) { return d < kMinDistance || d == kForbiddenDistance; }
+
+class Expansion {
+ public:
+  Expansion(const Double_list& coarse, int coarse_count, double scale, Double_list& fine)
+      : fine_(fine), scaled_(static_cast<std::size_t>(coarse_count)) {
+    for (int m = 0; m < coarse_count; ++m) {
+      const node& c = coarse.at(m);
+      scaled_[static_cast<std::size_t>(m)] = node{scale * c.x, scale * c.y, scale * c.z};
+      scaled_index_.insert(m, scale * c.x, scale * c.y, scale * c.z);
+    }
+  }
+
+  const node& scaled(int m) const { return scaled_[static_cast<std::size_t>(m)]; }
+
+  // Places one new bead after the last fine bead, heading for `next` at the
+  // segment's distance `reach`; `steps` = r of the fallback. Returns true when
+  // the bead came from the fallback.
+  bool place(Random& rng, const node& next, double reach, int steps) {
+    const node from = fine_.at(fine_.size - 1);
+    collect(from, next, reach);
+    const std::size_t m = candidates_.size();
+    if (m > 0) {
+      state_.assign(m, kUnknown);
+      std::size_t rejected = 0;
+      const std::uint64_t limit = static_cast<std::uint64_t>(kDrawsPerCandidate) * m;
+      for (std::uint64_t attempt = 1;; ++attempt) {
+        std::size_t k = static_cast<std::size_t>(rng.below(m));
+        if (state_[k] == kUnknown) {
+          state_[k] = fits(candidates_[k]) ? kFits : kRejected;
+          if (state_[k] == kRejected) ++rejected;
+        }
+        if (state_[k] == kFits) {
+          fine_.append_node(candidates_[k].x, candidates_[k].y, candidates_[k].z);
+          return false;
+        }
+        if (attempt == limit) break;
+        if (rejected == m) {  // every further draw is rejected too
+          rng.discard(limit - attempt);
+          break;
+        }
+      }
+    }
+    const double r = static_cast<double>(steps);
+    fine_.append_node(((next.x - from.x) / r) + from.x, ((next.y - from.y) / r) + from.y,
+                      ((next.z - from.z) / r) + from.z);
+    return true;
+  }
+
+ private:
+  enum : unsigned char { kUnknown, kFits, kRejected };
+
+  void collect(const node& from, const node& next, double reach) {
+    candidates_.clear();
+    auto low = [](double c) { return static_cast<long>((c - kSpread) - 1.0); };
+    auto high = [](double c) { return static_cast<long>((c + kSpread) + 1.0); };
+    for (long x = low(from.x); x <= high(from.x); ++x) {
+      if (x < 0) continue;
+      for (long y = low(from.y); y <= high(from.y); ++y) {
+        if (y < 0) continue;
+        for (long z = low(from.z); z <= high(from.z); ++z) {
+          if (z < 0) continue;
+          double px = static_cast<double>(x), py = static_cast<double>(y), pz = static_cast<double>(z);
+          if (distance(px, py, pz, next.x, next.y, next.z) < reach) candidates_.push_back(node{px, py, pz});
+        }
+      }
+    }
+  }
+
+  bool fits(const node& p) const {
+    const double r = kForbiddenDistance + 0.5;
+    bool ok = true;
+    scaled_index_.for_each_in_box(p.x - r, p.y - r, p.z - r, p.x + r, p.y + r, p.z + r, [&](int m) {
+      const node& c = scaled_[static_cast<std::size_t>(m)];
+      if (ok && too_close(distance(p.x, p.y, p.z, c.x, c.y, c.z))) ok = false;
+    });
+    if (!ok) return false;
+    fine_.index().for_each_in_box(p.x - r, p.y - r, p.z - r, p.x + r, p.y + r, p.z + r, [&](int k) {
+      const node& f = fine_.at(k);
+      if (ok && too_close(distance(p.x, p.y, p.z, f.x, f.y, f.z))) ok = false;
+    });
+    if (!ok) return false;
+    const node& last = fine_.at(fine_.size - 1);
+    return !(distance(p.x, p.y, p.z, last.x, last.y, last.z) > kSpread);
+  }
+
+  Double_list& fine_;
+  std::vector<node> scaled_;
+  SpatialIndex scaled_index_;
+  std::vector<node> candidates_;
+  std::vector<unsigned char> state_;
+};
+
+}  // namespace
+
+int Simulation::expand_list(double res) {
+  fine_chain.clear();
+  const double bin = res * 1000000;
+  const int b = static_cast<int>(500000 / bin);
+  long long length = b;
+  const double scale = b * expansion_index;
+  int fallbacks = 0;
+  Expansion expansion(chain, bead_count, scale, fine_chain);
+
+  for (int i = 1; i <= bead_count; ++i) {
+    if (i == bead_count) {
+      const node& c = expansion.scaled(bead_count - 1);
+      fine_chain.append_node(c.x, c.y, c.z);
+      break;
+    }
+    if (i == bead_count - 1) length = fine_bead_count + (1LL - i) * b - 1;
+    const node& start = expansion.scaled(i - 1);
+    const node& next = expansion.scaled(i);
+    const double reach = distance(start.x, start.y, start.z, next.x, next.y, next.z);
+    fine_chain.append_node(start.x, start.y, start.z);
+    long long count = 0;
+    const long long first = static_cast<long long>(i - 1) * b + 1;
+    for (long long j = first; j < first - 1 + length; ++j) {
+      ++count;
+      if (expansion.place(rng, next, reach, static_cast<int>(length - count + 1))) ++fallbacks;
+    }
+  }
+
+  std::string message;
+  append_int(message, fallbacks);
+  message += " out of ";
+  append_int(message, fine_bead_count);
+  message +=
+      "segments cannot be expanded using the preferred approach due to no enough space for newly-added "
+      "high-resolution beads. Usually this is OK; and you do not need to anything. But if you want, you can "
+      "slightly increase the expansion index by -e parameter. The current expansion index is ";
+  append_real(message, expansion_index);
+  message += ".";
+  print_line(message);
+  return 1;
+}

@@ -1,0 +1,89 @@
+// The structure writers: the coordinate list file of a single-stage run, the
+// fine-structure file of a two-stage run and the PDB-style listing on
+// standard output. Every write error after a successful open is detected.
+#include <cstdio>
+#include <string>
+
+#include "run/fatal.h"
+#include "run/number_format.h"
+#include "run/output.h"
+#include "run/output_file.h"
+#include "run/simulation.h"
+
+namespace {
+
+constexpr int kCoordinateWidth = 8;
+
+// The coordinate list line of bead `position` (from 1) of `list`.
+void append_coordinate_line(std::string& out, const Double_list& list, double position) {
+  append_real_padded(out, list.get_x_value(position), kCoordinateWidth);
+  append_real_padded(out, list.get_y_value(position), kCoordinateWidth);
+  append_real_padded(out, list.get_z_value(position), kCoordinateWidth);
+  out.push_back('\n');
+}
+
+}  // namespace
+
+void Simulation::print_list_to_file(const char* path) {
+  OutputFile file;
+  if (!file.open(path)) {
+    // Without a file the coordinates go to standard output, after a message
+    // that has no line end of its own.
+    std::string out = "Unable to open the output file! Print the coordinates onto screen!";
+    for (int k = 1; k <= bead_count; ++k) {
+      append_coordinate_line(out, chain, static_cast<double>(k));
+      if (out.size() > (1 << 20)) {
+        print_text(out);
+        out.clear();
+      }
+    }
+    print_text(out);
+    std::fflush(stdout);
+    return;
+  }
+  std::string& out = file.buffer();
+  for (int k = 1; k <= bead_count; ++k) {
+    append_coordinate_line(out, chain, static_cast<double>(k));
+    file.flush_if_large();
+  }
+  if (!file.finish()) fail(std::string("Unable to write the output file ") + path + " completely! Is the disk full?\n");
+}
+
+void Simulation::print_pdb_format() {
+  std::string out;
+  for (int k = 1; k <= bead_count; ++k) {
+    const double position = static_cast<double>(k);
+    out += "ATOM       ";  // record name, then the blank serial number (width 5)
+    out += "   CA MET A        ";
+    append_real_padded(out, chain.get_x_value(position), kCoordinateWidth);
+    append_real_padded(out, chain.get_y_value(position), kCoordinateWidth);
+    append_real_padded(out, chain.get_z_value(position), kCoordinateWidth);
+    out.push_back('\n');
+    if (out.size() > (1 << 20)) {
+      print_text(out);
+      out.clear();
+    }
+  }
+  print_text(out);
+  std::fflush(stdout);
+}
+
+bool Simulation::print_fine_structure(const std::string& path, bool* opened) {
+  OutputFile file;
+  *opened = file.open(path);
+  if (!*opened) return false;
+  std::string& out = file.buffer();
+  for (int k = 0; k < fine_chain.size; ++k) {
+    const double position = static_cast<double>(k + 1);
+    append_int(out, k);
+    out += "        ";
+    append_real(out, fine_chain.get_x_value(position));
+    out.push_back(' ');
+    append_real(out, fine_chain.get_y_value(position));
+    out.push_back(' ');
+    append_real(out, fine_chain.get_z_value(position));
+    out.push_back('\n');
+    file.flush_if_large();
+  }
+  return file.finish();
+}

@@ -1,0 +1,75 @@
+// Simulation::calculate_cost1: the pair potential of one bead against the
+// other beads of its chain. Only the beads within the cut-off matter (every
+// other pair adds exactly 0), so they are found through the chain's spatial
+// index; the pair weights decide how often each pair counts.
+#include <algorithm>
+#include <cmath>
+
+#include "run/fatal.h"
+#include "run/simulation.h"
+
+namespace {
+
+constexpr double kBeyondCutoff = 256.5;  // squared distances whose root exceeds 16
+
+// Whole-number part of a count that crosses the interface as a real.
+int whole_count(double count) {
+  if (!(count > 0.0)) return 0;
+  return count >= 2147483647.0 ? 2147483647 : static_cast<int>(count);
+}
+
+}  // namespace
+
+const PairWeights& Simulation::weights_of(int selector) {
+  if (selector == 2) {
+    if (!fine_weights_) fine_weights_ = std::make_unique<PairWeights>(PairWeights::from_contacts(fine_contacts, fine_delta_width, theta1));
+    return *fine_weights_;
+  }
+  if (!coarse_weights_) coarse_weights_ = std::make_unique<PairWeights>(PairWeights::from_matrices(contact_matrix, delta_matrix, theta1));
+  return *coarse_weights_;
+}
+
+Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const PairWeights& weights, int index, int n,
+                                             double x, double y, double z) const {
+  const node& bead = list.at(index);
+  double old_cost = 0.0, new_cost = 0.0;
+  const bool uniform = weights.uniform();
+  const int common = weights.default_weight();
+  if (uniform && common == 0) return {old_cost, new_cost};
+  list.index().for_each_in_box(
+      std::min(bead.x, x) - kPotentialCutoff, std::min(bead.y, y) - kPotentialCutoff,
+      std::min(bead.z, z) - kPotentialCutoff, std::max(bead.x, x) + kPotentialCutoff,
+      std::max(bead.y, y) + kPotentialCutoff, std::max(bead.z, z) + kPotentialCutoff, [&](int k) {
+        if (k == index || k >= n) return;
+        const node& other = list.at(k);
+        double dx = other.x - bead.x, dy = other.y - bead.y, dz = other.z - bead.z;
+        double before = (dx * dx + dy * dy) + dz * dz;
+        double ex = other.x - x, ey = other.y - y, ez = other.z - z;
+        double after = (ex * ex + ey * ey) + ez * ez;
+        if (before > kBeyondCutoff && after > kBeyondCutoff) return;
+        int times = uniform ? common : weights.weight(index, k);
+        double term_before = potential_.of_squared(before);
+        double term_after = potential_.of_squared(after);
+        for (int t = 0; t < times; ++t) {
+          old_cost += term_before;
+          new_cost += term_after;
+        }
+      });
+  return {old_cost, new_cost};
+}
+
+double Simulation::calculate_cost1(double bead, double chain_selector, double count) {
+  const int selector = chain_selector == 2.0 ? 2 : 1;
+  Double_list& list = chain_of(selector);
+  const int n = whole_count(count);
+  if (n == 0 || (n == 1 && bead == 1.0)) return 0.0;
+  // The beads are read as the list's getters read them, with their failures.
+  if (list.size == 0) fail("Fatal Error: Cannot get the value of node, list is empty!\n");
+  if (!(bead > 0.0)) fail("Position of the list starting from 1. Invalid position number!\n");
+  if (n > list.size || std::ceil(bead) > static_cast<double>(list.size)) {
+    fail("This is beyond the number of node in the list! Cannot get value!\n");
+  }
+  const int index = bead <= 1.0 ? 0 : static_cast<int>(std::ceil(bead)) - 1;
+  const node& at = list.at(index);
+  return cost1_move(list, weights_of(selector), index, n, at.x, at.y, at.z).old_cost;
+}

@@ -1,0 +1,24 @@
+// The cooling schedule of the annealing: levels of up to 100 x N trial moves,
+// the temperature lowered by 0.9 after each, until three levels in a row use
+// all their trials without keeping 10 x N moves.
+#pragma once
+
+class Simulation;
+
+inline constexpr double kCoolingFactor = 0.9;        // temperature ratio of consecutive levels
+inline constexpr int kTrialsPerBead = 100;           // trials per level: 100 x N
+inline constexpr int kKeptPerBead = 10;              // kept moves that end a level early: 10 x N
+inline constexpr int kExhaustedLevelsToStop = 3;     // exhausted levels in a row that end the cooling
+inline constexpr int kMaxLevels = 1000000;           // cooling ends after this level in any case
+
+// Counters of the cooling, as plain numbers.
+struct CoolingCounters {
+  int level = 0;             // current level, from 1
+  int trials = 0;            // moves tried in the level
+  int kept = 0;              // moves kept in the level
+  int exhausted_levels = 0;  // levels in a row without 10 x N kept moves
+};
+
+// Cools `model.chain` (N = model.bead_count beads) from the model's current
+// temperature. With cost mode 1 every level ends with its cost line.
+CoolingCounters run_cooling(Simulation& model, int cost_mode);

@@ -1,0 +1,15 @@
+// Physical memory of the machine (see memory.h).
+#include "run/memory.h"
+
+#include <unistd.h>
+
+std::uint64_t physical_memory_bytes() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long page_size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page_size <= 0) return std::uint64_t{1} << 40;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
+bool fits_in_memory(double bytes) {
+  return bytes >= 0.0 && bytes < static_cast<double>(physical_memory_bytes());
+}

@@ -1,0 +1,29 @@
+// The two run pipelines and the steps they share. Each pipeline returns the
+// exit status of a complete run; every failure ends the process inside.
+#pragma once
+
+#include <memory>
+
+#include "restraints/contacts_reader.h"
+#include "restraints/matrix.h"
+#include "run/settings.h"
+
+class Simulation;
+
+// Resolution of the coarse chain of a two-stage run, and the finest resolution
+// that is still built in one stage (Mb).
+inline constexpr double kCoarseResolution = 0.5;
+
+// Runs for -res of 0.5 or more: the structure is built at -res directly.
+int run_single_stage(const Settings& settings);
+
+// Runs for -res below 0.5: built at 500 kb, expanded, fine-tuned.
+int run_two_stage(const Settings& settings);
+
+// The steps both runs share: "delta_matrix_out", the model, the initial
+// chain (retried until it succeeds) and the cooling.
+std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, Matrix contacts, Matrix delta,
+                                             int fine_bead_count, ContactData fine_contacts);
+
+// Ends the run when the contacts give a single bead: there is nothing to fold.
+void require_several_beads(const ContactData& data, double resolution, const Settings& settings);

@@ -1,0 +1,64 @@
+// The one scan of the command line (see settings.h).
+#include "run/settings.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "run/fatal.h"
+#include "run/number_format.h"
+
+namespace {
+
+// atoi as the C library implements it: strtol narrowed to int.
+int to_integer(const char* word) { return static_cast<int>(std::strtol(word, nullptr, 10)); }
+
+double to_real(const char* word) { return std::atof(word); }
+
+// Applies option `word` with value `value`; false when `word` is no option.
+// The comparisons run in the order of the option table.
+bool apply_option(Settings& s, const char* word, const char* value) {
+  auto is = [word](const char* option) { return std::strcmp(word, option) == 0; };
+  if (is("-i")) s.contacts_path = value;
+  else if (is("-i2")) s.contacts_path2 = value;
+  else if (is("-o")) s.output_path = value;
+  else if (is("-o2")) s.output_path2 = value;
+  else if (is("-o3")) s.output_path3 = value;
+  else if (is("-l")) s.length = to_integer(value);
+  else if (is("-t")) s.temperature = to_real(value);
+  else if (is("-rho")) s.rho = to_real(value);
+  else if (is("-theta1")) s.theta1 = to_real(value);
+  else if (is("-delta0")) s.delta0 = to_real(value);
+  else if (is("-mu1")) s.mu1 = to_real(value);
+  else if (is("-beta")) s.beta = to_real(value);
+  else if (is("-tau")) s.tau = to_real(value);
+  else if (is("-phi")) s.phi = to_real(value);
+  else if (is("-times")) s.times = to_integer(value);
+  else if (is("-mu2")) s.mu2 = to_real(value);
+  else if (is("-cost")) s.cost = to_integer(value);
+  else if (is("-d1")) s.d1 = to_real(value);
+  else if (is("-res")) s.resolution = to_real(value);
+  else if (is("-e")) s.expansion_index = to_real(value);
+  else if (is("-t2")) s.fine_temperature = to_real(value);
+  else if (is("-seed")) s.seed = to_integer(value);
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+Settings parse_command_line(int argc, const char* const* argv) {
+  Settings settings;
+  // The last word is never examined as an option word; every examined word,
+  // values included, is compared with the options in turn.
+  for (int i = 1; i + 1 < argc; ++i) apply_option(settings, argv[i], argv[i + 1]);
+  return settings;
+}
+
+void check_settings(const Settings& settings) {
+  if (settings.contacts_path == "none") fail("you should insert a hic contacts file\n");
+  double res = settings.resolution;
+  if (!(res > 0.0) || std::isinf(res)) {
+    fail("The resolution -res must be a positive, finite number of Mb; it is " + real_text(res) + "\n");
+  }
+}

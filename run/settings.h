@@ -1,0 +1,40 @@
+// The run settings: one plain record holding every option of the command
+// line, with its default, and the one scan that fills it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct Settings {
+  std::string contacts_path = "none";  // -i: the Hi-C contacts file (required)
+  std::string contacts_path2 = "none";  // -i2: accepted, no effect
+  std::string output_path = "none1";    // -o: the structure file
+  std::string output_path2 = "none2";   // -o2: accepted, no effect
+  std::string output_path3 = "none3";   // -o3: accepted, no effect
+  int length = 0;                       // -l: accepted, no effect
+  double temperature = 10.0;            // -t: start temperature of the cooling
+  double rho = 1.0;                     // -rho: shift of the far-pair distance
+  double theta1 = 0.7;                  // -theta1: delta threshold, near/far pairs
+  double delta0 = 8.0;                  // -delta0: contact distance (lattice units)
+  double mu1 = 20.0;                    // -mu1: width of the near-pair well (squared lattice units)
+  double beta = 1.0;                    // -beta: depth of the near-pair well
+  double tau = 1.0;                     // -tau: height of the far-pair step
+  double phi = 0.1;                     // -phi: scale of the far-pair step
+  int times = 5;                        // -times: fine-tuning moves per high-resolution bead
+  double mu2 = 2.0;                     // -mu2: spread of the delta matrix (squared bins)
+  int cost = 0;                         // -cost: 1 selects the restraint cost for the cooling
+  double d1 = 8.0;                      // -d1: link limit of a move (lattice units)
+  double resolution = 0.5;              // -res: target resolution in Mb
+  double expansion_index = 0.12;        // -e: scale of the resolution expansion
+  double fine_temperature = 0.1;        // -t2: temperature of the fine-tuning
+  std::optional<int> seed;              // -seed: seed of the run's generator; time of day when absent
+};
+
+// Reads the words of the command line (argv[0] is the tool's name). Never
+// fails: unknown words are skipped and numbers convert as atoi and atof do.
+Settings parse_command_line(int argc, const char* const* argv);
+
+// Ends the run with its message and status 1 when no contacts file is named
+// or the resolution cannot bin a genome (zero, negative, infinite, not a number).
+void check_settings(const Settings& settings);

@@ -1,0 +1,108 @@
+// The model of one run: the lattice, the scoring and move settings, the
+// restraints of the coarse chain (dense matrices) and of the fine chain (its
+// contacts, sparse), the two bead chains, the temperature, the cost of the
+// last scored move and the run's random generator. Every model operation is a
+// member; each is defined in the folder of the subsystem that owns it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lattice/double_list.h"
+#include "lattice/random.h"
+#include "restraints/contacts_reader.h"
+#include "restraints/matrix.h"
+#include "restraints/pair_potential.h"
+#include "restraints/pair_weights.h"
+
+class RestraintCost;
+
+// Fixed distances of the spacing rules (lattice units).
+inline constexpr double kMinDistance = 2.0;                    // least bead distance while growing
+inline constexpr double kForbiddenDistance = 2.8284271247461903;  // 2 sqrt 2, never allowed
+inline constexpr double kMaxDistance = 3.1622776601683795;     // sqrt 10, longest link while growing
+
+// The places a bead may move to in one step: at most 26 lattice neighbours.
+struct MoveCandidates {
+  std::array<node, 26> points;
+  int count = 0;
+  bool empty() const { return count == 0; }
+};
+
+class Simulation {
+ public:
+  int lattice_size;      // edge of the lattice the coarse chain grows on
+  int bead_count;        // beads of `chain`
+  int fine_bead_count;   // beads at the target resolution of a two-stage run; 0 otherwise
+  double delta0, theta1, mu1, rho, beta, phi, tau;  // cost settings
+  double expansion_index;  // scale setting of the resolution expansion
+  double d1;               // link limit of a move
+  double min_distance;     // 2.0
+  double max_distance;     // sqrt 10
+  double temperature;      // current temperature of the Metropolis rule
+  Matrix contact_matrix;   // coarse contact matrix (0/1)
+  Matrix delta_matrix;     // coarse delta matrix
+  Double_list chain;       // the coarse (or only) chain, from position 1
+  double current_cost = 0.0;  // cost of the state kept by the last scored move
+  Double_list fine_chain;     // the high-resolution chain of a two-stage run
+  ContactData fine_contacts;  // contacts at the target resolution (sparse)
+  double fine_delta_width;    // -mu2, for the fine delta where it matters
+  Random rng;                 // the run's one generator
+
+  // Parameters in the order of the tool's model; the fine restraints come as
+  // contacts plus the delta width instead of dense matrices.
+  Simulation(int lattice_size, int bead_count, double min_distance, double max_distance, Matrix contact_matrix,
+             double temperature, Matrix delta_matrix, double rho, double theta1, double mu1, double tau, double beta,
+             double delta0, double phi, double d1, int fine_bead_count, ContactData fine_contacts,
+             double fine_delta_width, double expansion_index, std::uint64_t seed);
+  ~Simulation();
+  Simulation(const Simulation&) = delete;
+  Simulation& operator=(const Simulation&) = delete;
+
+  // Chain initialisation (lattice/chain_init.cpp).
+  bool rand_initialize();
+  std::vector<node> find_neighbours_init(const Double_list& list);
+
+  // Move candidates (lattice/move_candidates.cpp).
+  MoveCandidates around_pos(int chain_selector, int bead, int count, double link_limit) const;
+
+  // Costs (restraints/pair_potential.cpp, restraints/restraint_cost.cpp).
+  double calculate_cost1(double bead, double chain_selector, double count);
+  double calculate_cost2(double bead);
+
+  // Metropolis move (lattice/metropolis.cpp).
+  bool simulate_once(int cost_mode, int stage);
+
+  // Resolution expansion (refinement/expansion.cpp).
+  int expand_list(double res);
+
+  // Structure writers (refinement/structure_writers.cpp).
+  void print_list_to_file(const char* path);
+  void print_pdb_format();
+  // Writes `fine_chain` in the fine-structure layout; false on a write error.
+  bool print_fine_structure(const std::string& path, bool* opened);
+
+ private:
+  struct BeadCosts {
+    double old_cost;
+    double new_cost;
+  };
+  Double_list& chain_of(int selector) { return selector == 2 ? fine_chain : chain; }
+  const PairWeights& weights_of(int selector);
+  // Pair-potential cost of bead `index` (0-based) against beads 0..n-1 of
+  // `list`, at its place and at (x, y, z), in one pass over its neighbours.
+  BeadCosts cost1_move(const Double_list& list, const PairWeights& weights, int index, int n, double x, double y,
+                       double z) const;
+  // Restraint cost: the whole coarse chain, kept up to date move by move.
+  RestraintCost& restraint_cost();
+  bool next_bead_fits(const Double_list& list, double x, double y, double z) const;
+
+  PairPotential potential_;
+  std::unique_ptr<PairWeights> coarse_weights_;
+  std::unique_ptr<PairWeights> fine_weights_;
+  std::unique_ptr<RestraintCost> restraint_cost_;
+  std::vector<node> init_candidates_;  // reused by find_neighbours_init
+};

@@ -1,0 +1,65 @@
+// The two-stage run, for -res below 0.5 Mb (see pipelines.h): a 500 kb
+// structure is annealed, expanded to the target resolution, fine-tuned at a
+// fixed temperature and written in the fine-structure layout. The fine
+// restraints stay sparse: no bead-count-squared matrix is built for them.
+#include <string>
+
+#include "restraints/delta_matrix.h"
+#include "run/fatal.h"
+#include "run/memory.h"
+#include "run/number_format.h"
+#include "run/output.h"
+#include "run/output_file.h"
+#include "run/pipelines.h"
+#include "run/simulation.h"
+
+namespace {
+
+constexpr const char* kOutputOpenError = "Unable to open the output the cost file ";
+constexpr double kBytesPerFineBead = 160.0;  // node, index, expansion state: a generous bound
+
+}  // namespace
+
+int run_two_stage(const Settings& settings) {
+  const double res = settings.resolution;
+  ContactData coarse = read_contacts(kCoarseResolution, settings.contacts_path);
+  require_several_beads(coarse, kCoarseResolution, settings);
+  Matrix contacts = dense_contact_matrix(coarse, settings.contacts_path);
+  const int n = coarse.bead_count;
+  ContactData fine = read_contacts(res, settings.contacts_path);
+  const int fine_count = fine.bead_count;
+  if (!fits_in_memory(kBytesPerFineBead * fine_count)) {
+    std::string message = "File :< " + settings.contacts_path + " >gives ";
+    append_int(message, fine_count);
+    fail(message + " beads at " + real_text(res) + " Mb resolution: the high-resolution chain would not fit in memory\n");
+  }
+  // The output is written only after all the work; find out now whether it can be.
+  if (!can_open_for_writing(settings.output_path)) fail(kOutputOpenError);
+
+  std::string line = "Target resolution: " + real_text(res) + " Mb. A structure at 500 kb resolution with ";
+  append_int(line, n);
+  line += " beads will be generated first and then extended to ";
+  append_int(line, fine_count);
+  print_line(line + " beads.");
+  print_line("Reading Hi-C data and generating the delta matrix.");
+  Matrix delta = calculate_t1(n, contacts, settings.mu2);
+  print_line("Generating 500 kb structure.");
+
+  auto model = build_and_anneal(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine));
+
+  print_line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
+  model->expand_list(res);
+  print_line("Fine-tuning started.");
+  model->temperature = settings.fine_temperature;
+  print_line("Temperature:" + real_text(model->temperature));
+  const long long moves = static_cast<long long>(fine_count) * settings.times;
+  for (long long k = 0; k < moves; ++k) model->simulate_once(2, 2);
+  print_line("Fine-tuning is done. High-resolution structure has been successfully generated.");
+
+  bool opened = false;
+  if (!model->print_fine_structure(settings.output_path, &opened)) {
+    if (!opened) fail(kOutputOpenError);
+    fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
+  }
+  return 0;
+}
