@@ -1,0 +1,30 @@
+// Test support: runs the built tool in a fresh temporary directory and
+// returns what it printed, its exit status and the files it left there.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct RunResult {
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
+  int status = -1;  // exit status (-1 when it did not exit normally)
+  std::string dir;  // the directory it ran in (kept until the process ends)
+  // Contents of `name` in the run directory; empty when missing.
+  std::string file(const std::string& name) const;
+  bool has_file(const std::string& name) const;
+};
+
+// Path of the built tool (set by the build system).
+std::string tool_path();
+
+// Path of the bundled real Hi-C sample.
+std::string example_contacts_path();
+
+// Runs the tool with `args` in a new temporary directory into which `files`
+// (name -> contents) are written first. Names may contain '/' for subfolders.
+RunResult run_tool(const std::vector<std::string>& args, const std::map<std::string, std::string>& files = {});
+
+// Writes `contents` to a new temporary file and returns its path.
+std::string temp_file(const std::string& contents, const std::string& name = "contacts.txt");
