@@ -14,9 +14,8 @@ bool Simulation::next_bead_fits(const Double_list& list, double x, double y, dou
   // point; the last bead also rejects it from farther than max_distance.
   const double reach = std::max(min_distance, kForbiddenDistance) + 0.5;
   bool fits = true;
-  list.index().for_each_in_box(x - reach, y - reach, z - reach, x + reach, y + reach, z + reach, [&](int k) {
+  list.index().for_each_in_box(x - reach, y - reach, z - reach, x + reach, y + reach, z + reach, [&](const SpatialIndex::Point& b) {
     if (!fits) return;
-    const node& b = list.at(k);
     double dx = x - b.x, dy = y - b.y, dz = z - b.z;
     double d = std::sqrt((dx * dx + dy * dy) + dz * dz);
     if (d < min_distance || d == kForbiddenDistance) fits = false;

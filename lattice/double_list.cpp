@@ -32,6 +32,7 @@ void Double_list::append_node(double x, double y, double z) {
   else tail_->next = &n;
   tail_ = &n;
   index_.insert(size, x, y, z);
+  if (!on_lattice(x, y, z)) ++off_lattice_;
   ++size;
   ++version_;
 }
@@ -68,6 +69,7 @@ void Double_list::clear() {
   head = nullptr;
   tail_ = nullptr;
   size = 0;
+  off_lattice_ = 0;
   index_.clear();
   ++version_;
 }

@@ -5,6 +5,7 @@
 // change. The list owns its nodes; it is not copyable.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -46,6 +47,7 @@ class Double_list {
   // Moves the bead at 0-based index i, keeping the spatial index in step.
   void move_bead(int i, double x, double y, double z) {
     node& n = at(i);
+    off_lattice_ += static_cast<int>(!on_lattice(x, y, z)) - static_cast<int>(!on_lattice(n.x, n.y, n.z));
     n.x = x;
     n.y = y;
     n.z = z;
@@ -55,6 +57,11 @@ class Double_list {
   const SpatialIndex& index() const { return index_; }
   // Changes whenever a bead is appended, moved or the list is cleared.
   std::uint64_t version() const { return version_; }
+  // True when every bead sits on a lattice point (whole-number coordinates).
+  bool all_on_lattice() const { return off_lattice_ == 0; }
+  static bool on_lattice(double x, double y, double z) {
+    return x == std::trunc(x) && y == std::trunc(y) && z == std::trunc(z);
+  }
 
  private:
   static constexpr std::size_t kBlockBits = 12;
@@ -66,4 +73,5 @@ class Double_list {
   node* tail_ = nullptr;
   SpatialIndex index_;
   std::uint64_t version_ = 0;
+  int off_lattice_ = 0;  // beads with a coordinate that is not a whole number
 };

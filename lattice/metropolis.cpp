@@ -31,7 +31,7 @@ bool Simulation::simulate_once(int cost_mode, int stage) {
   const int bead = static_cast<int>(rng.below(static_cast<std::uint64_t>(list.size))) + 1;
   const MoveCandidates candidates = around_pos(selector, bead, count, d1);
   if (candidates.empty()) return false;
-  const node target = candidates.points[static_cast<std::size_t>(rng.below(static_cast<std::uint64_t>(candidates.count)))];
+  const node target = candidates[static_cast<int>(rng.below(static_cast<std::uint64_t>(candidates.count)))];
   const int index = bead - 1;
 
   double old_cost, new_cost, change;

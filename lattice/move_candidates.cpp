@@ -5,6 +5,31 @@
 
 #include "run/simulation.h"
 
+namespace {
+
+// "Distance from (x, y, z) to `a` is above `limit`", as the square root of
+// the squared distance compares; the square root is taken only near the limit.
+struct LinkTest {
+  double limit, low2, high2;
+  bool exact_only;
+  explicit LinkTest(double link_limit)
+      : limit(link_limit),
+        low2(link_limit * link_limit * (1.0 - 1e-9)),
+        high2(link_limit * link_limit * (1.0 + 1e-9)),
+        exact_only(!(link_limit > 0.0) || std::isinf(link_limit)) {}
+  bool too_long(const double* a, double x, double y, double z) const {
+    double dx = x - a[0], dy = y - a[1], dz = z - a[2];
+    double d2 = (dx * dx + dy * dy) + dz * dz;
+    if (!exact_only) {
+      if (d2 < low2) return false;
+      if (d2 > high2) return true;
+    }
+    return std::sqrt(d2) > limit;
+  }
+};
+
+}  // namespace
+
 MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, double link_limit) const {
   const Double_list& list = chain_selector == 2 ? fine_chain : chain;
   const double position = static_cast<double>(bead);
@@ -14,44 +39,50 @@ MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, d
   const double bound = static_cast<double>(5 * count);
   auto inside = [bound](double v) { return 0.0 <= v && v < bound; };
 
-  // The chain neighbours are read when the first point reaches the link test.
+  // The values of each axis, as the loop from c - 1 in steps of 1 up to
+  // c + 1 gives them, keeping only those inside the bound.
+  struct Axis {
+    double v[4];
+    int n = 0;
+  };
+  auto axis = [&](double c) {
+    Axis a;
+    for (double p = c - 1.0; p <= c + 1.0 && a.n < 4; p += 1.0)
+      if (inside(p)) a.v[a.n++] = p;
+    return a;
+  };
+  const Axis ax = axis(ox), ay = axis(oy), az = axis(oz);
+
   const bool inner = 1 < bead && bead < count;
   const bool first = bead == 1;
   const bool last = bead == count;
-  bool read = false;
+  const bool check_next = inner || first;
+  const bool check_prev = inner || last;
   double prev[3] = {0, 0, 0}, next[3] = {0, 0, 0};
-  auto read_neighbours = [&]() {
-    read = true;
-    if (inner || first) {
-      double p = static_cast<double>(bead + 1);
-      next[0] = list.get_x_value(p), next[1] = list.get_y_value(p), next[2] = list.get_z_value(p);
-    }
-    if (inner || last) {
-      double p = static_cast<double>(bead - 1);
-      prev[0] = list.get_x_value(p), prev[1] = list.get_y_value(p), prev[2] = list.get_z_value(p);
-    }
-  };
-  auto distance = [](const double* a, double x, double y, double z) {
-    double dx = x - a[0], dy = y - a[1], dz = z - a[2];
-    return std::sqrt((dx * dx + dy * dy) + dz * dz);
-  };
+  // The chain neighbours are read only when some point reaches the link test.
+  const bool any_point = ax.n > 0 && ay.n > 0 && az.n > 0 &&
+                         !(ax.n == 1 && ay.n == 1 && az.n == 1 && ax.v[0] == ox && ay.v[0] == oy && az.v[0] == oz);
+  if (any_point && check_next) {
+    double p = static_cast<double>(bead + 1);
+    next[0] = list.get_x_value(p), next[1] = list.get_y_value(p), next[2] = list.get_z_value(p);
+  }
+  if (any_point && check_prev) {
+    double p = static_cast<double>(bead - 1);
+    prev[0] = list.get_x_value(p), prev[1] = list.get_y_value(p), prev[2] = list.get_z_value(p);
+  }
+  const LinkTest link(link_limit);
 
   MoveCandidates result;
-  for (double px = ox - 1.0; px <= ox + 1.0; px += 1.0) {
-    if (!inside(px)) continue;
-    for (double py = oy - 1.0; py <= oy + 1.0; py += 1.0) {
-      if (!inside(py)) continue;
-      for (double pz = oz - 1.0; pz <= oz + 1.0; pz += 1.0) {
-        if (!inside(pz)) continue;
+  for (int i = 0; i < ax.n; ++i) {
+    const double px = ax.v[i];
+    for (int j = 0; j < ay.n; ++j) {
+      const double py = ay.v[j];
+      for (int k = 0; k < az.n; ++k) {
+        const double pz = az.v[k];
         if (px == ox && py == oy && pz == oz) continue;
-        if (!read) read_neighbours();
-        bool rejected = false;
-        if (inner) rejected = distance(prev, px, py, pz) > link_limit || distance(next, px, py, pz) > link_limit;
-        if (first && distance(next, px, py, pz) > link_limit) rejected = true;
-        if (last && distance(prev, px, py, pz) > link_limit) rejected = true;
-        if (!rejected && result.count < static_cast<int>(result.points.size())) {
-          result.points[static_cast<std::size_t>(result.count++)] = node{px, py, pz};
-        }
+        if (check_next && link.too_long(next, px, py, pz)) continue;
+        if (check_prev && link.too_long(prev, px, py, pz)) continue;
+        if (result.count < 26) result.add(px, py, pz);
       }
     }
   }

@@ -1,8 +1,9 @@
-// The spatial index of a bead chain: beads bucketed into cubic cells, the
-// cells kept in a hash table, so that the beads near a point are found by
-// visiting a few cells instead of the whole chain. Works for any real
-// coordinates, lattice points or not; cells far out are clamped together,
-// which keeps every query complete.
+// The spatial index of a bead chain: beads bucketed into cubic cells, each
+// cell holding its beads' coordinates contiguously, the cells found through a
+// hash table, so that the beads near a point are found by visiting a few
+// cells instead of the whole chain. Works for any real coordinates, lattice
+// points or not; cells far out are clamped together, which keeps every query
+// complete.
 #pragma once
 
 #include <cmath>
@@ -14,6 +15,11 @@ class SpatialIndex {
   // Edge of a cell in lattice units.
   static constexpr double kCellSize = 16.0;
 
+  struct Point {
+    double x, y, z;
+    int id;
+  };
+
   SpatialIndex();
   void clear();
   // Adds bead `id`; ids are added in the order 0, 1, 2, ...
@@ -21,7 +27,7 @@ class SpatialIndex {
   // Bead `id` moves to (x, y, z).
   void move(int id, double x, double y, double z);
 
-  // Calls visit(id) for every bead whose cell overlaps the box
+  // Calls visit(point) for every bead whose cell overlaps the box
   // [lo_x, hi_x] x [lo_y, hi_y] x [lo_z, hi_z]: a superset of the beads in it.
   template <class Visit>
   void for_each_in_box(double lo_x, double lo_y, double lo_z, double hi_x, double hi_y, double hi_z,
@@ -32,7 +38,9 @@ class SpatialIndex {
     for (long cx = cx0; cx <= cx1; ++cx)
       for (long cy = cy0; cy <= cy1; ++cy)
         for (long cz = cz0; cz <= cz1; ++cz) {
-          for (int id = head_of(key_of(cx, cy, cz)); id >= 0; id = next_[static_cast<std::size_t>(id)]) visit(id);
+          int cell = find(key_of(cx, cy, cz));
+          if (cell < 0) continue;
+          for (const Point& p : cells_[static_cast<std::size_t>(cell)]) visit(p);
         }
   }
 
@@ -54,21 +62,21 @@ class SpatialIndex {
     key ^= key >> 32;
     return static_cast<std::size_t>(key);
   }
-  int head_of(std::uint64_t key) const {
+  int find(std::uint64_t key) const {
     std::size_t mask = keys_.size() - 1;
     for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-      if (keys_[i] == key) return heads_[i];
+      if (keys_[i] == key) return slots_[i];
       if (keys_[i] == 0) return -1;
     }
   }
-  int& head_slot(std::uint64_t key);  // inserts the cell when missing
-  void link(int id, std::uint64_t key);
-  void unlink(int id);
+  int find_or_add(std::uint64_t key);
+  void place(int id, int cell, double x, double y, double z);
   void grow();
 
-  std::vector<std::uint64_t> keys_;  // 0 marks a free slot; cells are never removed
-  std::vector<int> heads_;
-  std::size_t cells_ = 0;
-  std::vector<std::uint64_t> cell_;  // cell key of each bead
-  std::vector<int> next_, prev_;     // neighbours within the cell's list
+  std::vector<std::uint64_t> keys_;  // 0 marks a free entry; cells are never removed
+  std::vector<int> slots_;           // cell of each key
+  std::vector<std::vector<Point>> cells_;
+  std::vector<std::uint64_t> cell_key_;  // per cell
+  std::vector<int> cell_of_bead_;        // per bead
+  std::vector<int> rank_of_bead_;        // per bead: its place in its cell
 };

@@ -3,6 +3,7 @@
 // each drawn from the lattice points near the previous bead that lie closer to
 // the segment's end, or put on the straight line toward it when none fits.
 // The spacing tests look only at nearby beads through spatial indexes.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -78,13 +79,23 @@ class Expansion {
     candidates_.clear();
     auto low = [](double c) { return static_cast<long>((c - kSpread) - 1.0); };
     auto high = [](double c) { return static_cast<long>((c + kSpread) + 1.0); };
+    const long z_low = std::max(0L, low(from.z)), z_high = high(from.z);
+    const double reach2 = reach * reach;
     for (long x = low(from.x); x <= high(from.x); ++x) {
       if (x < 0) continue;
+      const double px = static_cast<double>(x), dx = px - next.x;
       for (long y = low(from.y); y <= high(from.y); ++y) {
         if (y < 0) continue;
-        for (long z = low(from.z); z <= high(from.z); ++z) {
-          if (z < 0) continue;
-          double px = static_cast<double>(x), py = static_cast<double>(y), pz = static_cast<double>(z);
+        const double py = static_cast<double>(y), dy = py - next.y;
+        // Only z within about sqrt(D^2 - dx^2 - dy^2) of the target can be
+        // closer than D; the exact test below decides for those.
+        const double rest = reach2 - (dx * dx + dy * dy);
+        if (rest < -1e-6 * (reach2 + 1.0)) continue;
+        const double span = std::sqrt(std::max(0.0, rest)) + 1.0;
+        const long from_z = std::max(z_low, static_cast<long>(std::floor(next.z - span)));
+        const long to_z = std::min(z_high, static_cast<long>(std::ceil(next.z + span)));
+        for (long z = from_z; z <= to_z; ++z) {
+          const double pz = static_cast<double>(z);
           if (distance(px, py, pz, next.x, next.y, next.z) < reach) candidates_.push_back(node{px, py, pz});
         }
       }
@@ -94,13 +105,11 @@ class Expansion {
   bool fits(const node& p) const {
     const double r = kForbiddenDistance + 0.5;
     bool ok = true;
-    scaled_index_.for_each_in_box(p.x - r, p.y - r, p.z - r, p.x + r, p.y + r, p.z + r, [&](int m) {
-      const node& c = scaled_[static_cast<std::size_t>(m)];
+    scaled_index_.for_each_in_box(p.x - r, p.y - r, p.z - r, p.x + r, p.y + r, p.z + r, [&](const SpatialIndex::Point& c) {
       if (ok && too_close(distance(p.x, p.y, p.z, c.x, c.y, c.z))) ok = false;
     });
     if (!ok) return false;
-    fine_.index().for_each_in_box(p.x - r, p.y - r, p.z - r, p.x + r, p.y + r, p.z + r, [&](int k) {
-      const node& f = fine_.at(k);
+    fine_.index().for_each_in_box(p.x - r, p.y - r, p.z - r, p.x + r, p.y + r, p.z + r, [&](const SpatialIndex::Point& f) {
       if (ok && too_close(distance(p.x, p.y, p.z, f.x, f.y, f.z))) ok = false;
     });
     if (!ok) return false;

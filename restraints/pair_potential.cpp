@@ -36,25 +36,39 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
   const bool uniform = weights.uniform();
   const int common = weights.default_weight();
   if (uniform && common == 0) return {old_cost, new_cost};
-  list.index().for_each_in_box(
-      std::min(bead.x, x) - kPotentialCutoff, std::min(bead.y, y) - kPotentialCutoff,
-      std::min(bead.z, z) - kPotentialCutoff, std::max(bead.x, x) + kPotentialCutoff,
-      std::max(bead.y, y) + kPotentialCutoff, std::max(bead.z, z) + kPotentialCutoff, [&](int k) {
-        if (k == index || k >= n) return;
-        const node& other = list.at(k);
-        double dx = other.x - bead.x, dy = other.y - bead.y, dz = other.z - bead.z;
-        double before = (dx * dx + dy * dy) + dz * dz;
-        double ex = other.x - x, ey = other.y - y, ez = other.z - z;
-        double after = (ex * ex + ey * ey) + ez * ez;
-        if (before > kBeyondCutoff && after > kBeyondCutoff) return;
-        int times = uniform ? common : weights.weight(index, k);
-        double term_before = potential_.of_squared(before);
-        double term_after = potential_.of_squared(after);
-        for (int t = 0; t < times; ++t) {
-          old_cost += term_before;
-          new_cost += term_after;
-        }
-      });
+  const double lo_x = std::min(bead.x, x) - kPotentialCutoff, hi_x = std::max(bead.x, x) + kPotentialCutoff;
+  const double lo_y = std::min(bead.y, y) - kPotentialCutoff, hi_y = std::max(bead.y, y) + kPotentialCutoff;
+  const double lo_z = std::min(bead.z, z) - kPotentialCutoff, hi_z = std::max(bead.z, z) + kPotentialCutoff;
+
+  if (uniform && common == 1 && list.all_on_lattice() && Double_list::on_lattice(x, y, z)) {
+    // Lattice chain, every pair counting once: whole squared distances, one
+    // table look-up per term and no branch on the cut-off.
+    list.index().for_each_in_box(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, [&](const SpatialIndex::Point& other) {
+      if (other.id == index || other.id >= n) return;
+      double dx = other.x - bead.x, dy = other.y - bead.y, dz = other.z - bead.z;
+      double ex = other.x - x, ey = other.y - y, ez = other.z - z;
+      old_cost += potential_.of_whole_squared((dx * dx + dy * dy) + dz * dz);
+      new_cost += potential_.of_whole_squared((ex * ex + ey * ey) + ez * ez);
+    });
+    return {old_cost, new_cost};
+  }
+
+  list.index().for_each_in_box(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, [&](const SpatialIndex::Point& other) {
+    const int k = other.id;
+    if (k == index || k >= n) return;
+    double dx = other.x - bead.x, dy = other.y - bead.y, dz = other.z - bead.z;
+    double before = (dx * dx + dy * dy) + dz * dz;
+    double ex = other.x - x, ey = other.y - y, ez = other.z - z;
+    double after = (ex * ex + ey * ey) + ez * ez;
+    if (before > kBeyondCutoff && after > kBeyondCutoff) return;
+    int times = uniform ? common : weights.weight(index, k);
+    double term_before = potential_.of_squared(before);
+    double term_after = potential_.of_squared(after);
+    for (int t = 0; t < times; ++t) {
+      old_cost += term_before;
+      new_cost += term_after;
+    }
+  });
   return {old_cost, new_cost};
 }
 

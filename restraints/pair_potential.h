@@ -23,14 +23,23 @@ class PairPotential {
   explicit PairPotential(double delta0) : delta0_(delta0) {
     for (int d2 = 0; d2 <= kCutoffSquared; ++d2) table_[static_cast<std::size_t>(d2)] = lennard_jones(std::sqrt(static_cast<double>(d2)), delta0);
   }
+  // L for a whole squared distance given as a real: 0 from 257 on.
+  double of_whole_squared(double d2) const {
+    return table_[static_cast<std::size_t>(d2 < 257.0 ? d2 : 257.0)];
+  }
   double of_squared(double d2) const {
     if (d2 > 256.5) return 0.0;  // sqrt of anything above 256.5 exceeds 16
     int whole = static_cast<int>(d2);
     if (static_cast<double>(whole) == d2) return table_[static_cast<std::size_t>(whole)];
-    return lennard_jones(std::sqrt(d2), delta0_);
+    double d = std::sqrt(d2);
+    if (d > kPotentialCutoff) return 0.0;
+    double x = kPotentialMinimum / d;
+    double x2 = x * x;
+    double s6 = x2 * x2 * x2;  // within a few units in the last place of pow(x, 6)
+    return (s6 * s6 - 2 * s6) * (delta0_ * delta0_ * 10.0);
   }
 
  private:
   double delta0_;
-  std::array<double, kCutoffSquared + 1> table_{};
+  std::array<double, kCutoffSquared + 2> table_{};  // the last entry stands for every d2 past the cut-off
 };

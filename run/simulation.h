@@ -25,11 +25,19 @@ inline constexpr double kMinDistance = 2.0;                    // least bead dis
 inline constexpr double kForbiddenDistance = 2.8284271247461903;  // 2 sqrt 2, never allowed
 inline constexpr double kMaxDistance = 3.1622776601683795;     // sqrt 10, longest link while growing
 
-// The places a bead may move to in one step: at most 26 lattice neighbours.
+// The places a bead may move to in one step: at most 26 lattice neighbours,
+// in the order of their enumeration (x outermost, z innermost).
 struct MoveCandidates {
-  std::array<node, 26> points;
   int count = 0;
   bool empty() const { return count == 0; }
+  node operator[](int k) const { return node{xyz[k][0], xyz[k][1], xyz[k][2]}; }
+  void add(double x, double y, double z) {
+    xyz[count][0] = x;
+    xyz[count][1] = y;
+    xyz[count][2] = z;
+    ++count;
+  }
+  double xyz[26][3];  // left unset past `count`
 };
 
 class Simulation {
