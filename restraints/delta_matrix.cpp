@@ -83,15 +83,26 @@ Matrix calculate_t1(double size, const Matrix& contacts, double width) {
 
   // Row by row: mark the columns within reach of some entry (a difference
   // array of intervals), then evaluate only those pairs; the others are 0.
+  // The rows of the list within reach of row i form a window; each keeps a
+  // cursor into its columns that only moves forward as j grows.
+  struct WindowRow {
+    long long row_d2, across;
+    const int* next;  // first column not yet passed
+    const int* end;
+  };
+  std::vector<WindowRow> window;
   std::vector<int> cover(static_cast<std::size_t>(n) + 1);
   for (int i = 0; i < n; ++i) {
     std::fill(cover.begin(), cover.end(), 0);
+    window.clear();
     bool any = false;
     for (std::size_t k = list.first_row_at_or_after(static_cast<int>(std::max<long long>(0, i - reach)));
          k < rows.size() && rows[k] <= i + reach; ++k) {
       long long dr = rows[k] - i;
       long long across = integer_sqrt(reach2 - dr * dr);
-      for (int q : list.columns_of(k)) {
+      std::span<const int> cols = list.columns_of(k);
+      window.push_back(WindowRow{dr * dr, across, cols.data(), cols.data() + cols.size()});
+      for (int q : cols) {
         long long from = std::max<long long>(i + 1, q - across);
         long long to = std::min<long long>(n - 1, q + across);
         if (from > to) continue;
@@ -106,7 +117,18 @@ Matrix calculate_t1(double size, const Matrix& contacts, double width) {
     for (int j = i + 1; j < n; ++j) {
       depth += cover[static_cast<std::size_t>(j)];
       if (depth == 0 || crow[static_cast<std::size_t>(j)] != 0.0) continue;
-      double v = delta_value(list, kernel, i, j);
+      // The sum over the entries within reach, in list order (rows, then
+      // columns, ascending), stopping once it is settled.
+      double sum = 0.0;
+      for (WindowRow& w : window) {
+        while (w.next != w.end && *w.next < j - w.across) ++w.next;
+        for (const int* q = w.next; q != w.end && *q <= j + w.across; ++q) {
+          long long dc = *q - j;
+          sum += kernel.term(w.row_d2 + dc * dc);
+        }
+        if (!(sum < 1.0)) break;
+      }
+      double v = sum >= 1.0 ? 1.0 : sum;
       delta[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = v;
       delta[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = v;
     }
