@@ -2,6 +2,7 @@
 #include "run/output_file.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,9 +37,15 @@ bool can_open_for_writing(const std::string& path) {
     return true;
   }
   if (errno != ENOENT) return false;
-  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  // Nothing is there yet (or a link points at nothing): create it as the
+  // final open would, following any link, then remove what was created.
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0666);
   if (fd < 0) return false;
   ::close(fd);
-  ::unlink(path.c_str());
+  char* created = ::realpath(path.c_str(), nullptr);
+  if (created != nullptr) {
+    ::unlink(created);
+    std::free(created);
+  }
   return true;
 }
