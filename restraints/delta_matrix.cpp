@@ -145,7 +145,8 @@ std::vector<std::pair<int, int>> capped_delta_pairs(const ContactList& list, dou
   // A pair whose nearest entry lies at d has S <= E exp(-d^2 / w); beyond
   // d^2 = w (ln E + 1) that stays below 1/e, so such pairs cannot be capped.
   const double entries = static_cast<double>(list.entry_count());
-  const long long near2 = static_cast<long long>(std::ceil(width * (std::log(entries) + 1.0)));
+  const double bound2 = std::ceil(width * (std::log(entries) + 1.0));
+  const long long near2 = bound2 < static_cast<double>(largest) ? static_cast<long long>(bound2) : largest;
   const long long near = integer_sqrt(near2);
   std::unordered_set<unsigned long long> seen;
   const std::vector<int>& rows = list.rows();

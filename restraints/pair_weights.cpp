@@ -7,6 +7,8 @@
 
 #include "restraints/contact_list.h"
 #include "restraints/delta_matrix.h"
+#include "run/fatal.h"
+#include "run/number_format.h"
 
 unsigned pair_classes(double c, double t, double theta1) {
   unsigned classes = 0;
@@ -17,6 +19,8 @@ unsigned pair_classes(double c, double t, double theta1) {
 }
 
 namespace {
+
+constexpr double kMostCappedCandidates = 4e8;  // pairs the sparse search may visit
 
 int weight_of(double c, double t, double theta1) { return std::popcount(pair_classes(c, t, theta1)); }
 
@@ -53,7 +57,12 @@ PairWeights PairWeights::from_contacts(const ContactData& data, double width, do
   // for every pair (a width that makes every term 1 or more), or not a number.
   PairWeights w;
   const bool any = !data.pairs.empty();
-  const bool every_pair_capped = any && (width < 0.0 || (width == 0.0 && std::signbit(width)) || std::isinf(width));
+  const double entries = 2.0 * static_cast<double>(data.pairs.size());
+  const double largest = 2.0 * (data.bead_count - 1.0) * (data.bead_count - 1.0);
+  // So wide a spread that even the farthest entry adds enough: every sum reaches 1.
+  const bool wide = width > 0.0 && entries * std::exp(-(largest / width)) >= 1.0 + 1e-9;
+  const bool every_pair_capped =
+      any && (width < 0.0 || (width == 0.0 && std::signbit(width)) || std::isinf(width) || wide);
   const bool not_a_number = any && std::isnan(width);
   double typical_delta = 0.0;  // stands for any delta below 1 here: the weight is the same for all
   if (every_pair_capped) typical_delta = 1.0;
@@ -62,6 +71,12 @@ PairWeights PairWeights::from_contacts(const ContactData& data, double width, do
 
   std::vector<std::pair<int, int>> capped;
   if (!every_pair_capped && !not_a_number && any && weight_of(0.0, 1.0, theta1) != w.default_weight_) {
+    // The pairs that can reach 1 lie within sqrt(w (ln E + 1)) bins of a contact.
+    const double candidates = entries * 3.14159 * width * (std::log(entries) + 1.0);
+    if (candidates > kMostCappedCandidates) {
+      fail("The delta spread -mu2 " + real_text(width) + " is too wide to find the capped high-resolution pairs that -theta1 " +
+           real_text(theta1) + " makes count twice; use a smaller -mu2 or a -theta1 below 1\n");
+    }
     capped = capped_delta_pairs(ContactList::from_pairs(data.bead_count, data.pairs), width);
   }
   const int contact_weight = weight_of(1.0, 0.0, theta1);
