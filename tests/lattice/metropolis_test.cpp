@@ -1,0 +1,230 @@
+// Tests of the Metropolis move: each branch of one call (no candidate, no
+// rise, a rise at a tiny temperature, a cost that is not a number), the exact
+// restore of an undone move, the temperature read afresh, and stage 2 moving
+// the fine chain with the pair-potential cost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "support/model_fixture.h"
+
+namespace {
+
+using fixture::Bead;
+
+// Bit patterns of a chain's coordinates, for an exact comparison.
+std::vector<std::uint64_t> bits_of(const Double_list& list) {
+  std::vector<std::uint64_t> out;
+  for (const Bead& b : fixture::beads_of(list))
+    for (double v : b) {
+      std::uint64_t u;
+      std::memcpy(&u, &v, sizeof u);
+      out.push_back(u);
+    }
+  return out;
+}
+
+double chebyshev(const Bead& a, const Bead& b) {
+  return std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])});
+}
+
+TEST(Metropolis, WithoutACandidateNothingChangesAndOneNumberIsDrawn) {
+  // Beads 3 apart with a link limit of 0.5: no neighbouring point qualifies.
+  for (int cost_mode : {0, 1}) {
+    SCOPED_TRACE(cost_mode);
+    fixture::ModelSpec spec;
+    spec.beads = {{4, 4, 4}, {7, 4, 4}, {7, 7, 4}};
+    spec.d1 = 0.5;
+    spec.seed = 5;
+    auto model = fixture::build_model(spec);
+    model->current_cost = 123.25;
+    const auto before = bits_of(model->chain);
+    Random expected(5);
+    for (int call = 0; call < 50; ++call) {
+      EXPECT_FALSE(model->simulate_once(cost_mode, 0));
+      expected.draw();
+    }
+    EXPECT_EQ(bits_of(model->chain), before);
+    EXPECT_EQ(model->current_cost, 123.25);
+    EXPECT_EQ(model->rng.draw(), expected.draw());
+  }
+}
+
+TEST(Metropolis, AMoveThatLeavesTheCostUnchangedIsKeptWithoutAThirdDraw) {
+  // Eight beads on the corners of a cube of edge 37 (the lattice bound is
+  // 40): in ten moves no pair comes within the cut-off, so old and new cost
+  // are both 0. Even at temperature 0 every move is kept.
+  fixture::ModelSpec spec;
+  spec.beads = {{1, 1, 1}, {38, 1, 1}, {38, 38, 1}, {1, 38, 1}, {1, 38, 38}, {38, 38, 38}, {38, 1, 38}, {1, 1, 38}};
+  spec.d1 = 60.0;
+  spec.temperature = 0.0;
+  spec.seed = 8;
+  auto model = fixture::build_model(spec);
+  Random expected(8);
+  for (int call = 0; call < 10; ++call) {
+    SCOPED_TRACE(call);
+    const std::vector<Bead> before = fixture::beads_of(model->chain);
+    model->current_cost = 5.0;
+    ASSERT_TRUE(model->simulate_once(0, 0));
+    const std::vector<Bead> after = fixture::beads_of(model->chain);
+    EXPECT_EQ(model->current_cost, 0.0);
+    // Exactly one bead moved, by one lattice step.
+    int moved = 0;
+    double step = 0.0;
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      moved += after[k] != before[k];
+      step += chebyshev(after[k], before[k]);
+    }
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(step, 1.0);
+    expected.draw();
+    expected.draw();
+  }
+  EXPECT_EQ(model->rng.draw(), expected.draw());
+}
+
+TEST(Metropolis, RisesAreUndoneAtATinyTemperatureAndTheCostIsThisCallsOldCost) {
+  // Two beads 9 apart, next to the potential's minimum at 8.976: every move
+  // of either bead raises its cost. exp(-delta / 1e-300) underflows to 0.
+  fixture::ModelSpec spec;
+  spec.beads = {{0, 4, 4}, {9, 4, 4}};
+  spec.d1 = 20.0;
+  spec.temperature = 1e-300;
+  auto model = fixture::build_model(spec);
+  const auto before = bits_of(model->chain);
+  const fixture::Reference old_cost = fixture::reference_cost1(fixture::beads_of(model->chain), 1, fixture::zeros(2),
+                                                               fixture::zeros(2), 2, 8.0, 0.7);
+  for (int call = 0; call < 200; ++call) {
+    model->current_cost = -1.0;
+    ASSERT_FALSE(model->simulate_once(0, 0)) << "call " << call;
+    ASSERT_TRUE(fixture::matches(old_cost, model->current_cost, 1e-12)) << "call " << call;
+  }
+  EXPECT_EQ(bits_of(model->chain), before);
+
+  // The temperature is read afresh at every call: at 1e300 every rise passes.
+  model->temperature = 1e300;
+  EXPECT_TRUE(model->simulate_once(0, 0));
+  EXPECT_NE(bits_of(model->chain), before);
+}
+
+TEST(Metropolis, ARiseIsKeptWithProbabilityExpOfMinusItsSizeOverT) {
+  // Two beads 9 apart on a lattice of edge 10: each has 17 candidates, every
+  // one a rise. The chain is put back after every kept move, so each call
+  // starts from the same state; the expected share of kept moves is the mean
+  // of exp(-delta / T) over the 34 equally likely (bead, candidate) choices.
+  const std::vector<Bead> start = {{0, 4, 4}, {9, 4, 4}};
+  fixture::ModelSpec spec;
+  spec.beads = start;
+  spec.d1 = 20.0;
+  spec.seed = 77;
+  const double old_cost = fixture::plain_potential(9.0, 8.0);
+  for (double temperature : {20.0, 150.0}) {
+    SCOPED_TRACE(temperature);
+    spec.temperature = temperature;
+    auto model = fixture::build_model(spec);
+    double expected = 0.0;
+    int choices = 0;
+    for (int b = 0; b < 2; ++b) {
+      const Bead& o = start[static_cast<std::size_t>(b)];
+      const Bead& other = start[static_cast<std::size_t>(1 - b)];
+      for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j)
+          for (int k = -1; k <= 1; ++k) {
+            const Bead p{o[0] + i, o[1] + j, o[2] + k};
+            if ((i == 0 && j == 0 && k == 0) || p[0] < 0 || p[0] >= 10) continue;
+            const double rise = fixture::plain_potential(fixture::plain_distance(p, other), 8.0) - old_cost;
+            ASSERT_GT(rise, 0.0);
+            expected += std::exp(-rise / temperature);
+            ++choices;
+          }
+    }
+    ASSERT_EQ(choices, 34);
+    expected /= choices;
+    const int calls = 20000;
+    int kept = 0;
+    for (int call = 0; call < calls; ++call) {
+      if (!model->simulate_once(0, 0)) continue;
+      ++kept;
+      for (int k = 0; k < 2; ++k) {
+        const Bead& b = start[static_cast<std::size_t>(k)];
+        model->chain.set_value(k + 1, b[0], b[1], b[2]);
+      }
+    }
+    const double share = static_cast<double>(kept) / calls;
+    const double sd = std::sqrt(expected * (1 - expected) / calls);
+    EXPECT_GT(expected, 0.05);
+    EXPECT_NEAR(share, expected, 5 * sd);
+  }
+}
+
+TEST(Metropolis, AMoveOntoAnotherBeadIsUndoneUnderThePairPotential) {
+  // Adjacent beads with a link limit of 0: each bead's only candidate is the
+  // other bead's point, where cost 1 is not a number. Even a huge temperature
+  // does not keep it.
+  fixture::ModelSpec spec;
+  spec.beads = {{5, 5, 5}, {6, 5, 5}};
+  spec.d1 = 0.0;
+  spec.temperature = 1e300;
+  auto model = fixture::build_model(spec);
+  const auto before = bits_of(model->chain);
+  const double at_one = fixture::plain_potential(1.0, 8.0);
+  for (int call = 0; call < 50; ++call) {
+    model->current_cost = -1.0;
+    ASSERT_FALSE(model->simulate_once(0, 0)) << "call " << call;
+    ASSERT_NEAR(model->current_cost, at_one, 1e-12 * at_one) << "call " << call;
+  }
+  EXPECT_EQ(bits_of(model->chain), before);
+
+  // The restraint cost has no such singularity: the move is scored and kept.
+  ASSERT_TRUE(model->simulate_once(1, 0));
+  const std::vector<Bead> after = fixture::beads_of(model->chain);
+  EXPECT_EQ(after[0], after[1]);
+  EXPECT_TRUE(fixture::matches(fixture::reference_cost2(after, 2, fixture::zeros(2), fixture::zeros(2), {}),
+                               model->current_cost, 1e-12));
+}
+
+TEST(Metropolis, StageTwoMovesTheFineChainWithThePairPotential) {
+  // Fine beads with non-whole coordinates, 9 apart (the fine bound is 10, so
+  // the second bead can only move down in z): every move is a rise and is
+  // undone at a tiny temperature; the undo restores every bit. The cost mode
+  // makes no difference. The coarse chain has three beads, so a move that
+  // took the coarse count for the fine chain would read a third fine bead.
+  for (int cost_mode : {0, 1, 2}) {
+    SCOPED_TRACE(cost_mode);
+    fixture::ModelSpec spec;
+    spec.beads = {{0, 0, 0}, {3, 0, 0}, {6, 0, 0}};
+    spec.fine_beads = {{1.1, 1.3, 1.7}, {1.1, 1.3, 10.7}};
+    spec.fine_bead_count = 2;
+    spec.d1 = 20.0;
+    spec.temperature = 1e-300;
+    auto model = fixture::build_model(spec);
+    const auto coarse = bits_of(model->chain);
+    const auto fine = bits_of(model->fine_chain);
+    const fixture::Reference old_cost = fixture::reference_cost1(fixture::beads_of(model->fine_chain), 1,
+                                                                 fixture::zeros(2), fixture::zeros(2), 2, 8.0, 0.7);
+    for (int call = 0; call < 100; ++call) {
+      ASSERT_FALSE(model->simulate_once(cost_mode, 2)) << "call " << call;
+      ASSERT_TRUE(fixture::matches(old_cost, model->current_cost, 1e-12)) << "call " << call;
+    }
+    EXPECT_EQ(bits_of(model->fine_chain), fine);
+    EXPECT_EQ(bits_of(model->chain), coarse);
+
+    // At a huge temperature the fine bead moves; the coarse chain stays.
+    model->temperature = 1e300;
+    const std::vector<Bead> before = fixture::beads_of(model->fine_chain);
+    ASSERT_TRUE(model->simulate_once(cost_mode, 2));
+    const std::vector<Bead> after = fixture::beads_of(model->fine_chain);
+    EXPECT_NEAR(chebyshev(after[0], before[0]) + chebyshev(after[1], before[1]), 1.0, 1e-12);
+    EXPECT_EQ(bits_of(model->chain), coarse);
+    const int moved = after[0] != before[0] ? 1 : 2;
+    for (double v : after[static_cast<std::size_t>(moved - 1)]) EXPECT_LT(v, 5.0 * 2);  // the fine bound
+    EXPECT_TRUE(fixture::matches(
+        fixture::reference_cost1(after, moved, fixture::zeros(2), fixture::zeros(2), 2, 8.0, 0.7),
+        model->current_cost, 1e-12));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// Tests of the spatial index of a bead chain: after any sequence of inserts
+// and moves (within a cell, across cells, far out, negative), a box query
+// visits every bead truly inside the box, each bead once, with its current
+// coordinates. Checked against a brute-force scan of a plain copy.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
+#include "lattice/double_list.h"
+#include "lattice/spatial_index.h"
+
+namespace {
+
+using Point3 = std::array<double, 3>;
+
+struct Box {
+  Point3 lo, hi;
+};
+
+bool inside(const Point3& p, const Box& b) {
+  for (int a = 0; a < 3; ++a)
+    if (!(b.lo[a] <= p[a] && p[a] <= b.hi[a])) return false;
+  return true;
+}
+
+// Runs one query and checks it against the brute-force answer.
+void check_query(const SpatialIndex& index, const std::vector<Point3>& truth, const Box& box) {
+  std::vector<int> visits(truth.size(), 0);
+  bool coordinates_match = true;
+  index.for_each_in_box(box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2],
+                        [&](const SpatialIndex::Point& p) {
+                          ASSERT_GE(p.id, 0);
+                          ASSERT_LT(p.id, static_cast<int>(truth.size()));
+                          ++visits[static_cast<std::size_t>(p.id)];
+                          const Point3& t = truth[static_cast<std::size_t>(p.id)];
+                          if (p.x != t[0] || p.y != t[1] || p.z != t[2]) coordinates_match = false;
+                        });
+  EXPECT_TRUE(coordinates_match);
+  for (std::size_t id = 0; id < truth.size(); ++id) {
+    EXPECT_LE(visits[id], 1) << "bead " << id << " visited twice";
+    if (inside(truth[id], box)) {
+      EXPECT_EQ(visits[id], 1) << "bead " << id << " missed";
+    }
+  }
+}
+
+// A random coordinate from one of several regimes.
+double random_coordinate(std::mt19937_64& rng) {
+  std::uniform_int_distribution<int> regime(0, 5);
+  switch (regime(rng)) {
+    case 0: return static_cast<double>(std::uniform_int_distribution<int>(0, 60)(rng));   // a small lattice
+    case 1: return std::uniform_real_distribution<double>(-40.0, 40.0)(rng);              // around 0, non-whole
+    case 2: return static_cast<double>(std::uniform_int_distribution<int>(-2000, 2000)(rng));  // many cells
+    case 3: return std::uniform_real_distribution<double>(1e7, 1e8)(rng);                 // beyond the cell limit
+    case 4: return -std::uniform_real_distribution<double>(1e7, 1e8)(rng);                // beyond, negative
+    default: return 16.0 * std::uniform_int_distribution<int>(-3, 3)(rng);                // on cell faces
+  }
+}
+
+// A query box around one point, from a fraction of a cell to a few cells wide.
+Box box_around(const Point3& c, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> half(0.0, 40.0);
+  Box b;
+  for (int a = 0; a < 3; ++a) {
+    double h = half(rng);
+    b.lo[a] = c[a] - h;
+    b.hi[a] = c[a] + h;
+  }
+  return b;
+}
+
+TEST(SpatialIndex, BoxQueriesFindEveryBeadInTheBoxAfterInsertsAndMoves) {
+  std::mt19937_64 rng(20240611);
+  SpatialIndex index;
+  std::vector<Point3> truth;
+  auto random_point = [&] { return Point3{random_coordinate(rng), random_coordinate(rng), random_coordinate(rng)}; };
+  auto query_some = [&] {
+    for (int q = 0; q < 40; ++q) {
+      // Around a bead, around its neighbourhood, or anywhere.
+      Point3 c = truth.empty() || q % 3 == 2 ? random_point() : truth[rng() % truth.size()];
+      if (q % 3 == 1) c[0] += 15.5;
+      check_query(index, truth, box_around(c, rng));
+    }
+  };
+  // Enough beads in distinct cells for the cell table to grow several times.
+  for (int id = 0; id < 3000; ++id) {
+    Point3 p = random_point();
+    index.insert(id, p[0], p[1], p[2]);
+    truth.push_back(p);
+  }
+  query_some();
+  for (int step = 0; step < 20000; ++step) {
+    const std::size_t id = rng() % truth.size();
+    Point3 p = truth[id];
+    switch (step % 4) {
+      case 0:  // one lattice step, often across a cell face
+        for (double& v : p) v += static_cast<double>(static_cast<int>(rng() % 3) - 1);
+        break;
+      case 1:  // a step of a few cells
+        p[rng() % 3] += std::uniform_real_distribution<double>(-50.0, 50.0)(rng);
+        break;
+      case 2:  // anywhere
+        p = random_point();
+        break;
+      default:  // back to where it came from after a far jump
+        index.move(static_cast<int>(id), 1e9, -1e9, 1e9);
+        break;
+    }
+    index.move(static_cast<int>(id), p[0], p[1], p[2]);
+    truth[id] = p;
+    if (step % 2000 == 0) query_some();
+  }
+  query_some();
+
+  index.clear();
+  truth.clear();
+  for (int id = 0; id < 50; ++id) {
+    Point3 p{static_cast<double>(id), -static_cast<double>(id), 0.5};
+    index.insert(id, p[0], p[1], p[2]);
+    truth.push_back(p);
+  }
+  check_query(index, truth, Box{{-100, -100, -100}, {100, 100, 100}});
+}
+
+TEST(SpatialIndex, TheChainsIndexFollowsAppendSetValueAndClear) {
+  Double_list list;
+  std::vector<Point3> truth;
+  for (int k = 0; k < 200; ++k) {
+    Point3 p{static_cast<double>(3 * k), static_cast<double>(k % 7), -0.5 * k};
+    list.append_node(p[0], p[1], p[2]);
+    truth.push_back(p);
+  }
+  std::mt19937_64 rng(7);
+  for (int step = 0; step < 2000; ++step) {
+    const int k = static_cast<int>(rng() % truth.size());
+    Point3 p{random_coordinate(rng), random_coordinate(rng), random_coordinate(rng)};
+    list.set_value(k + 1, p[0], p[1], p[2]);
+    truth[static_cast<std::size_t>(k)] = p;
+    if (step % 100 == 0) check_query(list.index(), truth, box_around(p, rng));
+  }
+  for (const Point3& p : truth) check_query(list.index(), truth, Box{p, p});
+
+  list.clear();
+  truth.clear();
+  list.append_node(5, 5, 5);
+  truth.push_back({5, 5, 5});
+  check_query(list.index(), truth, Box{{0, 0, 0}, {10, 10, 10}});
+}
+
+}  // namespace

@@ -1,0 +1,387 @@
+// Tests of the single-stage run: the cooling schedule against a plain
+// re-statement of its rules driven in lockstep on an identical model, and the
+// built tool end to end on small contacts files and on the real sample (the
+// order of its messages, the temperatures, the cost lines, the stop rule,
+// the output file, the seed, and the three ways the end can go wrong).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "restraints/contacts_reader.h"
+#include "restraints/delta_matrix.h"
+#include "run/cooling.h"
+#include "support/model_fixture.h"
+#include "support/run_binary.h"
+
+namespace {
+
+using fixture::Bead;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// What an output stream writes for a real by default.
+std::string stream_text(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+struct Level {
+  int trials = 0;
+  int kept = 0;
+  bool exhausted = false;
+};
+
+// The cooling schedule as its rules state it, run on `m`.
+std::string reference_cooling(Simulation& m, int cost_mode, std::vector<Level>& levels) {
+  std::ostringstream out;
+  const int n = m.bead_count;
+  double t = m.temperature;
+  int exhausted = 0;
+  for (int level = 1; level <= 1000000; ++level) {
+    out << "Temperature: " << t << "\n";
+    Level l;
+    while (l.trials < 100 * n) {
+      ++l.trials;
+      if (m.simulate_once(cost_mode, 0)) ++l.kept;
+      if (l.kept == 10 * n) {
+        exhausted = 0;
+        break;
+      }
+      if (l.trials == 100 * n) {
+        ++exhausted;
+        l.exhausted = true;
+      }
+    }
+    levels.push_back(l);
+    if (cost_mode == 1) out << "Temperature: " << t << "; Cost: " << m.current_cost << "\n";
+    t = 0.9 * t;
+    m.temperature = t;
+    if (exhausted == 3) break;
+  }
+  return out.str();
+}
+
+std::unique_ptr<Simulation> grown_model(const fixture::ModelSpec& spec) {
+  auto model = fixture::build_model(spec);
+  while (!model->rand_initialize()) {
+  }
+  return model;
+}
+
+// A model in which only bead 1 can move, hopping around bead 2 at distance
+// 1 (link limit 1): four of its five candidates leave the cost unchanged,
+// the fifth is bead 2's own point, where the pair potential is not a number.
+// Every other bead is far from its chain neighbours and has no candidate.
+// With 8 beads a trial is kept with probability 0.8 / 8 = 0.1, exactly the
+// acceptance limit, whatever the temperature: levels end either way.
+fixture::ModelSpec frozen_but_one(std::uint64_t seed) {
+  fixture::ModelSpec spec;
+  spec.beads = {{6, 5, 5}, {5, 5, 5}, {30, 5, 5}, {30, 30, 5}, {5, 30, 5}, {5, 30, 30}, {30, 30, 30}, {30, 5, 30}};
+  spec.d1 = 1.0;
+  spec.seed = seed;
+  return spec;
+}
+
+TEST(Cooling, FollowsTheScheduleLevelByLevel) {
+  struct Case {
+    const char* name;
+    int beads;           // 0: the frozen model above
+    double temperature;
+    int cost_mode;
+    std::uint64_t seed;
+  };
+  const Case cases[] = {
+      {"one free bead", 0, 10.0, 0, 1},
+      {"one free bead, other seed", 0, 10.0, 0, 2},
+      {"one free bead, third seed", 0, 10.0, 0, 3},
+      {"pair potential, grown chain", 10, 10.0, 0, 4},
+      {"pair potential, hot start", 6, 400.0, 0, 5},
+      {"restraint cost, grown chain", 10, 10.0, 1, 6},
+      {"restraint cost, cold start", 8, 0.05, 1, 7},
+  };
+  int resets_seen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::ModelSpec spec;
+    if (c.beads == 0) {
+      spec = frozen_but_one(c.seed);
+    } else {
+      spec.bead_count = c.beads;
+      spec.seed = c.seed;
+      spec.contacts = fixture::zeros(c.beads);
+      for (std::size_t k = 0; k + 2 < static_cast<std::size_t>(c.beads); k += 3)
+        spec.contacts[k][k + 2] = spec.contacts[k + 2][k] = 1.0;
+      spec.delta = calculate_t1(c.beads, spec.contacts, 2.0);
+    }
+    spec.temperature = c.temperature;
+    auto model = c.beads == 0 ? fixture::build_model(spec) : grown_model(spec);
+    auto twin = c.beads == 0 ? fixture::build_model(spec) : grown_model(spec);
+    ASSERT_EQ(fixture::beads_of(model->chain), fixture::beads_of(twin->chain));
+    const int n = model->bead_count;
+
+    CoolingCounters counters;
+    const std::string out = fixture::stdout_of([&] { counters = run_cooling(*model, c.cost_mode); });
+    std::vector<Level> levels;
+    EXPECT_EQ(out, reference_cooling(*twin, c.cost_mode, levels));
+    EXPECT_EQ(fixture::beads_of(model->chain), fixture::beads_of(twin->chain));
+    EXPECT_EQ(model->temperature, twin->temperature);
+    EXPECT_EQ(model->current_cost, twin->current_cost);
+    EXPECT_EQ(counters.exhausted_levels, 3);
+    EXPECT_EQ(counters.level, static_cast<int>(levels.size()));
+
+    // At least three levels; the last three exhausted, never three before.
+    ASSERT_GE(levels.size(), 3u);
+    int run = 0;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      const Level& l = levels[i];
+      EXPECT_EQ(l.exhausted, l.trials == 100 * n && l.kept < 10 * n);
+      if (l.exhausted) {
+        ++run;
+      } else {
+        resets_seen += run > 0;
+        run = 0;
+      }
+      if (i + 3 < levels.size()) {
+        EXPECT_LT(run, 3) << "level " << i + 1;
+      }
+    }
+    EXPECT_EQ(run, 3);
+  }
+  EXPECT_GT(resets_seen, 0) << "no case had an exhausted level followed by a full one";
+}
+
+// A small contacts file: at 1 Mb its largest position gives 10 beads, at
+// 0.5 Mb 20.
+const char* kContacts = "0 2500000\n1000000 3500000\n4200000 7800000\n5100000 9600000\n800000 6100000\n";
+
+// The coordinate list file (or fallback text) as beads; each line must be
+// three right-aligned fields of width 8.
+std::vector<Bead> parse_coordinates(const std::string& text) {
+  std::vector<Bead> out;
+  for (const std::string& line : lines_of(text)) {
+    EXPECT_EQ(line.size(), 24u) << line;
+    if (line.size() != 24u) continue;
+    Bead b;
+    for (std::size_t a = 0; a < 3; ++a) b[a] = std::stod(line.substr(8 * a, 8));
+    out.push_back(b);
+  }
+  return out;
+}
+
+// A finished chain of a run: whole coordinates within the lattice, links
+// within the link limit and, under the pair potential, no two beads on one
+// point.
+void expect_valid_chain(const std::vector<Bead>& chain, int beads, bool distinct) {
+  ASSERT_EQ(chain.size(), static_cast<std::size_t>(beads));
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    for (double v : chain[k]) {
+      EXPECT_EQ(v, std::floor(v));
+      EXPECT_GE(v, 0.0);
+      EXPECT_LT(v, 5.0 * beads);
+    }
+    if (k > 0) {
+      EXPECT_LE(fixture::plain_distance(chain[k - 1], chain[k]), 8.0) << "link " << k;
+    }
+    for (std::size_t j = 0; distinct && j < k; ++j) {
+      EXPECT_NE(chain[j], chain[k]) << "beads " << j + 1 << " and " << k + 1;
+    }
+  }
+}
+
+// Checks the messages of a single-stage run and returns the temperature lines.
+std::vector<std::string> expect_run_messages(const RunResult& r, const std::string& res_text, int beads,
+                                             const std::string& kb_text) {
+  const std::vector<std::string> lines = lines_of(r.out);
+  EXPECT_GE(lines.size(), 9u);
+  if (lines.size() < 9u) return {};
+  EXPECT_EQ(lines[0], "Target resolution: " + res_text + " Mb. A structure with " + std::to_string(beads) +
+                          " beads will be generated.");
+  EXPECT_EQ(lines[1], "Reading Hi-C data and generating the delta matrix.");
+  EXPECT_EQ(lines[2], "Generating " + kb_text + " kb structure");
+  EXPECT_EQ(lines[3], "Initialization of the 3D structure started.");
+  std::size_t i = 4;
+  while (i < lines.size() && lines[i] ==
+                                 "The size of candidate nodes are 0! initialization failed! There are no enough space. "
+                                 "Erase everything and restar")
+    ++i;
+  EXPECT_EQ(lines[i], "Cooling started.");
+  EXPECT_EQ(lines.back(), kb_text + " kb structure has been generated");
+  EXPECT_EQ(r.out.back(), '\n');
+  return std::vector<std::string>(lines.begin() + static_cast<long>(i) + 1, lines.end() - 1);
+}
+
+TEST(SingleStageRun, MessagesTemperaturesAndTheStructureFile) {
+  struct Case {
+    const char* res;
+    int beads;
+    const char* kb;
+  };
+  const Case cases[] = {{"1", 10, "1000"}, {"0.5", 20, "500"}, {"2", 5, "2000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.res);
+    RunResult r = run_tool({"-i", "contacts.txt", "-res", c.res, "-seed", "17"}, {{"contacts.txt", kContacts}});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> levels = expect_run_messages(r, c.res, c.beads, c.kb);
+    // Each level prints its temperature; the first is -t, each next 0.9 times it.
+    ASSERT_GE(levels.size(), 3u);
+    double t = 10.0;
+    for (const std::string& line : levels) {
+      EXPECT_EQ(line, "Temperature: " + stream_text(t));
+      t = 0.9 * t;
+    }
+    EXPECT_EQ(levels[0], "Temperature: 10");
+    EXPECT_EQ(levels[1], "Temperature: 9");
+    EXPECT_EQ(levels[2], "Temperature: 8.1");
+    // Without -o the structure goes to "none1".
+    ASSERT_TRUE(r.has_file("none1"));
+    expect_valid_chain(parse_coordinates(r.file("none1")), c.beads, true);
+    EXPECT_EQ(lines_of(r.file("delta_matrix_out")).size(), static_cast<std::size_t>(c.beads));
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(SingleStageRun, CostModeOnePrintsTheCostOfEachLevel) {
+  RunResult r =
+      run_tool({"-i", "contacts.txt", "-res", "1", "-cost", "1", "-seed", "5", "-o", "out.txt"}, {{"contacts.txt", kContacts}});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> lines = expect_run_messages(r, "1", 10, "1000");
+  ASSERT_GE(lines.size(), 6u);
+  ASSERT_EQ(lines.size() % 2, 0u);
+  double t = 10.0;
+  std::string last_cost;
+  for (std::size_t i = 0; i < lines.size(); i += 2) {
+    const std::string prefix = "Temperature: " + stream_text(t);
+    EXPECT_EQ(lines[i], prefix);
+    ASSERT_EQ(lines[i + 1].rfind(prefix + "; Cost: ", 0), 0u) << lines[i + 1];
+    last_cost = lines[i + 1].substr(prefix.size() + 8);
+    t = 0.9 * t;
+  }
+  EXPECT_FALSE(r.has_file("none1"));
+  const std::vector<Bead> chain = parse_coordinates(r.file("out.txt"));
+  expect_valid_chain(chain, 10, false);
+  // The last cost line shows the restraint cost of the chain that was written.
+  const std::string path = temp_file(kContacts);
+  Matrix contacts = read_correlation(1.0, path);
+  Matrix delta = calculate_t1(10, contacts, 2.0);
+  const fixture::Reference ref = fixture::reference_cost2(chain, 10, contacts, delta, {});
+  EXPECT_NEAR(std::stod(last_cost), ref.value, 1e-5 * ref.scale + 1e-12) << last_cost;
+  EXPECT_EQ(last_cost, stream_text(std::stod(last_cost)));
+}
+
+TEST(SingleStageRun, TheSeedDecidesEverything) {
+  auto run = [](const char* seed) {
+    return run_tool({"-i", "contacts.txt", "-res", "0.5", "-cost", "1", "-seed", seed}, {{"contacts.txt", kContacts}});
+  };
+  RunResult a = run("41"), b = run("41"), c = run("42");
+  ASSERT_EQ(a.status, 0);
+  ASSERT_EQ(b.status, 0);
+  ASSERT_EQ(c.status, 0);
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(a.file("none1"), b.file("none1"));
+  EXPECT_EQ(a.file("delta_matrix_out"), b.file("delta_matrix_out"));
+  EXPECT_NE(a.file("none1"), c.file("none1"));
+  EXPECT_NE(a.out, c.out);
+  EXPECT_EQ(a.file("delta_matrix_out"), c.file("delta_matrix_out"));
+}
+
+TEST(SingleStageRun, EveryCostModeButOneIsThePairPotentialRun) {
+  auto run = [](const char* cost) {
+    return run_tool({"-i", "contacts.txt", "-res", "1", "-cost", cost, "-seed", "9"}, {{"contacts.txt", kContacts}});
+  };
+  const RunResult plain = run("0");
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out.find("; Cost: "), std::string::npos);
+  for (const char* cost : {"2", "-1", "1000"}) {
+    SCOPED_TRACE(cost);
+    const RunResult r = run(cost);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(r.file("none1"), plain.file("none1"));
+  }
+}
+
+TEST(SingleStageRun, ContactsThatGiveOneBeadStopRightAfterReading) {
+  struct Case {
+    const char* name;
+    const char* contents;
+  };
+  const Case cases[] = {{"empty file", ""}, {"all in the first bin", "5 7\n100 999999\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = run_tool({"-i", "contacts.txt", "-res", "1", "-seed", "1"}, {{"contacts.txt", c.contents}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("File :< contacts.txt >", 0), 0u) << r.out;
+    EXPECT_EQ(lines_of(r.out).size(), 1u) << r.out;
+    EXPECT_EQ(r.out.back(), '\n');
+    EXPECT_FALSE(r.has_file("delta_matrix_out"));
+    EXPECT_FALSE(r.has_file("none1"));
+  }
+}
+
+TEST(SingleStageRun, AWriteErrorOnTheStructureFileEndsWithStatusOne) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const std::string dir = std::filesystem::path(temp_file("", "placeholder")).parent_path().string();
+  const std::string link = dir + "/full_structure";
+  std::filesystem::create_symlink("/dev/full", link);
+  RunResult r = run_tool({"-i", "contacts.txt", "-res", "1", "-seed", "3", "-o", link}, {{"contacts.txt", kContacts}});
+  EXPECT_EQ(r.status, 1);
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(link), std::string::npos) << lines.back();
+  EXPECT_EQ(r.out.find("kb structure has been generated"), std::string::npos);
+  EXPECT_EQ(r.out.find("Unable to open the output file!"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SingleStageRun, AStructureFileThatCannotBeOpenedGoesToStandardOutput) {
+  RunResult r = run_tool({"-i", "contacts.txt", "-res", "1", "-seed", "3", "-o", "missing/dir/out.txt"},
+                         {{"contacts.txt", kContacts}});
+  EXPECT_EQ(r.status, 0);
+  const std::string message = "Unable to open the output file! Print the coordinates onto screen!";
+  const std::size_t at = r.out.find(message);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string closing = "1000 kb structure has been generated\n";
+  ASSERT_GE(r.out.size(), at + message.size() + closing.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - closing.size()), closing);
+  // The first bead's fields follow the message on its line.
+  const std::string coordinates =
+      r.out.substr(at + message.size(), r.out.size() - closing.size() - at - message.size());
+  expect_valid_chain(parse_coordinates(coordinates), 10, true);
+  EXPECT_FALSE(r.has_file("none1"));
+  EXPECT_FALSE(r.has_file("missing"));
+}
+
+TEST(SingleStageRun, TheRealSample) {
+  struct Case {
+    const char* res;
+    int beads;
+    const char* kb;
+  };
+  const Case cases[] = {{"1", 250, "1000"}, {"0.5", 499, "500"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.res);
+    RunResult r = run_tool({"-i", example_contacts_path(), "-res", c.res, "-seed", "2024", "-o", "chr1.txt"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> levels = expect_run_messages(r, c.res, c.beads, c.kb);
+    ASSERT_GE(levels.size(), 3u);
+    double t = 10.0;
+    for (const std::string& line : levels) {
+      EXPECT_EQ(line, "Temperature: " + stream_text(t));
+      t = 0.9 * t;
+    }
+    expect_valid_chain(parse_coordinates(r.file("chr1.txt")), c.beads, true);
+    EXPECT_EQ(lines_of(r.file("delta_matrix_out")).size(), static_cast<std::size_t>(c.beads));
+  }
+}
+
+}  // namespace
