@@ -1,48 +1,96 @@
 // The spatial index (see spatial_index.h).
 #include "lattice/spatial_index.h"
 
-SpatialIndex::SpatialIndex() : keys_(256, 0), slots_(256, -1) {}
+#include <algorithm>
 
 void SpatialIndex::clear() {
-  keys_.assign(256, 0);
-  slots_.assign(256, -1);
+  dense_ = true;
+  for (int a = 0; a < 3; ++a) origin_[a] = extent_[a] = 0;
+  grid_.clear();
+  keys_.clear();
+  slots_.clear();
   cells_.clear();
-  cell_key_.clear();
+  cell_place_.clear();
   cell_of_bead_.clear();
   rank_of_bead_.clear();
 }
 
-int SpatialIndex::find_or_add(std::uint64_t key) {
-  std::size_t mask = keys_.size() - 1;
+void SpatialIndex::index_cell(int cell) {
+  const Cell& c = cell_place_[static_cast<std::size_t>(cell)];
+  if (dense_) {
+    const long ix = c[0] - origin_[0], iy = c[1] - origin_[1], iz = c[2] - origin_[2];
+    grid_[static_cast<std::size_t>((ix * extent_[1] + iy) * extent_[2] + iz)] = cell;
+    return;
+  }
+  const std::uint64_t key = key_of(c[0], c[1], c[2]);
+  const std::size_t mask = keys_.size() - 1;
   std::size_t i = hash(key) & mask;
-  for (;; i = (i + 1) & mask) {
-    if (keys_[i] == key) return slots_[i];
-    if (keys_[i] == 0) break;
-  }
-  if ((cells_.size() + 1) * 2 > keys_.size()) {
-    grow();
-    return find_or_add(key);
-  }
+  while (keys_[i] != 0) i = (i + 1) & mask;
   keys_[i] = key;
-  slots_[i] = static_cast<int>(cells_.size());
-  cells_.emplace_back();
-  cell_key_.push_back(key);
-  return slots_[i];
+  slots_[i] = cell;
 }
 
-void SpatialIndex::grow() {
-  std::vector<std::uint64_t> old_keys(keys_.size() * 2, 0);
-  std::vector<int> old_slots(slots_.size() * 2, -1);
-  old_keys.swap(keys_);
-  old_slots.swap(slots_);
-  std::size_t mask = keys_.size() - 1;
-  for (std::size_t k = 0; k < old_keys.size(); ++k) {
-    if (old_keys[k] == 0) continue;
-    std::size_t i = hash(old_keys[k]) & mask;
-    while (keys_[i] != 0) i = (i + 1) & mask;
-    keys_[i] = old_keys[k];
-    slots_[i] = old_slots[k];
+void SpatialIndex::rebuild(long lo[3], long hi[3]) {
+  for (int a = 0; a < 3; ++a) {
+    origin_[a] = lo[a];
+    extent_[a] = hi[a] - lo[a] + 1;
   }
+  grid_.assign(static_cast<std::size_t>(extent_[0] * extent_[1] * extent_[2]), -1);
+  for (int cell = 0; cell < static_cast<int>(cells_.size()); ++cell) index_cell(cell);
+}
+
+void SpatialIndex::to_hash() {
+  dense_ = false;
+  grid_.clear();
+  grid_.shrink_to_fit();
+  std::size_t size = 256;
+  while (size < 2 * (cells_.size() + 1)) size *= 2;
+  keys_.assign(size, 0);
+  slots_.assign(size, -1);
+  for (int cell = 0; cell < static_cast<int>(cells_.size()); ++cell) index_cell(cell);
+}
+
+int SpatialIndex::find_or_add(long cx, long cy, long cz) {
+  const int found = find(cx, cy, cz);
+  if (found >= 0) return found;
+  const int cell = static_cast<int>(cells_.size());
+  cells_.emplace_back();
+  cell_place_.push_back(Cell{static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cz)});
+  if (dense_) {
+    const long at[3] = {cx, cy, cz};
+    bool inside = !grid_.empty();
+    for (int a = 0; a < 3 && inside; ++a) inside = at[a] >= origin_[a] && at[a] < origin_[a] + extent_[a];
+    if (!inside) {
+      // Grow the grid around the region, with room to spare on every side.
+      long lo[3], hi[3];
+      long cells = 1;
+      for (int a = 0; a < 3; ++a) {
+        long old_lo = grid_.empty() ? at[a] : origin_[a];
+        long old_hi = grid_.empty() ? at[a] : origin_[a] + extent_[a] - 1;
+        long low = std::min(old_lo, at[a]), high = std::max(old_hi, at[a]);
+        long spare = std::max(4L, (high - low + 1) / 2);
+        lo[a] = low - spare;
+        hi[a] = high + spare;
+        cells *= hi[a] - lo[a] + 1;
+        if (cells > kDenseCells) break;
+      }
+      if (cells > kDenseCells) to_hash();
+      else rebuild(lo, hi);
+      if (!dense_) {
+        // The new cell was entered by to_hash() already.
+        return cell;
+      }
+      return cell;  // rebuild() entered every cell, the new one included
+    }
+    index_cell(cell);
+    return cell;
+  }
+  if ((cells_.size() + 1) * 2 > keys_.size()) {
+    to_hash();  // a larger table, with every cell entered again
+    return cell;
+  }
+  index_cell(cell);
+  return cell;
 }
 
 void SpatialIndex::place(int id, int cell, double x, double y, double z) {
@@ -58,15 +106,16 @@ void SpatialIndex::insert(int id, double x, double y, double z) {
     cell_of_bead_.resize(need);
     rank_of_bead_.resize(need);
   }
-  place(id, find_or_add(key_of(cell_of(x), cell_of(y), cell_of(z))), x, y, z);
+  place(id, find_or_add(cell_of(x), cell_of(y), cell_of(z)), x, y, z);
 }
 
 void SpatialIndex::move(int id, double x, double y, double z) {
   const std::size_t i = static_cast<std::size_t>(id);
   const int old_cell = cell_of_bead_[i];
   std::vector<Point>& points = cells_[static_cast<std::size_t>(old_cell)];
-  const std::uint64_t key = key_of(cell_of(x), cell_of(y), cell_of(z));
-  if (key == cell_key_[static_cast<std::size_t>(old_cell)]) {
+  const long cx = cell_of(x), cy = cell_of(y), cz = cell_of(z);
+  const Cell& here = cell_place_[static_cast<std::size_t>(old_cell)];
+  if (here[0] == cx && here[1] == cy && here[2] == cz) {
     Point& p = points[static_cast<std::size_t>(rank_of_bead_[i])];
     p.x = x;
     p.y = y;
@@ -78,5 +127,5 @@ void SpatialIndex::move(int id, double x, double y, double z) {
   points[static_cast<std::size_t>(rank)] = points.back();
   rank_of_bead_[static_cast<std::size_t>(points[static_cast<std::size_t>(rank)].id)] = rank;
   points.pop_back();
-  place(id, find_or_add(key), x, y, z);
+  place(id, find_or_add(cx, cy, cz), x, y, z);
 }

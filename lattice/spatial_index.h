@@ -1,18 +1,21 @@
 // The spatial index of a bead chain: beads bucketed into cubic cells, each
-// cell holding its beads' coordinates contiguously, the cells found through a
-// hash table, so that the beads near a point are found by visiting a few
-// cells instead of the whole chain. Works for any real coordinates, lattice
-// points or not; cells far out are clamped together, which keeps every query
-// complete.
+// cell holding its beads' coordinates contiguously, so that the beads near a
+// point are found by visiting a few cells instead of the whole chain. Cells
+// are found through a dense grid over the region the chain occupies, or a
+// hash table once that region grows too large. Works for any real
+// coordinates, lattice points or not; cells far out are clamped together,
+// which keeps every query complete.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 class SpatialIndex {
  public:
-  // Edge of a cell in lattice units.
+  // Edge of a cell in lattice units (a power of two: cell numbers are exact).
   static constexpr double kCellSize = 16.0;
 
   struct Point {
@@ -20,37 +23,97 @@ class SpatialIndex {
     int id;
   };
 
-  SpatialIndex();
+  SpatialIndex() { clear(); }
   void clear();
   // Adds bead `id`; ids are added in the order 0, 1, 2, ...
   void insert(int id, double x, double y, double z);
   // Bead `id` moves to (x, y, z).
   void move(int id, double x, double y, double z);
 
-  // Calls visit(point) for every bead whose cell overlaps the box
-  // [lo_x, hi_x] x [lo_y, hi_y] x [lo_z, hi_z]: a superset of the beads in it.
+  // Calls visit(point) for every bead of every cell that lies within
+  // `radius` of the box [lo_x, hi_x] x [lo_y, hi_y] x [lo_z, hi_z]: a superset
+  // of the beads within `radius` of the box.
+  template <class Visit>
+  void for_each_near(double lo_x, double lo_y, double lo_z, double hi_x, double hi_y, double hi_z, double radius,
+                     Visit&& visit) const {
+    const long cx0 = cell_of(lo_x - radius), cx1 = cell_of(hi_x + radius);
+    const long cy0 = cell_of(lo_y - radius), cy1 = cell_of(hi_y + radius);
+    const long cz0 = cell_of(lo_z - radius), cz1 = cell_of(hi_z + radius);
+    const double reach2 = radius * radius * (1.0 + 1e-9) + 1e-9;
+    if (cx1 - cx0 >= kMaxSpan || cy1 - cy0 >= kMaxSpan || cz1 - cz0 >= kMaxSpan) {
+      // A wide query: every cell in the range.
+      for (long cx = cx0; cx <= cx1; ++cx)
+        for (long cy = cy0; cy <= cy1; ++cy) visit_run(cx, cy, cz0, cz1, visit);
+      return;
+    }
+    double gx2[kMaxSpan], gy2[kMaxSpan], gz2[kMaxSpan];
+    for (long c = cx0; c <= cx1; ++c) gx2[c - cx0] = squared_gap(c, lo_x, hi_x);
+    for (long c = cy0; c <= cy1; ++c) gy2[c - cy0] = squared_gap(c, lo_y, hi_y);
+    for (long c = cz0; c <= cz1; ++c) gz2[c - cz0] = squared_gap(c, lo_z, hi_z);
+    for (long cx = cx0; cx <= cx1; ++cx) {
+      const double ax = gx2[cx - cx0];
+      if (ax > reach2) continue;
+      for (long cy = cy0; cy <= cy1; ++cy) {
+        const double axy = ax + gy2[cy - cy0];
+        if (axy > reach2) continue;
+        // The gaps along z fall to 0 and rise again: the cells within reach
+        // form one run.
+        long from = cz0, to = cz1;
+        while (from <= to && axy + gz2[from - cz0] > reach2) ++from;
+        while (to >= from && axy + gz2[to - cz0] > reach2) --to;
+        if (from <= to) visit_run(cx, cy, from, to, visit);
+      }
+    }
+  }
+
+  // Every bead whose cell overlaps the box.
   template <class Visit>
   void for_each_in_box(double lo_x, double lo_y, double lo_z, double hi_x, double hi_y, double hi_z,
                        Visit&& visit) const {
-    const long cx0 = cell_of(lo_x), cx1 = cell_of(hi_x);
-    const long cy0 = cell_of(lo_y), cy1 = cell_of(hi_y);
-    const long cz0 = cell_of(lo_z), cz1 = cell_of(hi_z);
-    for (long cx = cx0; cx <= cx1; ++cx)
-      for (long cy = cy0; cy <= cy1; ++cy)
-        for (long cz = cz0; cz <= cz1; ++cz) {
-          int cell = find(key_of(cx, cy, cz));
-          if (cell < 0) continue;
-          for (const Point& p : cells_[static_cast<std::size_t>(cell)]) visit(p);
-        }
+    for_each_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, 0.0, visit);
   }
 
  private:
-  static constexpr long kCellLimit = 1L << 20;  // cells per axis each side of 0
+  using Cell = std::array<int, 3>;
+  static constexpr long kCellLimit = 1L << 20;   // cells per axis each side of 0
+  static constexpr long kDenseCells = 1L << 21;  // largest dense grid
+  static constexpr long kMaxSpan = 16;           // cells per axis of a pruned query
   static long cell_of(double v) {
-    double c = std::floor(v / kCellSize);
+    double c = std::floor(v * (1.0 / kCellSize));
     if (!(c >= -static_cast<double>(kCellLimit))) return -kCellLimit;  // also not a number
     if (c > static_cast<double>(kCellLimit - 1)) return kCellLimit - 1;
     return static_cast<long>(c);
+  }
+  // Squared distance from the cell's span on one axis to [lo, hi]; the
+  // clamped outermost cells hold beads beyond their span and count as 0.
+  static double squared_gap(long c, double lo, double hi) {
+    if (c <= -kCellLimit || c >= kCellLimit - 1) return 0.0;
+    const double start = static_cast<double>(c) * kCellSize, end = start + kCellSize;
+    double g = 0.0;
+    if (start > hi) g = start - hi;
+    else if (end < lo) g = lo - end;
+    return g * g;
+  }
+  // Visits the beads of the cells (cx, cy, cz) for cz from `from` to `to`.
+  template <class Visit>
+  void visit_run(long cx, long cy, long from, long to, Visit&& visit) const {
+    if (dense_) {
+      const long ix = cx - origin_[0], iy = cy - origin_[1];
+      if (ix < 0 || iy < 0 || ix >= extent_[0] || iy >= extent_[1]) return;
+      const long z0 = std::max(from - origin_[2], 0L), z1 = std::min(to - origin_[2], extent_[2] - 1);
+      const int* row = grid_.data() + (ix * extent_[1] + iy) * extent_[2];
+      for (long iz = z0; iz <= z1; ++iz) {
+        const int cell = row[iz];
+        if (cell < 0) continue;
+        for (const Point& p : cells_[static_cast<std::size_t>(cell)]) visit(p);
+      }
+      return;
+    }
+    for (long cz = from; cz <= to; ++cz) {
+      const int cell = find(cx, cy, cz);
+      if (cell < 0) continue;
+      for (const Point& p : cells_[static_cast<std::size_t>(cell)]) visit(p);
+    }
   }
   static std::uint64_t key_of(long cx, long cy, long cz) {
     auto part = [](long c) { return static_cast<std::uint64_t>(c + kCellLimit); };
@@ -62,21 +125,33 @@ class SpatialIndex {
     key ^= key >> 32;
     return static_cast<std::size_t>(key);
   }
-  int find(std::uint64_t key) const {
-    std::size_t mask = keys_.size() - 1;
+  int find(long cx, long cy, long cz) const {
+    if (dense_) {
+      const long ix = cx - origin_[0], iy = cy - origin_[1], iz = cz - origin_[2];
+      if (ix < 0 || iy < 0 || iz < 0 || ix >= extent_[0] || iy >= extent_[1] || iz >= extent_[2]) return -1;
+      return grid_[static_cast<std::size_t>((ix * extent_[1] + iy) * extent_[2] + iz)];
+    }
+    const std::uint64_t key = key_of(cx, cy, cz);
+    const std::size_t mask = keys_.size() - 1;
     for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
       if (keys_[i] == key) return slots_[i];
       if (keys_[i] == 0) return -1;
     }
   }
-  int find_or_add(std::uint64_t key);
+  int find_or_add(long cx, long cy, long cz);
+  void index_cell(int cell);  // enters an existing cell into the grid or the hash table
+  void rebuild(long lo[3], long hi[3]);
+  void to_hash();
   void place(int id, int cell, double x, double y, double z);
-  void grow();
 
-  std::vector<std::uint64_t> keys_;  // 0 marks a free entry; cells are never removed
-  std::vector<int> slots_;           // cell of each key
-  std::vector<std::vector<Point>> cells_;
-  std::vector<std::uint64_t> cell_key_;  // per cell
-  std::vector<int> cell_of_bead_;        // per bead
-  std::vector<int> rank_of_bead_;        // per bead: its place in its cell
+  bool dense_ = true;
+  long origin_[3] = {0, 0, 0};
+  long extent_[3] = {0, 0, 0};
+  std::vector<int> grid_;            // dense mode: cell of each grid place, or -1
+  std::vector<std::uint64_t> keys_;  // hash mode: 0 marks a free entry
+  std::vector<int> slots_;           // hash mode: cell of each key
+  std::vector<std::vector<Point>> cells_;  // cells are never removed
+  std::vector<Cell> cell_place_;           // cell numbers of each cell
+  std::vector<int> cell_of_bead_;          // per bead
+  std::vector<int> rank_of_bead_;          // per bead: its place in its cell
 };

@@ -44,19 +44,20 @@ class Expansion {
   bool place(Random& rng, const node& next, double reach, int steps) {
     const node from = fine_.at(fine_.size - 1);
     collect(from, next, reach);
-    const std::size_t m = candidates_.size();
+    const std::size_t m = static_cast<std::size_t>(total_);
     if (m > 0) {
       state_.assign(m, kUnknown);
       std::size_t rejected = 0;
       const std::uint64_t limit = static_cast<std::uint64_t>(kDrawsPerCandidate) * m;
       for (std::uint64_t attempt = 1;; ++attempt) {
-        std::size_t k = static_cast<std::size_t>(rng.below(m));
+        const std::size_t k = static_cast<std::size_t>(rng.below(m));
         if (state_[k] == kUnknown) {
-          state_[k] = fits(candidates_[k]) ? kFits : kRejected;
+          state_[k] = fits(candidate(k)) ? kFits : kRejected;
           if (state_[k] == kRejected) ++rejected;
         }
         if (state_[k] == kFits) {
-          fine_.append_node(candidates_[k].x, candidates_[k].y, candidates_[k].z);
+          const node p = candidate(k);
+          fine_.append_node(p.x, p.y, p.z);
           return false;
         }
         if (attempt == limit) break;
@@ -75,31 +76,45 @@ class Expansion {
  private:
   enum : unsigned char { kUnknown, kFits, kRejected };
 
+  // The candidate list, held as its rows: for each (x, y) of the box the
+  // kept z values form one run, since the distance to the target only grows
+  // away from the target's z. Candidate k is found from the rows' counts.
+  struct Row {
+    double x, y;
+    long z0;           // first kept z
+    std::size_t before;  // candidates in earlier rows
+  };
+
   void collect(const node& from, const node& next, double reach) {
-    candidates_.clear();
+    rows_.clear();
+    total_ = 0;
     auto low = [](double c) { return static_cast<long>((c - kSpread) - 1.0); };
     auto high = [](double c) { return static_cast<long>((c + kSpread) + 1.0); };
     const long z_low = std::max(0L, low(from.z)), z_high = high(from.z);
-    const double reach2 = reach * reach;
-    for (long x = low(from.x); x <= high(from.x); ++x) {
-      if (x < 0) continue;
-      const double px = static_cast<double>(x), dx = px - next.x;
-      for (long y = low(from.y); y <= high(from.y); ++y) {
-        if (y < 0) continue;
-        const double py = static_cast<double>(y), dy = py - next.y;
-        // Only z within about sqrt(D^2 - dx^2 - dy^2) of the target can be
-        // closer than D; the exact test below decides for those.
-        const double rest = reach2 - (dx * dx + dy * dy);
-        if (rest < -1e-6 * (reach2 + 1.0)) continue;
-        const double span = std::sqrt(std::max(0.0, rest)) + 1.0;
-        const long from_z = std::max(z_low, static_cast<long>(std::floor(next.z - span)));
-        const long to_z = std::min(z_high, static_cast<long>(std::ceil(next.z + span)));
-        for (long z = from_z; z <= to_z; ++z) {
-          const double pz = static_cast<double>(z);
-          if (distance(px, py, pz, next.x, next.y, next.z) < reach) candidates_.push_back(node{px, py, pz});
-        }
+    if (z_low > z_high) return;
+    for (long x = std::max(0L, low(from.x)); x <= high(from.x); ++x) {
+      const double px = static_cast<double>(x);
+      for (long y = std::max(0L, low(from.y)); y <= high(from.y); ++y) {
+        const double py = static_cast<double>(y);
+        auto kept = [&](long z) { return distance(px, py, static_cast<double>(z), next.x, next.y, next.z) < reach; };
+        // The point of the row nearest the target's z is kept if any is.
+        long nearest = std::clamp(static_cast<long>(std::floor(next.z)), z_low, z_high);
+        if (nearest < z_high && !kept(nearest)) ++nearest;
+        if (!kept(nearest)) continue;
+        // The run reaches from the first kept z to the last, found from the ends.
+        long first = z_low, last = z_high;
+        while (first < nearest && !kept(first)) ++first;
+        while (last > nearest && !kept(last)) --last;
+        rows_.push_back(Row{px, py, first, total_});
+        total_ += static_cast<std::size_t>(last - first + 1);
       }
     }
+  }
+
+  node candidate(std::size_t k) const {
+    auto row = std::upper_bound(rows_.begin(), rows_.end(), k, [](std::size_t v, const Row& r) { return v < r.before; });
+    --row;
+    return node{row->x, row->y, static_cast<double>(row->z0 + static_cast<long>(k - row->before))};
   }
 
   bool fits(const node& p) const {
@@ -120,7 +135,8 @@ class Expansion {
   Double_list& fine_;
   std::vector<node> scaled_;
   SpatialIndex scaled_index_;
-  std::vector<node> candidates_;
+  std::vector<Row> rows_;
+  std::size_t total_ = 0;
   std::vector<unsigned char> state_;
 };
 

@@ -36,14 +36,14 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
   const bool uniform = weights.uniform();
   const int common = weights.default_weight();
   if (uniform && common == 0) return {old_cost, new_cost};
-  const double lo_x = std::min(bead.x, x) - kPotentialCutoff, hi_x = std::max(bead.x, x) + kPotentialCutoff;
-  const double lo_y = std::min(bead.y, y) - kPotentialCutoff, hi_y = std::max(bead.y, y) + kPotentialCutoff;
-  const double lo_z = std::min(bead.z, z) - kPotentialCutoff, hi_z = std::max(bead.z, z) + kPotentialCutoff;
+  const double lo_x = std::min(bead.x, x), hi_x = std::max(bead.x, x);
+  const double lo_y = std::min(bead.y, y), hi_y = std::max(bead.y, y);
+  const double lo_z = std::min(bead.z, z), hi_z = std::max(bead.z, z);
 
   if (uniform && common == 1 && list.all_on_lattice() && Double_list::on_lattice(x, y, z)) {
     // Lattice chain, every pair counting once: whole squared distances, one
     // table look-up per term and no branch on the cut-off.
-    list.index().for_each_in_box(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, [&](const SpatialIndex::Point& other) {
+    list.index().for_each_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff, [&](const SpatialIndex::Point& other) {
       if (other.id == index || other.id >= n) return;
       double dx = other.x - bead.x, dy = other.y - bead.y, dz = other.z - bead.z;
       double ex = other.x - x, ey = other.y - y, ez = other.z - z;
@@ -53,7 +53,7 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
     return {old_cost, new_cost};
   }
 
-  list.index().for_each_in_box(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, [&](const SpatialIndex::Point& other) {
+  list.index().for_each_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff, [&](const SpatialIndex::Point& other) {
     const int k = other.id;
     if (k == index || k >= n) return;
     double dx = other.x - bead.x, dy = other.y - bead.y, dz = other.z - bead.z;
