@@ -32,10 +32,20 @@ struct LinkTest {
 
 MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, double link_limit) const {
   const Double_list& list = chain_selector == 2 ? fine_chain : chain;
-  const double position = static_cast<double>(bead);
-  const double ox = list.get_x_value(position);
-  const double oy = list.get_y_value(position);
-  const double oz = list.get_z_value(position);
+  // Positions inside the chain are read directly; any other goes through the
+  // list's getters, which end the run with their message.
+  auto read = [&list](int position, double* xyz) {
+    if (position >= 1 && position <= list.size) {
+      const node& n = list.at(position - 1);
+      xyz[0] = n.x, xyz[1] = n.y, xyz[2] = n.z;
+      return;
+    }
+    const double p = static_cast<double>(position);
+    xyz[0] = list.get_x_value(p), xyz[1] = list.get_y_value(p), xyz[2] = list.get_z_value(p);
+  };
+  double own[3];
+  read(bead, own);
+  const double ox = own[0], oy = own[1], oz = own[2];
   const double bound = static_cast<double>(5 * count);
   auto inside = [bound](double v) { return 0.0 <= v && v < bound; };
 
@@ -62,14 +72,8 @@ MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, d
   // The chain neighbours are read only when some point reaches the link test.
   const bool any_point = ax.n > 0 && ay.n > 0 && az.n > 0 &&
                          !(ax.n == 1 && ay.n == 1 && az.n == 1 && ax.v[0] == ox && ay.v[0] == oy && az.v[0] == oz);
-  if (any_point && check_next) {
-    double p = static_cast<double>(bead + 1);
-    next[0] = list.get_x_value(p), next[1] = list.get_y_value(p), next[2] = list.get_z_value(p);
-  }
-  if (any_point && check_prev) {
-    double p = static_cast<double>(bead - 1);
-    prev[0] = list.get_x_value(p), prev[1] = list.get_y_value(p), prev[2] = list.get_z_value(p);
-  }
+  if (any_point && check_next) read(bead + 1, next);
+  if (any_point && check_prev) read(bead - 1, prev);
   const LinkTest link(link_limit);
 
   MoveCandidates result;
