@@ -7,8 +7,8 @@
 
 namespace {
 
-// "Distance from (x, y, z) to `a` is above `limit`", as the square root of
-// the squared distance compares; the square root is taken only near the limit.
+// "The distance is above `limit`", as the square root of the squared
+// distance compares; the square root is taken only near the limit.
 struct LinkTest {
   double limit, low2, high2;
   bool exact_only;
@@ -17,9 +17,8 @@ struct LinkTest {
         low2(link_limit * link_limit * (1.0 - 1e-9)),
         high2(link_limit * link_limit * (1.0 + 1e-9)),
         exact_only(!(link_limit > 0.0) || std::isinf(link_limit)) {}
-  bool too_long(const double* a, double x, double y, double z) const {
-    double dx = x - a[0], dy = y - a[1], dz = z - a[2];
-    double d2 = (dx * dx + dy * dy) + dz * dz;
+  // For the squared distance d2 of a point from a chain neighbour.
+  bool too_long(double d2) const {
     if (!exact_only) {
       if (d2 < low2) return false;
       if (d2 > high2) return true;
@@ -76,16 +75,25 @@ MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, d
   if (any_point && check_prev) read(bead - 1, prev);
   const LinkTest link(link_limit);
 
+  // Squared distances split by axis, summed as ((dx dx + dy dy) + dz dz).
+  double next_x[4], next_y[4], next_z[4], prev_x[4], prev_y[4], prev_z[4];
+  auto squares = [](const Axis& a, double c, double* out) {
+    for (int i = 0; i < a.n; ++i) out[i] = (a.v[i] - c) * (a.v[i] - c);
+  };
+  squares(ax, next[0], next_x), squares(ay, next[1], next_y), squares(az, next[2], next_z);
+  squares(ax, prev[0], prev_x), squares(ay, prev[1], prev_y), squares(az, prev[2], prev_z);
+
   MoveCandidates result;
   for (int i = 0; i < ax.n; ++i) {
     const double px = ax.v[i];
     for (int j = 0; j < ay.n; ++j) {
       const double py = ay.v[j];
+      const double next_xy = next_x[i] + next_y[j], prev_xy = prev_x[i] + prev_y[j];
       for (int k = 0; k < az.n; ++k) {
         const double pz = az.v[k];
         if (px == ox && py == oy && pz == oz) continue;
-        if (check_next && link.too_long(next, px, py, pz)) continue;
-        if (check_prev && link.too_long(prev, px, py, pz)) continue;
+        if (check_next && link.too_long(next_xy + next_z[k])) continue;
+        if (check_prev && link.too_long(prev_xy + prev_z[k])) continue;
         if (result.count < 26) result.add(px, py, pz);
       }
     }

@@ -7,8 +7,7 @@ void SpatialIndex::clear() {
   dense_ = true;
   for (int a = 0; a < 3; ++a) origin_[a] = extent_[a] = 0;
   grid_.clear();
-  keys_.clear();
-  slots_.clear();
+  table_.clear();
   cells_.clear();
   cell_place_.clear();
   cell_of_bead_.clear();
@@ -23,11 +22,10 @@ void SpatialIndex::index_cell(int cell) {
     return;
   }
   const std::uint64_t key = key_of(c[0], c[1], c[2]);
-  const std::size_t mask = keys_.size() - 1;
+  const std::size_t mask = table_.size() - 1;
   std::size_t i = hash(key) & mask;
-  while (keys_[i] != 0) i = (i + 1) & mask;
-  keys_[i] = key;
-  slots_[i] = cell;
+  while (table_[i].key != 0) i = (i + 1) & mask;
+  table_[i] = Entry{key, cell};
 }
 
 void SpatialIndex::rebuild(long lo[3], long hi[3]) {
@@ -45,8 +43,7 @@ void SpatialIndex::to_hash() {
   grid_.shrink_to_fit();
   std::size_t size = 256;
   while (size < 2 * (cells_.size() + 1)) size *= 2;
-  keys_.assign(size, 0);
-  slots_.assign(size, -1);
+  table_.assign(size, Entry{0, -1});
   for (int cell = 0; cell < static_cast<int>(cells_.size()); ++cell) index_cell(cell);
 }
 
@@ -85,7 +82,7 @@ int SpatialIndex::find_or_add(long cx, long cy, long cz) {
     index_cell(cell);
     return cell;
   }
-  if ((cells_.size() + 1) * 2 > keys_.size()) {
+  if ((cells_.size() + 1) * 2 > table_.size()) {
     to_hash();  // a larger table, with every cell entered again
     return cell;
   }

@@ -132,10 +132,10 @@ class SpatialIndex {
       return grid_[static_cast<std::size_t>((ix * extent_[1] + iy) * extent_[2] + iz)];
     }
     const std::uint64_t key = key_of(cx, cy, cz);
-    const std::size_t mask = keys_.size() - 1;
+    const std::size_t mask = table_.size() - 1;
     for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-      if (keys_[i] == key) return slots_[i];
-      if (keys_[i] == 0) return -1;
+      if (table_[i].key == key) return table_[i].cell;
+      if (table_[i].key == 0) return -1;
     }
   }
   int find_or_add(long cx, long cy, long cz);
@@ -148,8 +148,11 @@ class SpatialIndex {
   long origin_[3] = {0, 0, 0};
   long extent_[3] = {0, 0, 0};
   std::vector<int> grid_;            // dense mode: cell of each grid place, or -1
-  std::vector<std::uint64_t> keys_;  // hash mode: 0 marks a free entry
-  std::vector<int> slots_;           // hash mode: cell of each key
+  struct Entry {
+    std::uint64_t key;  // 0 marks a free entry
+    int cell;
+  };
+  std::vector<Entry> table_;  // hash mode
   std::vector<std::vector<Point>> cells_;  // cells are never removed
   std::vector<Cell> cell_place_;           // cell numbers of each cell
   std::vector<int> cell_of_bead_;          // per bead

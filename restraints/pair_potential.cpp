@@ -43,13 +43,21 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
   if (uniform && common == 1 && list.all_on_lattice() && Double_list::on_lattice(x, y, z)) {
     // Lattice chain, every pair counting once: whole squared distances, one
     // table look-up per term and no branch on the cut-off.
-    list.index().for_each_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff, [&](const SpatialIndex::Point& other) {
-      if (other.id == index || other.id >= n) return;
+    auto add = [&](const SpatialIndex::Point& other) {
       double dx = other.x - bead.x, dy = other.y - bead.y, dz = other.z - bead.z;
       double ex = other.x - x, ey = other.y - y, ez = other.z - z;
       old_cost += potential_.of_whole_squared((dx * dx + dy * dy) + dz * dz);
       new_cost += potential_.of_whole_squared((ex * ex + ey * ey) + ez * ez);
-    });
+    };
+    if (n >= list.size) {
+      list.index().for_each_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff, [&](const SpatialIndex::Point& other) {
+        if (other.id != index) add(other);
+      });
+    } else {
+      list.index().for_each_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff, [&](const SpatialIndex::Point& other) {
+        if (other.id != index && other.id < n) add(other);
+      });
+    }
     return {old_cost, new_cost};
   }
 
