@@ -24,8 +24,25 @@ bool parse_real(const char* p, const char* end, double* value, const char** next
     return false;
   }
 
-  // Collect the characters the stream would collect. Most tokens are short;
-  // long ones spill into a string.
+  // The common token, a whole number of at most 15 digits ended by anything
+  // that cannot continue a number, converts directly.
+  {
+    const char* q = p;
+    const bool minus = *q == '-';
+    if (*q == '+' || *q == '-') ++q;
+    const char* digits = q;
+    unsigned long long whole = 0;
+    while (q != end && is_digit(*q) && q - digits < 15) whole = whole * 10 + static_cast<unsigned long long>(*q++ - '0');
+    if (q != digits && (q == end || (!is_digit(*q) && *q != '.' && *q != 'e' && *q != 'E'))) {
+      const double v = static_cast<double>(whole);
+      *value = minus ? -v : v;
+      *next = q;
+      return true;
+    }
+  }
+
+  // Otherwise collect the characters the stream would collect. Most tokens
+  // are short; long ones spill into a string.
   char small[64];
   std::string large;
   int length = 0;
