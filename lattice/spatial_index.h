@@ -40,8 +40,10 @@ class SpatialIndex {
     const long cy0 = cell_of(lo_y - radius), cy1 = cell_of(hi_y + radius);
     const long cz0 = cell_of(lo_z - radius), cz1 = cell_of(hi_z + radius);
     const double reach2 = radius * radius * (1.0 + 1e-9) + 1e-9;
-    if (cx1 - cx0 >= kMaxSpan || cy1 - cy0 >= kMaxSpan || cz1 - cz0 >= kMaxSpan) {
-      // A wide query: every cell in the range.
+    if (cx1 - cx0 >= kMaxSpan || cy1 - cy0 >= kMaxSpan || cz1 - cz0 >= kMaxSpan ||
+        (cx1 - cx0 < kPrunedSpan && cy1 - cy0 < kPrunedSpan && cz1 - cz0 < kPrunedSpan)) {
+      // A wide query, or one of a few cells a side (where skipping corner
+      // cells saves less than it costs): every cell in the range.
       for (long cx = cx0; cx <= cx1; ++cx)
         for (long cy = cy0; cy <= cy1; ++cy) visit_run(cx, cy, cz0, cz1, visit);
       return;
@@ -77,7 +79,8 @@ class SpatialIndex {
   using Cell = std::array<int, 3>;
   static constexpr long kCellLimit = 1L << 20;   // cells per axis each side of 0
   static constexpr long kDenseCells = 1L << 21;  // largest dense grid
-  static constexpr long kMaxSpan = 16;           // cells per axis of a pruned query
+  static constexpr long kMaxSpan = 16;           // most cells per axis of a pruned query
+  static constexpr long kPrunedSpan = 4;         // fewest cells per axis worth pruning
   static long cell_of(double v) {
     double c = std::floor(v * (1.0 / kCellSize));
     if (!(c >= -static_cast<double>(kCellLimit))) return -kCellLimit;  // also not a number

@@ -92,11 +92,18 @@ class Expansion {
     auto high = [](double c) { return static_cast<long>((c + kSpread) + 1.0); };
     const long z_low = std::max(0L, low(from.z)), z_high = high(from.z);
     if (z_low > z_high) return;
+    const double surely_in = reach * reach * (1.0 - 1e-9), surely_out = reach * reach * (1.0 + 1e-9);
     for (long x = std::max(0L, low(from.x)); x <= high(from.x); ++x) {
       const double px = static_cast<double>(x);
       for (long y = std::max(0L, low(from.y)); y <= high(from.y); ++y) {
         const double py = static_cast<double>(y);
-        auto kept = [&](long z) { return distance(px, py, static_cast<double>(z), next.x, next.y, next.z) < reach; };
+        auto kept = [&](long z) {
+          const double dx = px - next.x, dy = py - next.y, dz = static_cast<double>(z) - next.z;
+          const double d2 = (dx * dx + dy * dy) + dz * dz;
+          if (d2 < surely_in) return true;  // the square root decides only near the edge
+          if (d2 > surely_out) return false;
+          return std::sqrt(d2) < reach;
+        };
         // The point of the row nearest the target's z is kept if any is.
         long nearest = std::clamp(static_cast<long>(std::floor(next.z)), z_low, z_high);
         if (nearest < z_high && !kept(nearest)) ++nearest;
