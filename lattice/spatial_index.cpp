@@ -71,13 +71,10 @@ int SpatialIndex::find_or_add(long cx, long cy, long cz) {
         cells *= hi[a] - lo[a] + 1;
         if (cells > kDenseCells) break;
       }
+      // Either way every cell, the new one included, is entered anew.
       if (cells > kDenseCells) to_hash();
       else rebuild(lo, hi);
-      if (!dense_) {
-        // The new cell was entered by to_hash() already.
-        return cell;
-      }
-      return cell;  // rebuild() entered every cell, the new one included
+      return cell;
     }
     index_cell(cell);
     return cell;

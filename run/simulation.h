@@ -5,7 +5,6 @@
 // member; each is defined in the folder of the subsystem that owns it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -112,5 +111,4 @@ class Simulation {
   std::unique_ptr<PairWeights> coarse_weights_;
   std::unique_ptr<PairWeights> fine_weights_;
   std::unique_ptr<RestraintCost> restraint_cost_;
-  std::vector<node> init_candidates_;  // reused by find_neighbours_init
 };
