@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "quiet_stdout.h"
 #include "restraints/contacts_reader.h"
 #include "restraints/delta_matrix.h"
 #include "run/settings.h"
@@ -28,28 +29,6 @@ namespace {
 
 constexpr std::uint64_t kSeed = 12345;
 
-// Sends standard output (the model's progress messages) to /dev/null while
-// it lives, so the benchmark's own report stays readable.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    close(null_fd);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
-
- private:
-  int saved_;
-};
 
 // Resident size of this process now, in MiB.
 double resident_mib() {

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "quiet_stdout.h"
 #include "restraints/contacts_reader.h"
 #include "restraints/delta_matrix.h"
 #include "run/cooling.h"
@@ -137,28 +138,6 @@ BENCHMARK_CAPTURE(BM_Run, two_stage_res_0.1, std::string("0.1"))->UseManualTime(
 BENCHMARK_CAPTURE(BM_Run, two_stage_res_0.01, std::string("0.01"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Run, two_stage_res_0.001, std::string("0.001"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Sends standard output (the model's progress messages) to /dev/null while
-// it lives.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    close(null_fd);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
-
- private:
-  int saved_;
-};
 
 // The two-stage model after its cooling, built as the two-stage run builds
 // it (default settings, fixed seed).
