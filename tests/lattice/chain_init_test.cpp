@@ -39,11 +39,11 @@ TEST(ChainInit, AGrownChainKeepsTheSpacingRulesOnTheLattice) {
   const Case cases[] = {{200, -1, 1}, {200, -1, 99}, {300, 30, 5}, {1, -1, 3}, {2, -1, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.beads << " beads, seed " << c.seed);
-    fixture::ModelSpec spec;
-    spec.bead_count = c.beads;
-    spec.lattice_size = c.lattice_size;
-    spec.seed = c.seed;
-    auto model = fixture::build_model(spec);
+    fixture::ModelSetup setup;
+    setup.bead_count = c.beads;
+    setup.lattice_size = c.lattice_size;
+    setup.seed = c.seed;
+    auto model = fixture::build_model(setup);
     const int edge = model->lattice_size;
     int attempts = 1;
     for (; attempts <= 50; ++attempts) {
@@ -96,10 +96,10 @@ TEST(ChainInit, TheNextBeadIsAlwaysLegalAndEveryLegalPointCanBeDrawn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "last bead (" << c.chain.back()[0] << ", " << c.chain.back()[1] << ", "
                                     << c.chain.back()[2] << ")");
-    fixture::ModelSpec spec;
-    spec.beads = c.chain;
-    spec.lattice_size = c.lattice_size;
-    auto model = fixture::build_model(spec);
+    fixture::ModelSetup setup;
+    setup.beads = c.chain;
+    setup.lattice_size = c.lattice_size;
+    auto model = fixture::build_model(setup);
     // Brute force over the whole lattice.
     std::set<std::tuple<double, double, double>> legal;
     for (int x = 0; x < c.lattice_size; ++x)
@@ -123,9 +123,9 @@ TEST(ChainInit, TheNextBeadIsAlwaysLegalAndEveryLegalPointCanBeDrawn) {
 }
 
 TEST(ChainInit, AnEmptyListEndsTheRunWithoutALineEnd) {
-  fixture::ModelSpec spec;
-  spec.bead_count = 4;
-  auto model = fixture::build_model(spec);
+  fixture::ModelSetup setup;
+  setup.bead_count = 4;
+  auto model = fixture::build_model(setup);
   EXPECT_EQ(fixture::stdout_of_fatal([&] { model->find_neighbours_init(model->chain); }),
             "The doubly linked list is empty, cannot find legal positions for next node!");
 }
@@ -140,11 +140,11 @@ TEST(ChainInit, AnAttemptWithoutRoomPrintsOnceEmptiesTheChainAndFails) {
   };
   for (const Case c : {Case{1, 3}, Case{2, 3 + 7}}) {
     SCOPED_TRACE(c.edge);
-    fixture::ModelSpec spec;
-    spec.bead_count = 3;
-    spec.lattice_size = c.edge;
-    spec.seed = 12;
-    auto model = fixture::build_model(spec);
+    fixture::ModelSetup setup;
+    setup.bead_count = 3;
+    setup.lattice_size = c.edge;
+    setup.seed = 12;
+    auto model = fixture::build_model(setup);
     Random expected(12);
     for (int attempt = 0; attempt < 3; ++attempt) {
       for (int d = 0; d < c.draws; ++d) expected.draw();

@@ -35,11 +35,11 @@ TEST(Metropolis, WithoutACandidateNothingChangesAndOneNumberIsDrawn) {
   // Beads 3 apart with a link limit of 0.5: no neighbouring point qualifies.
   for (int cost_mode : {0, 1}) {
     SCOPED_TRACE(cost_mode);
-    fixture::ModelSpec spec;
-    spec.beads = {{4, 4, 4}, {7, 4, 4}, {7, 7, 4}};
-    spec.d1 = 0.5;
-    spec.seed = 5;
-    auto model = fixture::build_model(spec);
+    fixture::ModelSetup setup;
+    setup.beads = {{4, 4, 4}, {7, 4, 4}, {7, 7, 4}};
+    setup.d1 = 0.5;
+    setup.seed = 5;
+    auto model = fixture::build_model(setup);
     model->current_cost = 123.25;
     const auto before = bits_of(model->chain);
     Random expected(5);
@@ -57,12 +57,12 @@ TEST(Metropolis, AMoveThatLeavesTheCostUnchangedIsKeptWithoutAThirdDraw) {
   // Eight beads on the corners of a cube of edge 37 (the lattice bound is
   // 40): in ten moves no pair comes within the cut-off, so old and new cost
   // are both 0. Even at temperature 0 every move is kept.
-  fixture::ModelSpec spec;
-  spec.beads = {{1, 1, 1}, {38, 1, 1}, {38, 38, 1}, {1, 38, 1}, {1, 38, 38}, {38, 38, 38}, {38, 1, 38}, {1, 1, 38}};
-  spec.d1 = 60.0;
-  spec.temperature = 0.0;
-  spec.seed = 8;
-  auto model = fixture::build_model(spec);
+  fixture::ModelSetup setup;
+  setup.beads = {{1, 1, 1}, {38, 1, 1}, {38, 38, 1}, {1, 38, 1}, {1, 38, 38}, {38, 38, 38}, {38, 1, 38}, {1, 1, 38}};
+  setup.d1 = 60.0;
+  setup.temperature = 0.0;
+  setup.seed = 8;
+  auto model = fixture::build_model(setup);
   Random expected(8);
   for (int call = 0; call < 10; ++call) {
     SCOPED_TRACE(call);
@@ -89,11 +89,11 @@ TEST(Metropolis, AMoveThatLeavesTheCostUnchangedIsKeptWithoutAThirdDraw) {
 TEST(Metropolis, RisesAreUndoneAtATinyTemperatureAndTheCostIsThisCallsOldCost) {
   // Two beads 9 apart, next to the potential's minimum at 8.976: every move
   // of either bead raises its cost. exp(-delta / 1e-300) underflows to 0.
-  fixture::ModelSpec spec;
-  spec.beads = {{0, 4, 4}, {9, 4, 4}};
-  spec.d1 = 20.0;
-  spec.temperature = 1e-300;
-  auto model = fixture::build_model(spec);
+  fixture::ModelSetup setup;
+  setup.beads = {{0, 4, 4}, {9, 4, 4}};
+  setup.d1 = 20.0;
+  setup.temperature = 1e-300;
+  auto model = fixture::build_model(setup);
   const auto before = bits_of(model->chain);
   const fixture::Reference old_cost = fixture::reference_cost1(fixture::beads_of(model->chain), 1, fixture::zeros(2),
                                                                fixture::zeros(2), 2, 8.0, 0.7);
@@ -116,15 +116,15 @@ TEST(Metropolis, ARiseIsKeptWithProbabilityExpOfMinusItsSizeOverT) {
   // starts from the same state; the expected share of kept moves is the mean
   // of exp(-delta / T) over the 34 equally likely (bead, candidate) choices.
   const std::vector<Bead> start = {{0, 4, 4}, {9, 4, 4}};
-  fixture::ModelSpec spec;
-  spec.beads = start;
-  spec.d1 = 20.0;
-  spec.seed = 77;
+  fixture::ModelSetup setup;
+  setup.beads = start;
+  setup.d1 = 20.0;
+  setup.seed = 77;
   const double old_cost = fixture::plain_potential(9.0, 8.0);
   for (double temperature : {20.0, 150.0}) {
     SCOPED_TRACE(temperature);
-    spec.temperature = temperature;
-    auto model = fixture::build_model(spec);
+    setup.temperature = temperature;
+    auto model = fixture::build_model(setup);
     double expected = 0.0;
     int choices = 0;
     for (int b = 0; b < 2; ++b) {
@@ -164,11 +164,11 @@ TEST(Metropolis, AMoveOntoAnotherBeadIsUndoneUnderThePairPotential) {
   // Adjacent beads with a link limit of 0: each bead's only candidate is the
   // other bead's point, where cost 1 is not a number. Even a huge temperature
   // does not keep it.
-  fixture::ModelSpec spec;
-  spec.beads = {{5, 5, 5}, {6, 5, 5}};
-  spec.d1 = 0.0;
-  spec.temperature = 1e300;
-  auto model = fixture::build_model(spec);
+  fixture::ModelSetup setup;
+  setup.beads = {{5, 5, 5}, {6, 5, 5}};
+  setup.d1 = 0.0;
+  setup.temperature = 1e300;
+  auto model = fixture::build_model(setup);
   const auto before = bits_of(model->chain);
   const double at_one = fixture::plain_potential(1.0, 8.0);
   for (int call = 0; call < 50; ++call) {
@@ -194,13 +194,13 @@ TEST(Metropolis, StageTwoMovesTheFineChainWithThePairPotential) {
   // took the coarse count for the fine chain would read a third fine bead.
   for (int cost_mode : {0, 1, 2}) {
     SCOPED_TRACE(cost_mode);
-    fixture::ModelSpec spec;
-    spec.beads = {{0, 0, 0}, {3, 0, 0}, {6, 0, 0}};
-    spec.fine_beads = {{1.1, 1.3, 1.7}, {1.1, 1.3, 10.7}};
-    spec.fine_bead_count = 2;
-    spec.d1 = 20.0;
-    spec.temperature = 1e-300;
-    auto model = fixture::build_model(spec);
+    fixture::ModelSetup setup;
+    setup.beads = {{0, 0, 0}, {3, 0, 0}, {6, 0, 0}};
+    setup.fine_beads = {{1.1, 1.3, 1.7}, {1.1, 1.3, 10.7}};
+    setup.fine_bead_count = 2;
+    setup.d1 = 20.0;
+    setup.temperature = 1e-300;
+    auto model = fixture::build_model(setup);
     const auto coarse = bits_of(model->chain);
     const auto fine = bits_of(model->fine_chain);
     const fixture::Reference old_cost = fixture::reference_cost1(fixture::beads_of(model->fine_chain), 1,

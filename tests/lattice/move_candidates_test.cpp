@@ -50,9 +50,9 @@ std::vector<Bead> naive_candidates(const std::vector<Bead>& chain, int bead, int
 }
 
 TEST(MoveCandidates, ACornerBeadGetsItsSevenNeighboursInOrder) {
-  fixture::ModelSpec spec;
-  spec.beads = {{0, 0, 0}, {2, 0, 0}};
-  auto model = fixture::build_model(spec);
+  fixture::ModelSetup setup;
+  setup.beads = {{0, 0, 0}, {2, 0, 0}};
+  auto model = fixture::build_model(setup);
   const std::vector<Bead> expected = {{0, 0, 1}, {0, 1, 0}, {0, 1, 1}, {1, 0, 0},
                                       {1, 0, 1}, {1, 1, 0}, {1, 1, 1}};
   EXPECT_EQ(points_of(model->around_pos(1, 1, 2, 8.0)), expected);
@@ -88,9 +88,9 @@ TEST(MoveCandidates, CandidatesFollowTheBoundAndTheLinkRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fixture::ModelSpec spec;
-    spec.beads = c.chain;
-    auto model = fixture::build_model(spec);
+    fixture::ModelSetup setup;
+    setup.beads = c.chain;
+    auto model = fixture::build_model(setup);
     const int count = static_cast<int>(c.chain.size());
     const std::vector<Bead> got = points_of(model->around_pos(1, c.bead, count, c.limit));
     EXPECT_EQ(got, naive_candidates(c.chain, c.bead, count, c.limit));
@@ -105,9 +105,9 @@ TEST(MoveCandidates, CandidatesFollowTheBoundAndTheLinkRules) {
 }
 
 TEST(MoveCandidates, ALinkOfExactlyTheLimitPasses) {
-  fixture::ModelSpec spec;
-  spec.beads = {{5, 5, 1}, {5, 5, 5}};
-  auto model = fixture::build_model(spec);
+  fixture::ModelSetup setup;
+  setup.beads = {{5, 5, 1}, {5, 5, 5}};
+  auto model = fixture::build_model(setup);
   auto has = [](const std::vector<Bead>& points, const Bead& p) {
     for (const Bead& q : points)
       if (q == p) return true;
@@ -123,12 +123,12 @@ TEST(MoveCandidates, ALinkOfExactlyTheLimitPasses) {
 TEST(MoveCandidates, TheFineChainUsesItsOwnBeadsAndBound) {
   // The coarse lattice has edge 10, but the fine bound is 5 x 40 = 200;
   // the fine beads have non-whole coordinates.
-  fixture::ModelSpec spec;
-  spec.beads = {{0, 0, 0}, {2, 0, 0}};
-  spec.fine_beads = {{3.7, 6.1, 1.3}, {4.2, 6.6, 1.8}, {4.9, 7.0, 2.5},
+  fixture::ModelSetup setup;
+  setup.beads = {{0, 0, 0}, {2, 0, 0}};
+  setup.fine_beads = {{3.7, 6.1, 1.3}, {4.2, 6.6, 1.8}, {4.9, 7.0, 2.5},
                      {9.3, 9.5, 9.4}, {9.9, 9.9, 9.9}, {10.5, 9.9, 9.9}};
-  spec.fine_bead_count = 40;
-  auto model = fixture::build_model(spec);
+  setup.fine_bead_count = 40;
+  auto model = fixture::build_model(setup);
   ASSERT_EQ(model->lattice_size, 10);
   const std::vector<Bead> fine = fixture::beads_of(model->fine_chain);
 
@@ -152,7 +152,7 @@ TEST(MoveCandidates, TheFineChainUsesItsOwnBeadsAndBound) {
 
   // Below 1 the step from c - 1 back up does not return to c exactly, so
   // the point next to the bead's own place is a candidate of its own.
-  fixture::ModelSpec low;
+  fixture::ModelSetup low;
   low.beads = {{0, 0, 0}, {2, 0, 0}};
   low.fine_beads = {{0.1, 5.5, 5.5}, {1.5, 5.5, 5.5}};
   auto near_face = fixture::build_model(low);
@@ -163,9 +163,9 @@ TEST(MoveCandidates, TheFineChainUsesItsOwnBeadsAndBound) {
 }
 
 TEST(MoveCandidates, AChainOfOneBeadEndsTheRunReadingBeadTwo) {
-  fixture::ModelSpec spec;
-  spec.beads = {{3, 3, 3}};
-  auto model = fixture::build_model(spec);
+  fixture::ModelSetup setup;
+  setup.beads = {{3, 3, 3}};
+  auto model = fixture::build_model(setup);
   EXPECT_EQ(fixture::stdout_of_fatal([&] { model->around_pos(1, 1, 1, 8.0); }),
             "This is beyond the number of node in the list! Cannot get value!\n");
 }

@@ -37,9 +37,9 @@ TEST(StructureWriters, CoordinateListLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    fixture::ModelSpec spec;
-    spec.beads = {c.bead};
-    auto model = fixture::build_model(spec);
+    fixture::ModelSetup setup;
+    setup.beads = {c.bead};
+    auto model = fixture::build_model(setup);
     const std::string path = fixture::new_temp_path();
     EXPECT_EQ(fixture::stdout_of([&] { model->print_list_to_file(path.c_str()); }), "");
     EXPECT_EQ(fixture::read_file(path), c.line);
@@ -48,10 +48,10 @@ TEST(StructureWriters, CoordinateListLines) {
 }
 
 TEST(StructureWriters, CoordinateListFileHoldsBeadCountLinesInChainOrder) {
-  fixture::ModelSpec spec;
-  spec.beads = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
-  spec.bead_count = 3;  // the model's count, not the list's, decides
-  auto model = fixture::build_model(spec);
+  fixture::ModelSetup setup;
+  setup.beads = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+  setup.bead_count = 3;  // the model's count, not the list's, decides
+  auto model = fixture::build_model(setup);
   const std::string path = fixture::new_temp_path();
   // An existing file is emptied first.
   { std::ofstream(path) << "old contents that are longer than the new ones...........................\n"; }
@@ -61,9 +61,9 @@ TEST(StructureWriters, CoordinateListFileHoldsBeadCountLinesInChainOrder) {
 }
 
 TEST(StructureWriters, AFileThatCannotBeOpenedGoesToStandardOutput) {
-  fixture::ModelSpec spec;
-  spec.beads = {{12, 7, 130}, {1, 2, 3}};
-  auto model = fixture::build_model(spec);
+  fixture::ModelSetup setup;
+  setup.beads = {{12, 7, 130}, {1, 2, 3}};
+  auto model = fixture::build_model(setup);
   const std::string dir = temp_dir();
   const std::string path = dir + "/missing/structure.txt";
   const std::string out = fixture::stdout_of([&] { model->print_list_to_file(path.c_str()); });
@@ -76,9 +76,9 @@ TEST(StructureWriters, AFileThatCannotBeOpenedGoesToStandardOutput) {
 
 TEST(StructureWriters, AWriteErrorAfterOpeningEndsTheRunWithStatusOne) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  fixture::ModelSpec spec;
-  for (int k = 0; k < 20; ++k) spec.beads.push_back({double(k), double(k), double(k)});
-  auto model = fixture::build_model(spec);
+  fixture::ModelSetup setup;
+  for (int k = 0; k < 20; ++k) setup.beads.push_back({double(k), double(k), double(k)});
+  auto model = fixture::build_model(setup);
   const std::string out = fixture::stdout_of_fatal([&] { model->print_list_to_file("/dev/full"); });
   EXPECT_NE(out.find("/dev/full"), std::string::npos) << out;
   EXPECT_EQ(out.find("      "), std::string::npos) << "no coordinates on standard output: " << out;
@@ -87,10 +87,10 @@ TEST(StructureWriters, AWriteErrorAfterOpeningEndsTheRunWithStatusOne) {
 }
 
 TEST(StructureWriters, PdbListingColumns) {
-  fixture::ModelSpec spec;
-  spec.beads = {{12, 7, 130}, {-4.5, 0.125, 99999}, {123456789, 1, 2}};
-  spec.bead_count = 3;
-  auto model = fixture::build_model(spec);
+  fixture::ModelSetup setup;
+  setup.beads = {{12, 7, 130}, {-4.5, 0.125, 99999}, {123456789, 1, 2}};
+  setup.bead_count = 3;
+  auto model = fixture::build_model(setup);
   const std::string out = fixture::stdout_of([&] { model->print_pdb_format(); });
 
   std::vector<std::string> lines;
@@ -132,11 +132,11 @@ TEST(StructureWriters, PdbListingColumns) {
 }
 
 TEST(StructureWriters, FineStructureLines) {
-  fixture::ModelSpec spec;
-  spec.beads = {{0, 0, 0}, {3, 0, 0}};
-  spec.fine_beads = {{4.2, 6.6, 1.8}, {0.1234567, 1e6, -3}, {10, 11, 12}};
-  spec.fine_bead_count = 0;  // the fine chain's own count decides
-  auto model = fixture::build_model(spec);
+  fixture::ModelSetup setup;
+  setup.beads = {{0, 0, 0}, {3, 0, 0}};
+  setup.fine_beads = {{4.2, 6.6, 1.8}, {0.1234567, 1e6, -3}, {10, 11, 12}};
+  setup.fine_bead_count = 0;  // the fine chain's own count decides
+  auto model = fixture::build_model(setup);
   const std::string path = fixture::new_temp_path();
   bool opened = false;
   EXPECT_TRUE(model->print_fine_structure(path, &opened));

@@ -115,22 +115,22 @@ TEST(PairPotential, Cost1EqualsTheSumOverEveryOtherBead) {
   std::mt19937_64 rng(424242);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fixture::ModelSpec spec;
-    spec.beads = random_chain(c.beads, c.whole, c.extent, rng);
+    fixture::ModelSetup setup;
+    setup.beads = random_chain(c.beads, c.whole, c.extent, rng);
     // Pairs at exactly 16 and just beyond.
-    spec.beads[1] = {spec.beads[0][0] + 16.0, spec.beads[0][1], spec.beads[0][2]};
-    spec.beads[2] = {spec.beads[0][0], spec.beads[0][1] - 16.0, spec.beads[0][2] + 1.0};
-    spec.beads[5] = spec.beads[4];  // two beads on one point
-    random_matrices(c.beads, rng, spec.contacts, spec.delta);
-    if (c.plain) spec.contacts = spec.delta = fixture::zeros(c.beads);
-    spec.theta1 = c.theta1;
-    auto model = fixture::build_model(spec);
+    setup.beads[1] = {setup.beads[0][0] + 16.0, setup.beads[0][1], setup.beads[0][2]};
+    setup.beads[2] = {setup.beads[0][0], setup.beads[0][1] - 16.0, setup.beads[0][2] + 1.0};
+    setup.beads[5] = setup.beads[4];  // two beads on one point
+    random_matrices(c.beads, rng, setup.contacts, setup.delta);
+    if (c.plain) setup.contacts = setup.delta = fixture::zeros(c.beads);
+    setup.theta1 = c.theta1;
+    auto model = fixture::build_model(setup);
     const int count = c.beads - c.count_less;
     int nan_seen = 0;
     for (int b = 1; b <= count; ++b) {
       SCOPED_TRACE(b);
       fixture::Reference ref =
-          fixture::reference_cost1(spec.beads, b, spec.contacts, spec.delta, count, spec.delta0, c.theta1);
+          fixture::reference_cost1(setup.beads, b, setup.contacts, setup.delta, count, setup.delta0, c.theta1);
       nan_seen += std::isnan(ref.value);
       EXPECT_TRUE(fixture::matches(ref, model->calculate_cost1(b, 1, count), 1e-12));
     }
@@ -161,21 +161,21 @@ TEST(PairPotential, WorkedPairCosts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fixture::ModelSpec spec;
-    spec.beads = {{0, 0, 0}, {c.distance, 0, 0}};
-    spec.contacts = {{0, c.c}, {c.c, 0}};
-    spec.delta = {{0, c.t}, {c.t, 0}};
-    spec.theta1 = c.theta1;
-    auto model = fixture::build_model(spec);
+    fixture::ModelSetup setup;
+    setup.beads = {{0, 0, 0}, {c.distance, 0, 0}};
+    setup.contacts = {{0, c.c}, {c.c, 0}};
+    setup.delta = {{0, c.t}, {c.t, 0}};
+    setup.theta1 = c.theta1;
+    auto model = fixture::build_model(setup);
     for (int b : {1, 2}) {
       EXPECT_NEAR(model->calculate_cost1(b, 1, 2), 640.0 * c.expected, 1e-9);
     }
   }
   // A chain of one bead, and a bead whose others all lie beyond 16, cost 0.
-  fixture::ModelSpec one;
+  fixture::ModelSetup one;
   one.beads = {{3, 3, 3}};
   EXPECT_EQ(fixture::build_model(one)->calculate_cost1(1, 1, 1), 0.0);
-  fixture::ModelSpec apart;
+  fixture::ModelSetup apart;
   apart.beads = {{0, 0, 0}, {17, 0, 0}, {0, 0, 40}};
   EXPECT_EQ(fixture::build_model(apart)->calculate_cost1(1, 1, 3), 0.0);
 }
@@ -192,15 +192,15 @@ TEST(PairPotential, TheFineChainIsScoredWithItsOwnRestraints) {
   const int n = 40;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "theta1 " << c.theta1 << ", width " << c.width);
-    fixture::ModelSpec spec;
-    spec.beads = {{0, 0, 0}, {3, 0, 0}};
-    spec.fine_beads = random_chain(n, false, 25, rng);
-    spec.fine_contacts = ContactData{n, {{0, 5}, {1, 2}, {3, 30}, {10, 11}, {12, 14}, {20, 39}}};
-    spec.fine_delta_width = c.width;
-    spec.theta1 = c.theta1;
-    auto model = fixture::build_model(spec);
+    fixture::ModelSetup setup;
+    setup.beads = {{0, 0, 0}, {3, 0, 0}};
+    setup.fine_beads = random_chain(n, false, 25, rng);
+    setup.fine_contacts = ContactData{n, {{0, 5}, {1, 2}, {3, 30}, {10, 11}, {12, 14}, {20, 39}}};
+    setup.fine_delta_width = c.width;
+    setup.theta1 = c.theta1;
+    auto model = fixture::build_model(setup);
     Matrix contacts = fixture::zeros(n);
-    for (auto [i, j] : spec.fine_contacts.pairs) {
+    for (auto [i, j] : setup.fine_contacts.pairs) {
       contacts[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = 1.0;
       contacts[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = 1.0;
     }
@@ -215,7 +215,7 @@ TEST(PairPotential, TheFineChainIsScoredWithItsOwnRestraints) {
     }
     for (int b = 1; b <= n; ++b) {
       SCOPED_TRACE(b);
-      fixture::Reference ref = fixture::reference_cost1(spec.fine_beads, b, contacts, delta, n, 8.0, c.theta1);
+      fixture::Reference ref = fixture::reference_cost1(setup.fine_beads, b, contacts, delta, n, 8.0, c.theta1);
       EXPECT_TRUE(fixture::matches(ref, model->calculate_cost1(b, 2, n), 1e-12));
     }
   }
@@ -242,13 +242,13 @@ TEST(PairPotential, TheMetropolisMoveLeavesTheCostOfTheScoredBead) {
     SCOPED_TRACE(c.theta1);
     const int n = 40;
     std::mt19937_64 rng(c.seed);
-    fixture::ModelSpec spec;
-    spec.bead_count = n;
-    random_matrices(n, rng, spec.contacts, spec.delta);
-    spec.theta1 = c.theta1;
-    spec.temperature = 50.0;
-    spec.seed = c.seed;
-    auto model = fixture::build_model(spec);
+    fixture::ModelSetup setup;
+    setup.bead_count = n;
+    random_matrices(n, rng, setup.contacts, setup.delta);
+    setup.theta1 = c.theta1;
+    setup.temperature = 50.0;
+    setup.seed = c.seed;
+    auto model = fixture::build_model(setup);
     while (!model->rand_initialize()) {
     }
     int kept = 0, undone = 0;
@@ -262,7 +262,7 @@ TEST(PairPotential, TheMetropolisMoveLeavesTheCostOfTheScoredBead) {
         const int b = moved_bead(before, after);
         ASSERT_GT(b, 0);
         fixture::Reference ref =
-            fixture::reference_cost1(after, b, spec.contacts, spec.delta, n, spec.delta0, c.theta1);
+            fixture::reference_cost1(after, b, setup.contacts, setup.delta, n, setup.delta0, c.theta1);
         ASSERT_TRUE(fixture::matches(ref, model->current_cost, 1e-12)) << "call " << call;
       } else {
         ASSERT_EQ(after, before) << "call " << call;
@@ -271,7 +271,7 @@ TEST(PairPotential, TheMetropolisMoveLeavesTheCostOfTheScoredBead) {
         bool some_bead = false;
         for (int b = 1; b <= n && !some_bead; ++b)
           some_bead = fixture::matches(
-              fixture::reference_cost1(after, b, spec.contacts, spec.delta, n, spec.delta0, c.theta1),
+              fixture::reference_cost1(after, b, setup.contacts, setup.delta, n, setup.delta0, c.theta1),
               model->current_cost, 1e-12);
         ASSERT_TRUE(some_bead) << "call " << call;
       }

@@ -29,7 +29,7 @@ void random_matrices(int n, std::mt19937_64& rng, Matrix& contacts, Matrix& delt
     }
 }
 
-fixture::RestraintParams params_of(const fixture::ModelSpec& s) {
+fixture::RestraintParams params_of(const fixture::ModelSetup& s) {
   fixture::RestraintParams p;
   p.delta0 = s.delta0;
   p.theta1 = s.theta1;
@@ -70,25 +70,25 @@ TEST(RestraintCost, Cost2EqualsTheSumOverEveryPair) {
   const int n = 45;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fixture::ModelSpec spec;
+    fixture::ModelSetup setup;
     for (int k = 0; k < n; ++k) {
       Bead b;
       for (double& v : b)
         v = c.whole ? static_cast<double>(rng() % static_cast<std::uint64_t>(c.extent))
                     : std::uniform_real_distribution<double>(-c.extent, c.extent)(rng);
-      spec.beads.push_back(b);
+      setup.beads.push_back(b);
     }
-    random_matrices(n, rng, spec.contacts, spec.delta);
-    spec.delta0 = c.p.delta0, spec.theta1 = c.p.theta1, spec.mu1 = c.p.mu1, spec.rho = c.p.rho;
-    spec.beta = c.p.beta, spec.phi = c.p.phi, spec.tau = c.p.tau;
-    auto model = fixture::build_model(spec);
-    const fixture::Reference ref = fixture::reference_cost2(spec.beads, n, spec.contacts, spec.delta, c.p);
+    random_matrices(n, rng, setup.contacts, setup.delta);
+    setup.delta0 = c.p.delta0, setup.theta1 = c.p.theta1, setup.mu1 = c.p.mu1, setup.rho = c.p.rho;
+    setup.beta = c.p.beta, setup.phi = c.p.phi, setup.tau = c.p.tau;
+    auto model = fixture::build_model(setup);
+    const fixture::Reference ref = fixture::reference_cost2(setup.beads, n, setup.contacts, setup.delta, c.p);
     // The bead argument does not enter the value.
     for (double bead : {1.0, 2.0, 45.0, 17.5}) EXPECT_TRUE(fixture::matches(ref, model->calculate_cost2(bead), 1e-12));
     // A bead moved from outside is seen at once.
-    spec.beads[7] = {spec.beads[3][0], spec.beads[3][1], spec.beads[3][2]};
-    model->chain.set_value(8, spec.beads[7][0], spec.beads[7][1], spec.beads[7][2]);
-    EXPECT_TRUE(fixture::matches(fixture::reference_cost2(spec.beads, n, spec.contacts, spec.delta, c.p),
+    setup.beads[7] = {setup.beads[3][0], setup.beads[3][1], setup.beads[3][2]};
+    model->chain.set_value(8, setup.beads[7][0], setup.beads[7][1], setup.beads[7][2]);
+    EXPECT_TRUE(fixture::matches(fixture::reference_cost2(setup.beads, n, setup.contacts, setup.delta, c.p),
                                  model->calculate_cost2(8), 1e-12));
   }
 }
@@ -120,17 +120,17 @@ TEST(RestraintCost, WorkedPairValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fixture::ModelSpec spec;
-    spec.beads = {{1.5, 2.5, 3.5}, {1.5 + c.distance, 2.5, 3.5}};
-    spec.contacts = {{0, c.c}, {c.c, 0}};
-    spec.delta = {{0, c.t}, {c.t, 0}};
-    spec.delta0 = delta0, spec.mu1 = mu1, spec.beta = beta, spec.tau = tau, spec.phi = phi, spec.rho = rho;
-    spec.theta1 = theta1;
-    auto model = fixture::build_model(spec);
+    fixture::ModelSetup setup;
+    setup.beads = {{1.5, 2.5, 3.5}, {1.5 + c.distance, 2.5, 3.5}};
+    setup.contacts = {{0, c.c}, {c.c, 0}};
+    setup.delta = {{0, c.t}, {c.t, 0}};
+    setup.delta0 = delta0, setup.mu1 = mu1, setup.beta = beta, setup.tau = tau, setup.phi = phi, setup.rho = rho;
+    setup.theta1 = theta1;
+    auto model = fixture::build_model(setup);
     EXPECT_NEAR(model->calculate_cost2(1), c.expected, c.tolerance);
   }
   // With theta1 of 1 a capped non-contact adds both its contact and far terms.
-  fixture::ModelSpec both;
+  fixture::ModelSetup both;
   both.beads = {{0, 0, 0}, {16, 0, 0}};
   both.contacts = {{0, 0}, {0, 0}};
   both.delta = {{0, 1}, {1, 0}};
@@ -139,7 +139,7 @@ TEST(RestraintCost, WorkedPairValues) {
   EXPECT_NEAR(fixture::build_model(both)->calculate_cost2(1), 1.0 + 1.0 / (1.0 + 0.1 * std::exp(16.0 - (far1 - 1.0))),
               1e-12);
   // A chain of one bead costs nothing.
-  fixture::ModelSpec one;
+  fixture::ModelSetup one;
   one.beads = {{4, 4, 4}};
   EXPECT_EQ(fixture::build_model(one)->calculate_cost2(1), 0.0);
 }
@@ -147,15 +147,15 @@ TEST(RestraintCost, WorkedPairValues) {
 TEST(RestraintCost, TheCostKeptByTheMovesIsAlwaysTheWholeChainsCost) {
   const int n = 60;
   std::mt19937_64 rng(2024);
-  fixture::ModelSpec spec;
-  spec.bead_count = n;
-  random_matrices(n, rng, spec.contacts, spec.delta);
-  spec.temperature = 0.5;
-  spec.seed = 31;
-  auto model = fixture::build_model(spec);
+  fixture::ModelSetup setup;
+  setup.bead_count = n;
+  random_matrices(n, rng, setup.contacts, setup.delta);
+  setup.temperature = 0.5;
+  setup.seed = 31;
+  auto model = fixture::build_model(setup);
   while (!model->rand_initialize()) {
   }
-  const fixture::RestraintParams p = params_of(spec);
+  const fixture::RestraintParams p = params_of(setup);
   std::vector<Bead> beads = fixture::beads_of(model->chain);
   int kept = 0, undone = 0;
   for (int call = 1; call <= 20000; ++call) {
@@ -164,7 +164,7 @@ TEST(RestraintCost, TheCostKeptByTheMovesIsAlwaysTheWholeChainsCost) {
     kept += was_kept;
     undone += !was_kept && now == beads;
     beads = std::move(now);
-    ASSERT_TRUE(fixture::matches(fixture::reference_cost2(beads, n, spec.contacts, spec.delta, p), model->current_cost,
+    ASSERT_TRUE(fixture::matches(fixture::reference_cost2(beads, n, setup.contacts, setup.delta, p), model->current_cost,
                                  1e-9))
         << "call " << call;
     if (call % 2500 == 0) {

@@ -71,8 +71,8 @@ std::string reference_cooling(Simulation& m, int cost_mode, std::vector<Level>& 
   return out.str();
 }
 
-std::unique_ptr<Simulation> grown_model(const fixture::ModelSpec& spec) {
-  auto model = fixture::build_model(spec);
+std::unique_ptr<Simulation> grown_model(const fixture::ModelSetup& setup) {
+  auto model = fixture::build_model(setup);
   while (!model->rand_initialize()) {
   }
   return model;
@@ -84,12 +84,12 @@ std::unique_ptr<Simulation> grown_model(const fixture::ModelSpec& spec) {
 // Every other bead is far from its chain neighbours and has no candidate.
 // With 8 beads a trial is kept with probability 0.8 / 8 = 0.1, exactly the
 // acceptance limit, whatever the temperature: levels end either way.
-fixture::ModelSpec frozen_but_one(std::uint64_t seed) {
-  fixture::ModelSpec spec;
-  spec.beads = {{6, 5, 5}, {5, 5, 5}, {30, 5, 5}, {30, 30, 5}, {5, 30, 5}, {5, 30, 30}, {30, 30, 30}, {30, 5, 30}};
-  spec.d1 = 1.0;
-  spec.seed = seed;
-  return spec;
+fixture::ModelSetup frozen_but_one(std::uint64_t seed) {
+  fixture::ModelSetup setup;
+  setup.beads = {{6, 5, 5}, {5, 5, 5}, {30, 5, 5}, {30, 30, 5}, {5, 30, 5}, {5, 30, 30}, {30, 30, 30}, {30, 5, 30}};
+  setup.d1 = 1.0;
+  setup.seed = seed;
+  return setup;
 }
 
 TEST(Cooling, FollowsTheScheduleLevelByLevel) {
@@ -112,20 +112,20 @@ TEST(Cooling, FollowsTheScheduleLevelByLevel) {
   int resets_seen = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fixture::ModelSpec spec;
+    fixture::ModelSetup setup;
     if (c.beads == 0) {
-      spec = frozen_but_one(c.seed);
+      setup = frozen_but_one(c.seed);
     } else {
-      spec.bead_count = c.beads;
-      spec.seed = c.seed;
-      spec.contacts = fixture::zeros(c.beads);
+      setup.bead_count = c.beads;
+      setup.seed = c.seed;
+      setup.contacts = fixture::zeros(c.beads);
       for (std::size_t k = 0; k + 2 < static_cast<std::size_t>(c.beads); k += 3)
-        spec.contacts[k][k + 2] = spec.contacts[k + 2][k] = 1.0;
-      spec.delta = calculate_t1(c.beads, spec.contacts, 2.0);
+        setup.contacts[k][k + 2] = setup.contacts[k + 2][k] = 1.0;
+      setup.delta = calculate_t1(c.beads, setup.contacts, 2.0);
     }
-    spec.temperature = c.temperature;
-    auto model = c.beads == 0 ? fixture::build_model(spec) : grown_model(spec);
-    auto twin = c.beads == 0 ? fixture::build_model(spec) : grown_model(spec);
+    setup.temperature = c.temperature;
+    auto model = c.beads == 0 ? fixture::build_model(setup) : grown_model(setup);
+    auto twin = c.beads == 0 ? fixture::build_model(setup) : grown_model(setup);
     ASSERT_EQ(fixture::beads_of(model->chain), fixture::beads_of(twin->chain));
     const int n = model->bead_count;
 

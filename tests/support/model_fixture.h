@@ -33,7 +33,7 @@ using Bead = std::array<double, 3>;
 // Everything the Simulation constructor takes, with the tool's defaults. The
 // counts default to the bead lists' lengths, the lattice edge to 5 x
 // bead_count and the matrices to all zeros.
-struct ModelSpec {
+struct ModelSetup {
   std::vector<Bead> beads;       // appended to `chain`, in order
   int bead_count = -1;           // -1: beads.size()
   int lattice_size = -1;         // -1: 5 x bead_count
@@ -54,7 +54,7 @@ inline Matrix zeros(int n) {
   return Matrix(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n), 0.0));
 }
 
-inline std::unique_ptr<Simulation> build_model(const ModelSpec& s) {
+inline std::unique_ptr<Simulation> build_model(const ModelSetup& s) {
   const int n = s.bead_count >= 0 ? s.bead_count : static_cast<int>(s.beads.size());
   const int fine_n = s.fine_bead_count >= 0 ? s.fine_bead_count : static_cast<int>(s.fine_beads.size());
   ContactData fine = s.fine_contacts;
