@@ -30,12 +30,11 @@ class SpatialIndex {
   // Bead `id` moves to (x, y, z).
   void move(int id, double x, double y, double z);
 
-  // Calls visit(point) for every bead of every cell that lies within
-  // `radius` of the box [lo_x, hi_x] x [lo_y, hi_y] x [lo_z, hi_z]: a superset
-  // of the beads within `radius` of the box.
-  template <class Visit>
-  void for_each_near(double lo_x, double lo_y, double lo_z, double hi_x, double hi_y, double hi_z, double radius,
-                     Visit&& visit) const {
+  // Calls visit(begin, end) with the beads of every cell that lies within
+  // `radius` of the box [lo_x, hi_x] x [lo_y, hi_y] x [lo_z, hi_z].
+  template <class VisitCell>
+  void for_each_cell_near(double lo_x, double lo_y, double lo_z, double hi_x, double hi_y, double hi_z, double radius,
+                     VisitCell&& visit) const {
     const long cx0 = cell_of(lo_x - radius), cx1 = cell_of(hi_x + radius);
     const long cy0 = cell_of(lo_y - radius), cy1 = cell_of(hi_y + radius);
     const long cz0 = cell_of(lo_z - radius), cz1 = cell_of(hi_z + radius);
@@ -68,6 +67,17 @@ class SpatialIndex {
     }
   }
 
+  // Calls visit(point) for every bead of every cell that lies within
+  // `radius` of the box [lo_x, hi_x] x [lo_y, hi_y] x [lo_z, hi_z]: a superset
+  // of the beads within `radius` of the box.
+  template <class Visit>
+  void for_each_near(double lo_x, double lo_y, double lo_z, double hi_x, double hi_y, double hi_z, double radius,
+                     Visit&& visit) const {
+    for_each_cell_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, radius, [&](const Point* begin, const Point* end) {
+      for (const Point* p = begin; p != end; ++p) visit(*p);
+    });
+  }
+
   // Every bead whose cell overlaps the box.
   template <class Visit>
   void for_each_in_box(double lo_x, double lo_y, double lo_z, double hi_x, double hi_y, double hi_z,
@@ -97,7 +107,7 @@ class SpatialIndex {
     else if (end < lo) g = lo - end;
     return g * g;
   }
-  // Visits the beads of the cells (cx, cy, cz) for cz from `from` to `to`.
+  // Visits the cells (cx, cy, cz) for cz from `from` to `to`.
   template <class Visit>
   void visit_run(long cx, long cy, long from, long to, Visit&& visit) const {
     if (dense_) {
@@ -108,14 +118,16 @@ class SpatialIndex {
       for (long iz = z0; iz <= z1; ++iz) {
         const int cell = row[iz];
         if (cell < 0) continue;
-        for (const Point& p : cells_[static_cast<std::size_t>(cell)]) visit(p);
+        const std::vector<Point>& points = cells_[static_cast<std::size_t>(cell)];
+        visit(points.data(), points.data() + points.size());
       }
       return;
     }
     for (long cz = from; cz <= to; ++cz) {
       const int cell = find(cx, cy, cz);
       if (cell < 0) continue;
-      for (const Point& p : cells_[static_cast<std::size_t>(cell)]) visit(p);
+      const std::vector<Point>& points = cells_[static_cast<std::size_t>(cell)];
+      visit(points.data(), points.data() + points.size());
     }
   }
   static std::uint64_t key_of(long cx, long cy, long cz) {

@@ -43,21 +43,28 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
   if (uniform && common == 1 && list.all_on_lattice() && Double_list::on_lattice(x, y, z)) {
     // Lattice chain, every pair counting once: whole squared distances, one
     // table look-up per term and no branch on the cut-off.
-    auto add = [&](const SpatialIndex::Point& other) {
+    // Each cell's beads in one tight loop, two running sums a side so that
+    // the additions do not wait on each other.
+    const int limit = std::min(n, list.size);
+    double old_even = 0.0, old_odd = 0.0, new_even = 0.0, new_odd = 0.0;
+    auto term = [&](const SpatialIndex::Point& other, double& old_sum, double& new_sum) {
+      const bool counted = other.id != index && other.id < limit;
       double dx = other.x - bead.x, dy = other.y - bead.y, dz = other.z - bead.z;
       double ex = other.x - x, ey = other.y - y, ez = other.z - z;
-      old_cost += potential_.of_whole_squared((dx * dx + dy * dy) + dz * dz);
-      new_cost += potential_.of_whole_squared((ex * ex + ey * ey) + ez * ez);
+      double before = (dx * dx + dy * dy) + dz * dz, after = (ex * ex + ey * ey) + ez * ez;
+      old_sum += potential_.of_whole_squared(counted ? before : 257.0);
+      new_sum += potential_.of_whole_squared(counted ? after : 257.0);
     };
-    if (n >= list.size) {
-      list.index().for_each_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff, [&](const SpatialIndex::Point& other) {
-        if (other.id != index) add(other);
-      });
-    } else {
-      list.index().for_each_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff, [&](const SpatialIndex::Point& other) {
-        if (other.id != index && other.id < n) add(other);
-      });
-    }
+    list.index().for_each_cell_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff,
+                                    [&](const SpatialIndex::Point* p, const SpatialIndex::Point* end) {
+                                      for (; p + 1 < end; p += 2) {
+                                        term(p[0], old_even, new_even);
+                                        term(p[1], old_odd, new_odd);
+                                      }
+                                      if (p != end) term(*p, old_even, new_even);
+                                    });
+    old_cost = old_even + old_odd;
+    new_cost = new_even + new_odd;
     return {old_cost, new_cost};
   }
 
