@@ -42,9 +42,9 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
 
   if (uniform && common == 1 && list.all_on_lattice() && Double_list::on_lattice(x, y, z)) {
     // Lattice chain, every pair counting once: whole squared distances, one
-    // table look-up per term and no branch on the cut-off.
-    // Each cell's beads in one tight loop, two running sums a side so that
-    // the additions do not wait on each other.
+    // table look-up per term and no branch on the cut-off; each cell's beads
+    // in one tight loop, two running sums a side so that the additions do not
+    // wait on each other.
     const int limit = std::min(n, list.size);
     double old_even = 0.0, old_odd = 0.0, new_even = 0.0, new_odd = 0.0;
     auto term = [&](const SpatialIndex::Point& other, double& old_sum, double& new_sum) {
