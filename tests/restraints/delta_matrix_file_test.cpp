@@ -4,9 +4,6 @@
 // opened or written.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -130,41 +127,12 @@ TEST(DeltaMatrixFileTool, CannotOpenTheFile) {
   EXPECT_FALSE(r.has_file("none1"));
 }
 
-struct DirRun {
-  std::string out;
-  int status = -1;
-};
-
-// Runs the tool in `dir`, which the test has prepared itself.
-DirRun run_in(const std::string& dir, const std::vector<std::string>& args) {
-  const std::string out_path = dir + "/.stdout";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0) _exit(127);
-    dup2(out, 1);
-    std::vector<std::string> words = {tool_path()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  DirRun run;
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  run.out = read_file(out_path);
-  return run;
-}
-
 TEST(DeltaMatrixFileTool, FullDiskIsAFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
   const std::string contacts = temp_file("0 2000000\n");
   const std::string dir = fs::path(contacts).parent_path().string();
   fs::create_symlink("/dev/full", dir + "/delta_matrix_out");
-  DirRun r = run_in(dir, {"-i", contacts, "-res", "1", "-seed", "1"});
+  RunResult r = run_tool_in(dir, {"-i", contacts, "-res", "1", "-seed", "1"});
   EXPECT_EQ(r.status, 1) << r.out;
   // The run stops at the file, with a message of one line that names it.
   EXPECT_EQ(r.out.find("Initialization"), std::string::npos) << r.out;

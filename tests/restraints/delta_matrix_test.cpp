@@ -17,29 +17,10 @@
 
 #include "restraints/contact_list.h"
 #include "restraints/delta_matrix.h"
+#include "support/reference_delta.h"
 
 namespace {
 
-// The definition, written the slow and obvious way.
-Matrix naive_delta(const Matrix& c, double w) {
-  const std::size_t n = c.size();
-  std::vector<std::pair<double, double>> list;
-  for (std::size_t p = 0; p < n; ++p)
-    for (std::size_t q = 0; q < n; ++q)
-      if (c[p][q] == 1.0) list.emplace_back(static_cast<double>(p), static_cast<double>(q));
-  Matrix d(n, std::vector<double>(n, 0.0));
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      if (c[i][j] != 0.0) continue;
-      const double di = static_cast<double>(i), dj = static_cast<double>(j);
-      double v = 0.0;
-      for (auto [p, q] : list) v += std::exp(-(((p - di) * (p - di) + (q - dj) * (q - dj)) / w));
-      if (v > 1.0) v = 1.0;
-      d[i][j] = d[j][i] = v;
-    }
-  }
-  return d;
-}
 
 Matrix contacts_of(std::size_t n, const std::vector<std::pair<int, int>>& pairs) {
   Matrix c(n, std::vector<double>(n, 0.0));
@@ -130,7 +111,7 @@ TEST(DeltaMatrix, BitIdenticalToTheDefinitionOnRandomMatrices) {
       Matrix c = random_contacts(gen, n, density, band);
       SCOPED_TRACE("w " + num(w) + ", n " + std::to_string(n) + ", density " + num(density) +
                    ", band " + std::to_string(band));
-      EXPECT_EQ(first_difference(calculate_t1(static_cast<double>(n), c, w), naive_delta(c, w)), "");
+      EXPECT_EQ(first_difference(calculate_t1(static_cast<double>(n), c, w), reference_delta(c, w)), "");
       ++cases;
     }
   }
@@ -146,7 +127,7 @@ TEST(DeltaMatrix, EntriesOtherThanZeroAndOne) {
   for (double w : {0.5, 2.0, 30.0}) {
     SCOPED_TRACE(w);
     Matrix d = calculate_t1(8, c, w);
-    EXPECT_EQ(first_difference(d, naive_delta(c, w)), "");
+    EXPECT_EQ(first_difference(d, reference_delta(c, w)), "");
     EXPECT_EQ(d[1][5], 0.0);
     EXPECT_EQ(d[3][7], 0.0);
   }
@@ -160,7 +141,7 @@ TEST(DeltaMatrix, BitIdenticalOnALongSparseChain) {
   c[0][n - 1] = c[n - 1][0] = 1.0;  // a far corner as well
   for (double w : {0.5, 2.0, 7.0}) {
     SCOPED_TRACE(w);
-    EXPECT_EQ(first_difference(calculate_t1(static_cast<double>(n), c, w), naive_delta(c, w)), "");
+    EXPECT_EQ(first_difference(calculate_t1(static_cast<double>(n), c, w), reference_delta(c, w)), "");
   }
 }
 
@@ -263,7 +244,7 @@ TEST(CappedDeltaPairs, EqualTheDenseMatrixOnes) {
       const std::size_t band = k % 3 == 0 ? 0 : 2 + gen() % 8;
       Matrix c = random_contacts(gen, n, densities[k % 3], band);
       SCOPED_TRACE("w " + num(w) + ", n " + std::to_string(n) + ", band " + std::to_string(band));
-      Matrix d = naive_delta(c, w);
+      Matrix d = reference_delta(c, w);
       std::vector<std::pair<int, int>> expected;
       for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
@@ -285,7 +266,7 @@ TEST(CappedDeltaPairs, EqualTheDenseMatrixOnes) {
         bool in_hole = di * di + dj * dj <= radius2 || mi * mi + mj * mj <= radius2;
         if (i != j && !in_hole) c[i][j] = 1.0;
       }
-    Matrix d = naive_delta(c, w);
+    Matrix d = reference_delta(c, w);
     std::vector<std::pair<int, int>> expected;
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = i + 1; j < n; ++j)
@@ -309,7 +290,7 @@ TEST(CappedDeltaPairs, VeryWideSpreadCapsEveryNonContact) {
   const std::vector<std::pair<int, int>> every_other = {{0, 2}, {0, 3}, {1, 3}};
   for (double w : {1e6, 1e17, 1e19, 1e300}) {
     SCOPED_TRACE("w " + num(w));
-    ASSERT_EQ(naive_delta(c, w)[0][3], 1.0);
+    ASSERT_EQ(reference_delta(c, w)[0][3], 1.0);
     EXPECT_EQ(capped_delta_pairs(ContactList::from_matrix(c), w), every_other);
   }
 }

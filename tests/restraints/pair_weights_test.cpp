@@ -16,6 +16,7 @@
 #include "restraints/delta_matrix.h"
 #include "restraints/pair_weights.h"
 #include "run/simulation.h"
+#include "support/reference_delta.h"
 
 namespace {
 
@@ -35,26 +36,6 @@ Matrix dense_contacts(const ContactData& data) {
   return c;
 }
 
-// The delta matrix added up entry by entry over the whole contact list.
-Matrix naive_delta(const Matrix& c, double w) {
-  const std::size_t n = c.size();
-  std::vector<std::pair<double, double>> list;
-  for (std::size_t p = 0; p < n; ++p)
-    for (std::size_t q = 0; q < n; ++q)
-      if (c[p][q] == 1.0) list.emplace_back(static_cast<double>(p), static_cast<double>(q));
-  Matrix d(n, std::vector<double>(n, 0.0));
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 1; j < n; ++j) {
-      if (c[i][j] != 0.0) continue;
-      double v = 0.0;
-      for (auto [p, q] : list) {
-        double di = p - static_cast<double>(i), dj = q - static_cast<double>(j);
-        v += std::exp(-((di * di + dj * dj) / w));
-      }
-      d[i][j] = d[j][i] = v > 1.0 ? 1.0 : v;
-    }
-  return d;
-}
 
 bool contact_class(double c, double t) { return c == 1.0 || t == 1.0; }
 bool near_class(double c, double t, double theta1) { return c == 0.0 && t > theta1 && t < 1.0; }
@@ -104,7 +85,7 @@ TEST(FinePairWeights, SparseWeightsMatchTheClassTestsOnDenseMatrices) {
   for (const ContactSet& set : contact_sets()) {
     const Matrix c = dense_contacts(set.data);
     for (double w : kWidths) {
-      const Matrix t = naive_delta(c, w);
+      const Matrix t = reference_delta(c, w);
       const Matrix dense_delta = calculate_t1(static_cast<double>(set.data.bead_count), c, w);
       int capped = 0;
       for (std::size_t i = 0; i < c.size(); ++i)
@@ -171,7 +152,7 @@ TEST(FinePairPotential, CostOfAFineBeadMatchesTheThreeClassSums) {
     const Matrix c = dense_contacts(set.data);
     const std::vector<node> beads = scattered_beads(n, 7);
     for (double w : kWidths) {
-      const Matrix t = naive_delta(c, w);
+      const Matrix t = reference_delta(c, w);
       for (double theta1 : {0.7, 1.5}) {
         SCOPED_TRACE(set.name + ", width " + std::to_string(w) + ", theta1 " + std::to_string(theta1));
         Matrix one(1, std::vector<double>(1, 0.0));

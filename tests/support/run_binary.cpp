@@ -45,14 +45,9 @@ std::string temp_file(const std::string& contents, const std::string& name) {
   return path;
 }
 
-RunResult run_tool(const std::vector<std::string>& args, const std::map<std::string, std::string>& files) {
+RunResult run_tool_in(const std::string& dir, const std::vector<std::string>& args) {
   RunResult result;
-  result.dir = make_temp_dir();
-  for (const auto& [name, contents] : files) {
-    fs::path path = fs::path(result.dir) / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-  }
+  result.dir = dir;
   std::string out_path = result.dir + "/.stdout", err_path = result.dir + "/.stderr";
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -60,6 +55,7 @@ RunResult run_tool(const std::vector<std::string>& args, const std::map<std::str
     if (chdir(result.dir.c_str()) != 0) _exit(127);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0) _exit(127);
     dup2(out, 1);
     dup2(err, 2);
     std::vector<std::string> words = {tool_path()};
@@ -78,4 +74,14 @@ RunResult run_tool(const std::vector<std::string>& args, const std::map<std::str
   fs::remove(out_path);
   fs::remove(err_path);
   return result;
+}
+
+RunResult run_tool(const std::vector<std::string>& args, const std::map<std::string, std::string>& files) {
+  const std::string dir = make_temp_dir();
+  for (const auto& [name, contents] : files) {
+    fs::path path = fs::path(dir) / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+  }
+  return run_tool_in(dir, args);
 }

@@ -26,5 +26,9 @@ std::string example_contacts_path();
 // (name -> contents) are written first. Names may contain '/' for subfolders.
 RunResult run_tool(const std::vector<std::string>& args, const std::map<std::string, std::string>& files = {});
 
+// Runs the tool with `args` in `dir`, a directory the test has prepared
+// itself (links, directories or files set up in advance).
+RunResult run_tool_in(const std::string& dir, const std::vector<std::string>& args);
+
 // Writes `contents` to a new temporary file and returns its path.
 std::string temp_file(const std::string& contents, const std::string& name = "contacts.txt");
