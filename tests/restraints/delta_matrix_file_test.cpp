@@ -4,7 +4,6 @@
 // opened or written.
 #include <gtest/gtest.h>
 
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
