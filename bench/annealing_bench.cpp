@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "quiet_stdout.h"
+#include "bench_support.h"
 #include "restraints/contacts_reader.h"
 #include "restraints/delta_matrix.h"
 #include "run/settings.h"
@@ -28,15 +28,6 @@
 namespace {
 
 constexpr std::uint64_t kSeed = 12345;
-
-
-// Resident size of this process now, in MiB.
-double resident_mib() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 struct Restraints {
   Matrix contacts;

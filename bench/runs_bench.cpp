@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "quiet_stdout.h"
+#include "bench_support.h"
 #include "restraints/contacts_reader.h"
 #include "restraints/delta_matrix.h"
 #include "run/cooling.h"
@@ -35,13 +35,6 @@ constexpr int kSeed = 7;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double resident_mib() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // A fresh temporary directory, removed with everything in it.
@@ -137,7 +130,6 @@ BENCHMARK_CAPTURE(BM_Run, two_stage_res_0.25, std::string("0.25"))->UseManualTim
 BENCHMARK_CAPTURE(BM_Run, two_stage_res_0.1, std::string("0.1"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Run, two_stage_res_0.01, std::string("0.01"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Run, two_stage_res_0.001, std::string("0.001"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
 
 // The two-stage model after its cooling, built as the two-stage run builds
 // it (default settings, fixed seed).
