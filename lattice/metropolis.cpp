@@ -2,9 +2,13 @@
 // move candidates at random, scores the bead before and after the move, and
 // keeps the move or undoes it at the current temperature. Scoring looks only
 // at what the move changes: the moved bead's neighbours within the cut-off
-// (pair potential) or its pairs (restraint cost, against a kept total).
+// (pair potential) or its pairs (restraint cost, against a kept total). While
+// few moves are kept on a lattice chain, the move cache answers a trial from
+// kept candidate masks and the kept potential field instead.
+#include <bit>
 #include <cmath>
 
+#include "lattice/move_cache.h"
 #include "restraints/restraint_cost.h"
 #include "run/fatal.h"
 #include "run/simulation.h"
@@ -20,17 +24,69 @@ bool accept_rise(double change, double temperature, std::uint64_t draw) {
   return std::exp(-change / temperature) > static_cast<double>(u);
 }
 
+// Slot of a candidate point around (ox, oy, oz), as the move cache numbers them.
+int slot_of(const node& p, const node& own) {
+  return static_cast<int>(9 * (p.x - own.x + 1) + 3 * (p.y - own.y + 1) + (p.z - own.z + 1));
+}
+
 }  // namespace
+
+MoveCache* Simulation::move_cache_for(int selector, const Double_list& list, int count) {
+  // The cache holds the pair potential of lattice beads that all count once.
+  if (!keep_move_cache || count != list.size || count < 2 || !list.all_on_lattice()) return nullptr;
+  const PairWeights& weights = weights_of(selector);
+  if (!weights.uniform() || weights.default_weight() != 1) return nullptr;
+  std::unique_ptr<MoveCache>& cache = selector == 2 ? fine_moves_ : coarse_moves_;
+  if (!cache) cache = std::make_unique<MoveCache>(potential_);
+  return cache.get();
+}
+
+bool Simulation::cached_trial(MoveCache& cache, int selector, Double_list& list, int count) {
+  const int bead = static_cast<int>(rng.below(static_cast<std::uint64_t>(list.size))) + 1;
+  const int index = bead - 1;
+  const node own = list.at(index);
+  std::uint32_t& mask = cache.mask(index);
+  if (mask & MoveCache::kStale) {
+    const MoveCandidates candidates = around_pos(selector, bead, count, d1);
+    mask = 0;
+    for (int k = 0; k < candidates.count; ++k) mask |= 1u << slot_of(candidates[k], own);
+  }
+  if (mask == 0) return false;
+  // The candidate drawn is the r-th point of the enumeration: the r-th set bit.
+  std::uint32_t rest = mask;
+  for (auto r = rng.below(static_cast<std::uint64_t>(std::popcount(mask))); r > 0; --r) rest &= rest - 1;
+  const int slot = std::countr_zero(rest);
+
+  const double old_cost = cache.field.cost(index, PotentialField::kOwnPlace);
+  const double new_cost = cache.field.cost(index, slot);
+  const double change = new_cost - old_cost;
+  const bool kept = change <= 0.0 || accept_rise(change, temperature, rng.draw());
+  if (kept) {
+    list.move_bead(index, own.x + (slot / 9 - 1), own.y + (slot / 3 % 3 - 1), own.z + (slot % 3 - 1));
+    cache.bead_moved(list, index, own.x, own.y, own.z);
+  }
+  current_cost = kept ? new_cost : old_cost;
+  return kept;
+}
 
 bool Simulation::simulate_once(int cost_mode, int stage) {
   const int selector = stage == 2 ? 2 : 1;
   Double_list& list = chain_of(selector);
   const int count = selector == 2 ? fine_bead_count : bead_count;
   if (list.size == 0) fail("Fatal Error: Cannot get the value of node, list is empty!\n");
+  MoveCache* cache = selector == 1 && cost_mode == 1 ? nullptr : move_cache_for(selector, list, count);
+  if (cache != nullptr && cache->serves(list)) {
+    const bool kept = cached_trial(*cache, selector, list, count);
+    cache->record(kept);
+    return kept;
+  }
 
   const int bead = static_cast<int>(rng.below(static_cast<std::uint64_t>(list.size))) + 1;
   const MoveCandidates candidates = around_pos(selector, bead, count, d1);
-  if (candidates.empty()) return false;
+  if (candidates.empty()) {
+    if (cache != nullptr) cache->record(false);
+    return false;
+  }
   const node target = candidates[static_cast<int>(rng.below(static_cast<std::uint64_t>(candidates.count)))];
   const int index = bead - 1;
 
@@ -67,5 +123,6 @@ bool Simulation::simulate_once(int cost_mode, int stage) {
     restraint->kept_total = current_cost;
     restraint->kept_version = list.version();
   }
+  if (cache != nullptr) cache->record(kept);
   return kept;
 }

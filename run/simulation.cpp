@@ -1,6 +1,7 @@
 // Construction of the model of one run (see simulation.h).
 #include "run/simulation.h"
 
+#include "lattice/move_cache.h"
 #include "restraints/restraint_cost.h"
 
 Simulation::Simulation(int lattice_size_, int bead_count_, double min_distance_, double max_distance_,

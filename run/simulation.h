@@ -17,6 +17,7 @@
 #include "restraints/pair_potential.h"
 #include "restraints/pair_weights.h"
 
+class MoveCache;
 class RestraintCost;
 
 // Fixed distances of the spacing rules (lattice units).
@@ -58,6 +59,9 @@ class Simulation {
   ContactData fine_contacts;  // contacts at the target resolution (sparse)
   double fine_delta_width;    // -mu2, for the fine delta where it matters
   Random rng;                 // the run's one generator
+  // Lets pair-potential trials on a lattice chain reuse kept candidates and
+  // potentials while few moves are kept (the same moves, found faster).
+  bool keep_move_cache = true;
 
   // Parameters in the order of the tool's model; the fine restraints come as
   // contacts plus the delta width instead of dense matrices.
@@ -105,10 +109,16 @@ class Simulation {
                        double z) const;
   // Restraint cost: the whole coarse chain, kept up to date move by move.
   RestraintCost& restraint_cost();
+  // The move cache of a chain when its pair potential can be kept, or null
+  // (lattice/metropolis.cpp).
+  MoveCache* move_cache_for(int selector, const Double_list& list, int count);
+  bool cached_trial(MoveCache& cache, int selector, Double_list& list, int count);
   bool next_bead_fits(const Double_list& list, double x, double y, double z) const;
 
   PairPotential potential_;
   std::unique_ptr<PairWeights> coarse_weights_;
   std::unique_ptr<PairWeights> fine_weights_;
   std::unique_ptr<RestraintCost> restraint_cost_;
+  std::unique_ptr<MoveCache> coarse_moves_;
+  std::unique_ptr<MoveCache> fine_moves_;
 };

@@ -228,3 +228,58 @@ TEST(Metropolis, StageTwoMovesTheFineChainWithThePairPotential) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the move cache and without it, the same seed gives the same trials:
+// the same kept moves, the same chain, the same cost within rounding. The
+// temperature swings so that the cache is engaged, dropped and engaged
+// again, and beads are moved from outside now and then.
+TEST(Metropolis, TheMoveCacheMakesTheSameMovesAsScanningAtEveryTrial) {
+  for (int stage : {0, 2}) {
+    SCOPED_TRACE(stage);
+    std::unique_ptr<Simulation> models[2];
+    for (int m = 0; m < 2; ++m) {
+      fixture::ModelSetup setup;
+      setup.bead_count = 150;
+      setup.fine_bead_count = 150;
+      setup.seed = 99;
+      models[m] = fixture::build_model(setup);
+      models[m]->keep_move_cache = m == 0;
+      while (!models[m]->rand_initialize()) {
+      }
+      for (int k = 0; k < 150; ++k) {
+        const node& b = models[m]->chain.at(k);
+        models[m]->fine_chain.append_node(b.x, b.y, b.z);
+      }
+    }
+    Simulation& cached = *models[0];
+    Simulation& direct = *models[1];
+    ASSERT_EQ(bits_of(cached.chain), bits_of(direct.chain));
+    const Double_list& list = stage == 2 ? cached.fine_chain : cached.chain;
+    const Double_list& other = stage == 2 ? direct.fine_chain : direct.chain;
+    for (int trial = 1; trial <= 60000; ++trial) {
+      if (trial % 15000 == 1) {
+        const double t = trial <= 15000 || trial > 30000 ? 5.0 : 1e9;
+        cached.temperature = direct.temperature = t;
+      }
+      if (trial % 7000 == 0) {
+        const double p = static_cast<double>(trial % 150 + 1);
+        const double x = list.get_x_value(p) + 1.0;
+        (stage == 2 ? cached.fine_chain : cached.chain).set_value(p, x, list.get_y_value(p), list.get_z_value(p));
+        (stage == 2 ? direct.fine_chain : direct.chain).set_value(p, x, other.get_y_value(p), other.get_z_value(p));
+      }
+      const bool a = cached.simulate_once(0, stage), b = direct.simulate_once(0, stage);
+      ASSERT_EQ(a, b) << "trial " << trial;
+      if (std::isnan(direct.current_cost)) {
+        ASSERT_TRUE(std::isnan(cached.current_cost)) << "trial " << trial;
+      } else {
+        ASSERT_NEAR(cached.current_cost, direct.current_cost, 1e-9 * std::max(1.0, std::fabs(direct.current_cost)))
+            << "trial " << trial;
+      }
+    }
+    EXPECT_EQ(bits_of(list), bits_of(other));
+  }
+}
+
+}  // namespace
