@@ -74,6 +74,16 @@ MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, d
   if (any_point && check_next) read(bead + 1, next);
   if (any_point && check_prev) read(bead - 1, prev);
   const LinkTest link(link_limit);
+  // A neighbour closer to the bead than the limit less the longest step
+  // (sqrt 3, with room for rounding) keeps every point's link within it.
+  const double slack = link_limit - 1.7320508075688772 - 1e-6;
+  const double safe2 = slack > 0.0 ? slack * slack * (1.0 - 1e-9) : -1.0;
+  auto squared_from_own = [&](const double* xyz) {
+    const double dx = ox - xyz[0], dy = oy - xyz[1], dz = oz - xyz[2];
+    return (dx * dx + dy * dy) + dz * dz;
+  };
+  const bool test_next = check_next && !(squared_from_own(next) < safe2);
+  const bool test_prev = check_prev && !(squared_from_own(prev) < safe2);
 
   // Squared distances split by axis, summed as ((dx dx + dy dy) + dz dz).
   double next_x[4], next_y[4], next_z[4], prev_x[4], prev_y[4], prev_z[4];
@@ -92,8 +102,8 @@ MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, d
       for (int k = 0; k < az.n; ++k) {
         const double pz = az.v[k];
         if (px == ox && py == oy && pz == oz) continue;
-        if (check_next && link.too_long(next_xy + next_z[k])) continue;
-        if (check_prev && link.too_long(prev_xy + prev_z[k])) continue;
+        if (test_next && link.too_long(next_xy + next_z[k])) continue;
+        if (test_prev && link.too_long(prev_xy + prev_z[k])) continue;
         if (result.count < 26) result.add(px, py, pz);
       }
     }

@@ -92,10 +92,12 @@ class SpatialIndex {
   static constexpr long kMaxSpan = 16;           // most cells per axis of a pruned query
   static constexpr long kPrunedSpan = 4;         // fewest cells per axis worth pruning
   static long cell_of(double v) {
-    double c = std::floor(v * (1.0 / kCellSize));
+    const double c = v * (1.0 / kCellSize);
     if (!(c >= -static_cast<double>(kCellLimit))) return -kCellLimit;  // also not a number
-    if (c > static_cast<double>(kCellLimit - 1)) return kCellLimit - 1;
-    return static_cast<long>(c);
+    if (c >= static_cast<double>(kCellLimit - 1)) return kCellLimit - 1;
+    // The floor, by truncation (a call to floor is not inlined everywhere).
+    const long t = static_cast<long>(c);
+    return static_cast<double>(t) > c ? t - 1 : t;
   }
   // Squared distance from the cell's span on one axis to [lo, hi]; the
   // clamped outermost cells hold beads beyond their span and count as 0.

@@ -25,6 +25,14 @@ double distance(double ax, double ay, double az, double bx, double by, double bz
 
 bool too_close(double d) { return d < kMinDistance || d == kForbiddenDistance; }
 
+// too_close of the distance whose square is d2: the square root is taken only
+// near 2 and near 2 sqrt 2, where rounding could decide.
+bool too_close_squared(double d2) {
+  if (d2 < 4.0 * (1.0 - 1e-9)) return true;
+  if (d2 > 4.0 * (1.0 + 1e-9) && (d2 < 8.0 * (1.0 - 1e-9) || d2 > 8.0 * (1.0 + 1e-9))) return false;
+  return too_close(std::sqrt(d2));
+}
+
 class Expansion {
  public:
   Expansion(const Double_list& coarse, int coarse_count, double scale, Double_list& fine)
@@ -125,15 +133,20 @@ class Expansion {
   }
 
   bool fits(const node& p) const {
+    // Only beads within the box around p can be too close; the cells of the
+    // box hold them and others, which the first test sets aside.
     const double r = kForbiddenDistance + 0.5;
     bool ok = true;
-    scaled_index_.for_each_in_box(p.x - r, p.y - r, p.z - r, p.x + r, p.y + r, p.z + r, [&](const SpatialIndex::Point& c) {
-      if (ok && too_close(distance(p.x, p.y, p.z, c.x, c.y, c.z))) ok = false;
-    });
+    auto test = [&](const SpatialIndex::Point* q, const SpatialIndex::Point* end) {
+      for (; ok && q != end; ++q) {
+        const double dx = p.x - q->x, dy = p.y - q->y, dz = p.z - q->z;
+        if (std::fabs(dx) > r || std::fabs(dy) > r || std::fabs(dz) > r) continue;
+        if (too_close_squared((dx * dx + dy * dy) + dz * dz)) ok = false;
+      }
+    };
+    scaled_index_.for_each_cell_near(p.x, p.y, p.z, p.x, p.y, p.z, r, test);
     if (!ok) return false;
-    fine_.index().for_each_in_box(p.x - r, p.y - r, p.z - r, p.x + r, p.y + r, p.z + r, [&](const SpatialIndex::Point& f) {
-      if (ok && too_close(distance(p.x, p.y, p.z, f.x, f.y, f.z))) ok = false;
-    });
+    fine_.index().for_each_cell_near(p.x, p.y, p.z, p.x, p.y, p.z, r, test);
     if (!ok) return false;
     const node& last = fine_.at(fine_.size - 1);
     return !(distance(p.x, p.y, p.z, last.x, last.y, last.z) > kSpread);

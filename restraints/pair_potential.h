@@ -23,9 +23,10 @@ class PairPotential {
   explicit PairPotential(double delta0) : delta0_(delta0) {
     for (int d2 = 0; d2 <= kCutoffSquared; ++d2) table_[static_cast<std::size_t>(d2)] = lennard_jones(std::sqrt(static_cast<double>(d2)), delta0);
   }
-  // L for a whole squared distance given as a real: 0 from 257 on.
+  // L for a whole squared distance given as a real: 0 from 257 on. (The
+  // index goes through a 32-bit integer: one conversion instruction.)
   double of_whole_squared(double d2) const {
-    return table_[static_cast<std::size_t>(d2 < 257.0 ? d2 : 257.0)];
+    return table_[static_cast<std::size_t>(static_cast<int>(d2 < 257.0 ? d2 : 257.0))];
   }
   double of_squared(double d2) const {
     if (d2 > 256.5) return 0.0;  // sqrt of anything above 256.5 exceeds 16

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "support/model_fixture.h"
@@ -160,6 +161,29 @@ TEST(MoveCandidates, TheFineChainUsesItsOwnBeadsAndBound) {
   EXPECT_EQ(got, naive_candidates(fixture::beads_of(near_face->fine_chain), 1, 40, 8.0));
   EXPECT_EQ(got.size(), 18u);
   EXPECT_EQ(got[4], (Bead{(0.1 - 1.0) + 1.0, 5.5, 5.5}));
+}
+
+TEST(MoveCandidates, RandomChainsMatchTheRulesForEveryBead) {
+  // Links from very short to longer than the limit, on lattice points and
+  // off them, so that both the points tested one by one and the beads whose
+  // links are all short enough to need no test are covered.
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> step(-4.5, 4.5);
+  for (bool whole : {true, false})
+    for (double limit : {8.0, 3.0, 1.5, 0.5}) {
+      SCOPED_TRACE(::testing::Message() << "whole " << whole << " limit " << limit);
+      fixture::ModelSetup setup;
+      Bead at{50, 50, 50};
+      for (int i = 0; i < 120; ++i) {
+        setup.beads.push_back(at);
+        const double scale = i % 3 == 0 ? 0.3 : 1.0;
+        for (double& v : at) v += whole ? std::round(step(gen) * scale) : step(gen) * scale;
+      }
+      auto model = fixture::build_model(setup);
+      for (int bead = 1; bead <= 120; ++bead)
+        ASSERT_EQ(points_of(model->around_pos(1, bead, 120, limit)), naive_candidates(setup.beads, bead, 120, limit))
+            << "bead " << bead;
+    }
 }
 
 TEST(MoveCandidates, AChainOfOneBeadEndsTheRunReadingBeadTwo) {
