@@ -16,7 +16,7 @@
 class SpatialIndex {
  public:
   // Edge of a cell in lattice units (a power of two: cell numbers are exact).
-  static constexpr double kCellSize = 16.0;
+  static constexpr double kCellSize = 32.0;
 
   struct Point {
     double x, y, z;
@@ -29,6 +29,12 @@ class SpatialIndex {
   void insert(int id, double x, double y, double z);
   // Bead `id` moves to (x, y, z).
   void move(int id, double x, double y, double z);
+
+  // Where bead `id` is held.
+  const Point* point_of(int id) const {
+    const std::size_t i = static_cast<std::size_t>(id);
+    return cells_[static_cast<std::size_t>(cell_of_bead_[i])].data() + rank_of_bead_[i];
+  }
 
   // Calls visit(begin, end) with the beads of every cell that lies within
   // `radius` of the box [lo_x, hi_x] x [lo_y, hi_y] x [lo_z, hi_z].

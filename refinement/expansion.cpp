@@ -17,6 +17,7 @@ namespace {
 
 constexpr double kSpread = 3.1622776601683795;  // sqrt 10: reach of a new bead, and its longest link
 constexpr int kDrawsPerCandidate = 10;
+constexpr int kRecent = 12;  // beads before the last one tried first by the spacing tests
 
 double distance(double ax, double ay, double az, double bx, double by, double bz) {
   double dx = ax - bx, dy = ay - by, dz = az - bz;
@@ -101,19 +102,34 @@ class Expansion {
     const long z_low = std::max(0L, low(from.z)), z_high = high(from.z);
     if (z_low > z_high) return;
     const double surely_in = reach * reach * (1.0 - 1e-9), surely_out = reach * reach * (1.0 + 1e-9);
+    // The least and the greatest squared z distance over a row, to tell the
+    // rows wholly inside or wholly outside the reach, which need no point tested.
+    const double gz_low = static_cast<double>(z_low) - next.z, gz_high = static_cast<double>(z_high) - next.z;
+    const double far_z = std::max(gz_low * gz_low, gz_high * gz_high);
+    const double near_z = gz_low > 0.0 ? gz_low * gz_low : (gz_high < 0.0 ? gz_high * gz_high : 0.0);
+    const long nearest_z = std::clamp(static_cast<long>(std::floor(next.z)), z_low, z_high);
+    const long row_length = z_high - z_low + 1;
     for (long x = std::max(0L, low(from.x)); x <= high(from.x); ++x) {
       const double px = static_cast<double>(x);
+      const double dx = px - next.x, dx2 = dx * dx;
       for (long y = std::max(0L, low(from.y)); y <= high(from.y); ++y) {
         const double py = static_cast<double>(y);
+        const double dy = py - next.y, dxy = dx2 + dy * dy;
+        if (dxy + near_z > surely_out) continue;
+        if (dxy + far_z < surely_in) {
+          rows_.push_back(Row{px, py, z_low, total_});
+          total_ += static_cast<std::size_t>(row_length);
+          continue;
+        }
         auto kept = [&](long z) {
-          const double dx = px - next.x, dy = py - next.y, dz = static_cast<double>(z) - next.z;
-          const double d2 = (dx * dx + dy * dy) + dz * dz;
+          const double dz = static_cast<double>(z) - next.z;
+          const double d2 = dxy + dz * dz;
           if (d2 < surely_in) return true;  // the square root decides only near the edge
           if (d2 > surely_out) return false;
           return std::sqrt(d2) < reach;
         };
         // The point of the row nearest the target's z is kept if any is.
-        long nearest = std::clamp(static_cast<long>(std::floor(next.z)), z_low, z_high);
+        long nearest = nearest_z;
         if (nearest < z_high && !kept(nearest)) ++nearest;
         if (!kept(nearest)) continue;
         // The run reaches from the first kept z to the last, found from the ends.
@@ -132,7 +148,19 @@ class Expansion {
     return node{row->x, row->y, static_cast<double>(row->z0 + static_cast<long>(k - row->before))};
   }
 
+  // The three spacing rules; a point fails when any of them fails, so they
+  // are tried cheapest first: the link to the last bead, then the last few
+  // beads (the likeliest to be too close), then the cells around the point.
   bool fits(const node& p) const {
+    const int last_index = fine_.size - 1;
+    const node& last = fine_.at(last_index);
+    const double d_last = distance(p.x, p.y, p.z, last.x, last.y, last.z);
+    if (too_close(d_last) || d_last > kSpread) return false;
+    for (int k = last_index - 1; k >= 0 && k >= last_index - kRecent; --k) {
+      const node& f = fine_.at(k);
+      const double dx = p.x - f.x, dy = p.y - f.y, dz = p.z - f.z;
+      if (too_close_squared((dx * dx + dy * dy) + dz * dz)) return false;
+    }
     // Only beads within the box around p can be too close; the cells of the
     // box hold them and others, which the first test sets aside.
     const double r = kForbiddenDistance + 0.5;
@@ -147,9 +175,7 @@ class Expansion {
     scaled_index_.for_each_cell_near(p.x, p.y, p.z, p.x, p.y, p.z, r, test);
     if (!ok) return false;
     fine_.index().for_each_cell_near(p.x, p.y, p.z, p.x, p.y, p.z, r, test);
-    if (!ok) return false;
-    const node& last = fine_.at(fine_.size - 1);
-    return !(distance(p.x, p.y, p.z, last.x, last.y, last.z) > kSpread);
+    return ok;
   }
 
   Double_list& fine_;

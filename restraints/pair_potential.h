@@ -28,6 +28,8 @@ class PairPotential {
   double of_whole_squared(double d2) const {
     return table_[static_cast<std::size_t>(static_cast<int>(d2 < 257.0 ? d2 : 257.0))];
   }
+  // The table by whole squared distance: 257 entries, then 0 for past the cut-off.
+  const double* table() const { return table_.data(); }
   double of_squared(double d2) const {
     if (d2 > 256.5) return 0.0;  // sqrt of anything above 256.5 exceeds 16
     int whole = static_cast<int>(d2);
