@@ -9,6 +9,7 @@ void SpatialIndex::clear() {
   grid_.clear();
   table_.clear();
   cells_.clear();
+  whole_count_.clear();
   cell_place_.clear();
   cell_of_bead_.clear();
   rank_of_bead_.clear();
@@ -52,6 +53,7 @@ int SpatialIndex::find_or_add(long cx, long cy, long cz) {
   if (found >= 0) return found;
   const int cell = static_cast<int>(cells_.size());
   cells_.emplace_back();
+  whole_count_.push_back(0);
   cell_place_.push_back(Cell{static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cz)});
   if (dense_) {
     const long at[3] = {cx, cy, cz};
@@ -89,9 +91,42 @@ int SpatialIndex::find_or_add(long cx, long cy, long cz) {
 
 void SpatialIndex::place(int id, int cell, double x, double y, double z) {
   std::vector<Point>& points = cells_[static_cast<std::size_t>(cell)];
+  int& whole_points = whole_count_[static_cast<std::size_t>(cell)];
   cell_of_bead_[static_cast<std::size_t>(id)] = cell;
-  rank_of_bead_[static_cast<std::size_t>(id)] = static_cast<int>(points.size());
+  int rank = static_cast<int>(points.size());
   points.push_back(Point{x, y, z, id});
+  if (whole(x, y, z)) {
+    // Into the lattice part: the first other point, if any, goes to the end.
+    if (whole_points != rank) {
+      std::swap(points[static_cast<std::size_t>(whole_points)], points.back());
+      rank_of_bead_[static_cast<std::size_t>(points.back().id)] = rank;
+      rank = whole_points;
+    }
+    ++whole_points;
+  }
+  rank_of_bead_[static_cast<std::size_t>(id)] = rank;
+}
+
+void SpatialIndex::take_out(int id) {
+  const std::size_t i = static_cast<std::size_t>(id);
+  const int cell = cell_of_bead_[i];
+  std::vector<Point>& points = cells_[static_cast<std::size_t>(cell)];
+  int& whole_points = whole_count_[static_cast<std::size_t>(cell)];
+  auto put = [&](int to, int from) {
+    if (to == from) return;
+    points[static_cast<std::size_t>(to)] = points[static_cast<std::size_t>(from)];
+    rank_of_bead_[static_cast<std::size_t>(points[static_cast<std::size_t>(to)].id)] = to;
+  };
+  int hole = rank_of_bead_[i];
+  if (hole < whole_points) {
+    // The last lattice point fills the hole, the last point of all the
+    // lattice part's new gap.
+    --whole_points;
+    put(hole, whole_points);
+    hole = whole_points;
+  }
+  put(hole, static_cast<int>(points.size()) - 1);
+  points.pop_back();
 }
 
 void SpatialIndex::insert(int id, double x, double y, double z) {
@@ -106,20 +141,15 @@ void SpatialIndex::insert(int id, double x, double y, double z) {
 void SpatialIndex::move(int id, double x, double y, double z) {
   const std::size_t i = static_cast<std::size_t>(id);
   const int old_cell = cell_of_bead_[i];
-  std::vector<Point>& points = cells_[static_cast<std::size_t>(old_cell)];
   const long cx = cell_of(x), cy = cell_of(y), cz = cell_of(z);
   const Cell& here = cell_place_[static_cast<std::size_t>(old_cell)];
-  if (here[0] == cx && here[1] == cy && here[2] == cz) {
-    Point& p = points[static_cast<std::size_t>(rank_of_bead_[i])];
+  Point& p = cells_[static_cast<std::size_t>(old_cell)][static_cast<std::size_t>(rank_of_bead_[i])];
+  if (here[0] == cx && here[1] == cy && here[2] == cz && whole(p.x, p.y, p.z) == whole(x, y, z)) {
     p.x = x;
     p.y = y;
     p.z = z;
     return;
   }
-  // Leave the old cell: the last point of the cell takes this one's place.
-  const int rank = rank_of_bead_[i];
-  points[static_cast<std::size_t>(rank)] = points.back();
-  rank_of_bead_[static_cast<std::size_t>(points[static_cast<std::size_t>(rank)].id)] = rank;
-  points.pop_back();
+  take_out(id);
   place(id, find_or_add(cx, cy, cz), x, y, z);
 }

@@ -36,11 +36,25 @@ class SpatialIndex {
     return cells_[static_cast<std::size_t>(cell_of_bead_[i])].data() + rank_of_bead_[i];
   }
 
+  // True for a point on the lattice: every coordinate a whole number.
+  static bool whole(double x, double y, double z) {
+    return x == std::trunc(x) && y == std::trunc(y) && z == std::trunc(z);
+  }
+
   // Calls visit(begin, end) with the beads of every cell that lies within
   // `radius` of the box [lo_x, hi_x] x [lo_y, hi_y] x [lo_z, hi_z].
   template <class VisitCell>
   void for_each_cell_near(double lo_x, double lo_y, double lo_z, double hi_x, double hi_y, double hi_z, double radius,
-                     VisitCell&& visit) const {
+                          VisitCell&& visit) const {
+    for_each_cell_parts_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, radius,
+                             [&](const Point* begin, const Point*, const Point* end) { visit(begin, end); });
+  }
+
+  // The same, as visit(begin, off, end): a cell holds its lattice points in
+  // [begin, off) and its other points in [off, end).
+  template <class VisitCell>
+  void for_each_cell_parts_near(double lo_x, double lo_y, double lo_z, double hi_x, double hi_y, double hi_z,
+                                double radius, VisitCell&& visit) const {
     const long cx0 = cell_of(lo_x - radius), cx1 = cell_of(hi_x + radius);
     const long cy0 = cell_of(lo_y - radius), cy1 = cell_of(hi_y + radius);
     const long cz0 = cell_of(lo_z - radius), cz1 = cell_of(hi_z + radius);
@@ -125,18 +139,20 @@ class SpatialIndex {
       const int* row = grid_.data() + (ix * extent_[1] + iy) * extent_[2];
       for (long iz = z0; iz <= z1; ++iz) {
         const int cell = row[iz];
-        if (cell < 0) continue;
-        const std::vector<Point>& points = cells_[static_cast<std::size_t>(cell)];
-        visit(points.data(), points.data() + points.size());
+        if (cell >= 0) visit_cell(cell, visit);
       }
       return;
     }
     for (long cz = from; cz <= to; ++cz) {
       const int cell = find(cx, cy, cz);
-      if (cell < 0) continue;
-      const std::vector<Point>& points = cells_[static_cast<std::size_t>(cell)];
-      visit(points.data(), points.data() + points.size());
+      if (cell >= 0) visit_cell(cell, visit);
     }
+  }
+  template <class Visit>
+  void visit_cell(int cell, Visit&& visit) const {
+    const std::vector<Point>& points = cells_[static_cast<std::size_t>(cell)];
+    const Point* begin = points.data();
+    visit(begin, begin + whole_count_[static_cast<std::size_t>(cell)], begin + points.size());
   }
   static std::uint64_t key_of(long cx, long cy, long cz) {
     auto part = [](long c) { return static_cast<std::uint64_t>(c + kCellLimit); };
@@ -166,6 +182,7 @@ class SpatialIndex {
   void rebuild(long lo[3], long hi[3]);
   void to_hash();
   void place(int id, int cell, double x, double y, double z);
+  void take_out(int id);  // from its cell, keeping the cell's two parts
 
   bool dense_ = true;
   long origin_[3] = {0, 0, 0};
@@ -176,7 +193,8 @@ class SpatialIndex {
     int cell;
   };
   std::vector<Entry> table_;  // hash mode
-  std::vector<std::vector<Point>> cells_;  // cells are never removed
+  std::vector<std::vector<Point>> cells_;  // cells are never removed; lattice points first
+  std::vector<int> whole_count_;           // per cell: its lattice points
   std::vector<Cell> cell_place_;           // cell numbers of each cell
   std::vector<int> cell_of_bead_;          // per bead
   std::vector<int> rank_of_bead_;          // per bead: its place in its cell

@@ -80,21 +80,32 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
   const double lo_y = std::min(bead.y, y), hi_y = std::max(bead.y, y);
   const double lo_z = std::min(bead.z, z), hi_z = std::max(bead.z, z);
 
-  if (uniform && common == 1 && n >= list.size && list.all_on_lattice() && Double_list::on_lattice(x, y, z)) {
-    // Every bead of the chain counts: the bead itself is the one left out,
-    // found where the index holds it.
+  if (uniform && common == 1 && n >= list.size && Double_list::on_lattice(bead.x, bead.y, bead.z) &&
+      Double_list::on_lattice(x, y, z)) {
+    // Every bead of the chain counts once, and the bead moves between lattice
+    // points: its distances to the other lattice beads are whole, one table
+    // look-up each; the few beads off the lattice (in each cell after the
+    // lattice ones) take the exact path. The bead itself is left out where
+    // the index holds it.
     const SpatialIndex::Point* self = list.index().point_of(index);
     const double* table = potential_.table();
     double sums[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
-    list.index().for_each_cell_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff,
-                                    [&](const SpatialIndex::Point* p, const SpatialIndex::Point* end) {
-                                      if (self >= p && self < end) {
-                                        add_lattice_terms(p, self, bead, x, y, z, table, sums);
-                                        add_lattice_terms(self + 1, end, bead, x, y, z, table, sums);
-                                      } else {
-                                        add_lattice_terms(p, end, bead, x, y, z, table, sums);
-                                      }
-                                    });
+    list.index().for_each_cell_parts_near(
+        lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff,
+        [&](const SpatialIndex::Point* p, const SpatialIndex::Point* off, const SpatialIndex::Point* end) {
+          if (self >= p && self < off) {
+            add_lattice_terms(p, self, bead, x, y, z, table, sums);
+            add_lattice_terms(self + 1, off, bead, x, y, z, table, sums);
+          } else {
+            add_lattice_terms(p, off, bead, x, y, z, table, sums);
+          }
+          for (; off != end; ++off) {
+            const double dx = off->x - bead.x, dy = off->y - bead.y, dz = off->z - bead.z;
+            const double ex = off->x - x, ey = off->y - y, ez = off->z - z;
+            sums[0][0] += potential_.of_squared((dx * dx + dy * dy) + dz * dz);
+            sums[0][1] += potential_.of_squared((ex * ex + ey * ey) + ez * ez);
+          }
+        });
     return {sums[0][0] + sums[1][0], sums[0][1] + sums[1][1]};
   }
 

@@ -1,10 +1,12 @@
 // Tests of the spatial index of a bead chain: after any sequence of inserts
-// and moves (within a cell, across cells, far out, negative), a box query
-// visits every bead truly inside the box, each bead once, with its current
-// coordinates. Checked against a brute-force scan of a plain copy.
+// and moves (within a cell, across cells, far out, negative, on and off the
+// lattice), a box query visits every bead truly inside the box, each bead
+// once, with its current coordinates, lattice beads first in each cell.
+// Checked against a brute-force scan of a plain copy.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -38,6 +40,20 @@ void check_query(const SpatialIndex& index, const std::vector<Point3>& truth, co
                           if (p.x != t[0] || p.y != t[1] || p.z != t[2]) coordinates_match = false;
                         });
   EXPECT_TRUE(coordinates_match);
+  // Every cell holds its lattice points first, and each bead is where the
+  // index says it is.
+  bool parts_hold = true, places_hold = true;
+  index.for_each_cell_parts_near(box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2], 0.0,
+                                 [&](const SpatialIndex::Point* p, const SpatialIndex::Point* off,
+                                     const SpatialIndex::Point* end) {
+                                   if (off < p || off > end) parts_hold = false;
+                                   for (const SpatialIndex::Point* q = p; q < end; ++q) {
+                                     if (SpatialIndex::whole(q->x, q->y, q->z) != (q < off)) parts_hold = false;
+                                     if (index.point_of(q->id) != q) places_hold = false;
+                                   }
+                                 });
+  EXPECT_TRUE(parts_hold);
+  EXPECT_TRUE(places_hold);
   for (std::size_t id = 0; id < truth.size(); ++id) {
     EXPECT_LE(visits[id], 1) << "bead " << id << " visited twice";
     if (inside(truth[id], box)) {
@@ -122,6 +138,32 @@ TEST(SpatialIndex, BoxQueriesFindEveryBeadInTheBoxAfterInsertsAndMoves) {
     truth.push_back(p);
   }
   check_query(index, truth, Box{{-100, -100, -100}, {100, 100, 100}});
+}
+
+TEST(SpatialIndex, CrowdedCellsKeepTheirLatticeBeadsFirstThroughManyMoves) {
+  // Many beads a cell, nearly all on the lattice, a few stepping off it and
+  // back: the bookkeeping of the two parts of a cell is exercised at every
+  // kind of removal.
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int> coord(0, 40), step(-1, 1);
+  SpatialIndex index;
+  std::vector<Point3> truth;
+  for (int id = 0; id < 400; ++id) {
+    Point3 p{static_cast<double>(coord(rng)), static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
+    index.insert(id, p[0], p[1], p[2]);
+    truth.push_back(p);
+  }
+  const Box all{{-100, -100, -100}, {200, 200, 200}};
+  for (int move = 0; move < 3000; ++move) {
+    const std::size_t id = rng() % truth.size();
+    Point3 p = truth[id];
+    for (double& v : p) v = std::trunc(v) + step(rng);
+    if (move % 10 == 0) p[move % 3] += 0.5;  // off the lattice now and then
+    index.move(static_cast<int>(id), p[0], p[1], p[2]);
+    truth[id] = p;
+    if (move % 50 == 0) check_query(index, truth, all);
+  }
+  check_query(index, truth, all);
 }
 
 TEST(SpatialIndex, TheChainsIndexFollowsAppendSetValueAndClear) {
