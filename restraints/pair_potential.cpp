@@ -4,10 +4,8 @@
 // index; the pair weights decide how often each pair counts.
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "restraints/lattice_terms.h"
 #include "run/fatal.h"
 #include "run/simulation.h"
 
@@ -19,43 +17,6 @@ constexpr double kBeyondCutoff = 256.5;  // squared distances whose root exceeds
 int whole_count(double count) {
   if (!(count > 0.0)) return 0;
   return count >= 2147483647.0 ? 2147483647 : static_cast<int>(count);
-}
-
-// Adds the potential of the lattice beads [p, end) against the place `at`
-// to sums[0] and against the place `to` to sums[1]: whole squared distances,
-// one table look-up each, past the cut-off the table's last entry (0).
-// Successive beads go to the two halves of `sums` in turn, so that the
-// additions do not wait on each other.
-void add_lattice_terms(const SpatialIndex::Point* p, const SpatialIndex::Point* end, const node& at, double x,
-                       double y, double z, const double* table, double sums[2][2]) {
-#if defined(__SSE2__)
-  const __m128d ax = _mm_set_pd(x, at.x), ay = _mm_set_pd(y, at.y), az = _mm_set_pd(z, at.z);
-  const __m128d past = _mm_set1_pd(257.0);
-  __m128d even = _mm_loadu_pd(sums[0]), odd = _mm_loadu_pd(sums[1]);  // (at, to) each
-  auto terms = [&](const SpatialIndex::Point& q) {
-    const __m128d dx = _mm_sub_pd(_mm_set1_pd(q.x), ax), dy = _mm_sub_pd(_mm_set1_pd(q.y), ay),
-                  dz = _mm_sub_pd(_mm_set1_pd(q.z), az);
-    const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
-    const __m128i whole = _mm_cvttpd_epi32(_mm_min_pd(d2, past));
-    const int i0 = _mm_cvtsi128_si32(whole), i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
-    return _mm_loadh_pd(_mm_load_sd(table + i0), table + i1);
-  };
-  for (; p + 1 < end; p += 2) {
-    even = _mm_add_pd(even, terms(p[0]));
-    odd = _mm_add_pd(odd, terms(p[1]));
-  }
-  if (p != end) even = _mm_add_pd(even, terms(*p));
-  _mm_storeu_pd(sums[0], even);
-  _mm_storeu_pd(sums[1], odd);
-#else
-  auto look_up = [table](double d2) { return table[static_cast<int>(d2 < 257.0 ? d2 : 257.0)]; };
-  for (int k = 0; p != end; ++p, k ^= 1) {
-    const double dx = p->x - at.x, dy = p->y - at.y, dz = p->z - at.z;
-    const double ex = p->x - x, ey = p->y - y, ez = p->z - z;
-    sums[k][0] += look_up((dx * dx + dy * dy) + dz * dz);
-    sums[k][1] += look_up((ex * ex + ey * ey) + ez * ez);
-  }
-#endif
 }
 
 }  // namespace

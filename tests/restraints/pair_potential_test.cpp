@@ -99,6 +99,7 @@ TEST(PairPotential, Cost1EqualsTheSumOverEveryOtherBead) {
     double theta1;
     int count_less;  // count = beads - count_less
     bool plain;      // all-zero matrices (every pair counts once)
+    int off_lattice = 0;  // beads moved off the lattice by half a unit
   };
   const Case cases[] = {
       {"lattice, dense (beads on one point)", 40, true, 12, 0.7, 0, false},
@@ -111,6 +112,7 @@ TEST(PairPotential, Cost1EqualsTheSumOverEveryOtherBead) {
       {"non-whole, theta1 1.5", 50, false, 30, 1.5, 0, false},
       {"count below the chain's size", 40, true, 20, 0.7, 7, false},
       {"count below the chain's size, plain matrices", 40, true, 20, 0.7, 7, true},
+      {"lattice with a few beads off it, plain matrices", 60, true, 14, 0.7, 0, true, 5},
   };
   std::mt19937_64 rng(424242);
   for (const Case& c : cases) {
@@ -121,6 +123,7 @@ TEST(PairPotential, Cost1EqualsTheSumOverEveryOtherBead) {
     setup.beads[1] = {setup.beads[0][0] + 16.0, setup.beads[0][1], setup.beads[0][2]};
     setup.beads[2] = {setup.beads[0][0], setup.beads[0][1] - 16.0, setup.beads[0][2] + 1.0};
     setup.beads[5] = setup.beads[4];  // two beads on one point
+    for (int k = 0; k < c.off_lattice; ++k) setup.beads[static_cast<std::size_t>(10 + 7 * k)][k % 3] += 0.5;
     random_matrices(c.beads, rng, setup.contacts, setup.delta);
     if (c.plain) setup.contacts = setup.delta = fixture::zeros(c.beads);
     setup.theta1 = c.theta1;
