@@ -51,9 +51,7 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
     const SpatialIndex::Point* self = list.index().point_of(index);
     const double* table = potential_.table();
     double sums[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
-    list.index().for_each_cell_parts_near(
-        lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff,
-        [&](const SpatialIndex::Point* p, const SpatialIndex::Point* off, const SpatialIndex::Point* end) {
+    auto add_cell = [&](const SpatialIndex::Point* p, const SpatialIndex::Point* off, const SpatialIndex::Point* end) {
           if (self >= p && self < off) {
             add_lattice_terms(p, self, bead, x, y, z, table, sums);
             add_lattice_terms(self + 1, off, bead, x, y, z, table, sums);
@@ -66,7 +64,28 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
             sums[0][0] += potential_.of_squared((dx * dx + dy * dy) + dz * dz);
             sums[0][1] += potential_.of_squared((ex * ex + ey * ey) + ez * ez);
           }
+        };
+    // The cells are found first and their beads fetched ahead, so that the
+    // memory reads of the cells overlap instead of waiting on each other.
+    struct Cell {
+      const SpatialIndex::Point *p, *off, *end;
+    };
+    Cell cells[32];
+    int found = 0;
+    auto add_found = [&] {
+      for (int c = 0; c < found; ++c) add_cell(cells[c].p, cells[c].off, cells[c].end);
+      found = 0;
+    };
+    list.index().for_each_cell_parts_near(
+        lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff,
+        [&](const SpatialIndex::Point* p, const SpatialIndex::Point* off, const SpatialIndex::Point* end) {
+          if (p == end) return;
+          __builtin_prefetch(p);
+          __builtin_prefetch(p + 2);
+          cells[found++] = Cell{p, off, end};
+          if (found == 32) add_found();
         });
+    add_found();
     return {sums[0][0] + sums[1][0], sums[0][1] + sums[1][1]};
   }
 
