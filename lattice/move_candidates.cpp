@@ -85,6 +85,18 @@ MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, d
   const bool test_next = check_next && !(squared_from_own(next) < safe2);
   const bool test_prev = check_prev && !(squared_from_own(prev) < safe2);
 
+  MoveCandidates result;
+  if (!test_next && !test_prev && ax.n == 3 && ay.n == 3 && az.n == 3 && ax.v[1] == ox && ay.v[1] == oy &&
+      az.v[1] == oz) {
+    // Every point passes, and the bead's own place is the middle one: the 26
+    // others in order, without a test.
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k)
+          if (i != 1 || j != 1 || k != 1) result.add(ax.v[i], ay.v[j], az.v[k]);
+    return result;
+  }
+
   // Squared distances split by axis, summed as ((dx dx + dy dy) + dz dz).
   double next_x[4], next_y[4], next_z[4], prev_x[4], prev_y[4], prev_z[4];
   auto squares = [](const Axis& a, double c, double* out) {
@@ -93,7 +105,6 @@ MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, d
   squares(ax, next[0], next_x), squares(ay, next[1], next_y), squares(az, next[2], next_z);
   squares(ax, prev[0], prev_x), squares(ay, prev[1], prev_y), squares(az, prev[2], prev_z);
 
-  MoveCandidates result;
   for (int i = 0; i < ax.n; ++i) {
     const double px = ax.v[i];
     for (int j = 0; j < ay.n; ++j) {
