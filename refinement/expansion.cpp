@@ -143,9 +143,16 @@ class Expansion {
   }
 
   node candidate(std::size_t k) const {
-    auto row = std::upper_bound(rows_.begin(), rows_.end(), k, [](std::size_t v, const Row& r) { return v < r.before; });
-    --row;
-    return node{row->x, row->y, static_cast<double>(row->z0 + static_cast<long>(k - row->before))};
+    // The last row that starts at or before k, by a search without branches
+    // on the data (the draws make its outcome unpredictable).
+    std::size_t first = 0, length = rows_.size();
+    while (length > 1) {
+      const std::size_t half = length / 2;
+      first = rows_[first + half].before <= k ? first + half : first;
+      length -= half;
+    }
+    const Row& row = rows_[first];
+    return node{row.x, row.y, static_cast<double>(row.z0 + static_cast<long>(k - row.before))};
   }
 
   // The three spacing rules; a point fails when any of them fails, so they
