@@ -2,7 +2,8 @@
 // Simulation::simulate_once(cost_mode, 0) from a freshly initialised chain,
 // on the real sample at 0.5 Mb (499 beads) and on synthetic contact sets of
 // 250 to 10,000 beads, at the start temperature 10 and at 0.01, for the pair
-// potential (cost mode 0) and the restraint cost (cost mode 1).
+// potential (cost mode 0) and the restraint cost (cost mode 1); for cost
+// mode 0 also with the move cache turned off ("scan").
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -101,8 +102,10 @@ std::unique_ptr<Simulation> initialised_model(const Restraints& r, double temper
   return model;
 }
 
-void run_trials(benchmark::State& state, const Restraints& r, int mode, double temperature, long trials) {
+void run_trials(benchmark::State& state, const Restraints& r, int mode, double temperature, long trials,
+                bool move_cache = true) {
   auto model = initialised_model(r, temperature);
+  model->keep_move_cache = move_cache;
   // One untimed trial builds the pair weights or the restraint tables.
   model->simulate_once(mode, 0);
   double seconds = 0.0;
@@ -139,6 +142,14 @@ long trials_for(int mode, int n) {
         run_trials(state, sample_cached(), mode, t, trials_for(mode, 499));
       })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     }
+  }
+  // The pair potential without the move cache: every trial scans the
+  // neighbours of the moved bead.
+  for (double t : temperatures) {
+    const std::string name = std::string("BM_SimulateOnce_Sample/mode:0/T:") + (t == 10.0 ? "10" : "0.01") + "/scan";
+    benchmark::RegisterBenchmark(name.c_str(), [t](benchmark::State& state) {
+      run_trials(state, sample_cached(), 0, t, kTrialsMode0, false);
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
   }
   for (int n : {250, 499, 2000, 10000}) {
     for (int mode : {0, 1}) {
