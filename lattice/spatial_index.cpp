@@ -9,7 +9,7 @@ void SpatialIndex::clear() {
   grid_.clear();
   table_.clear();
   cells_.clear();
-  whole_count_.clear();
+  packed_.clear();
   cell_place_.clear();
   cell_of_bead_.clear();
   rank_of_bead_.clear();
@@ -53,7 +53,7 @@ int SpatialIndex::find_or_add(long cx, long cy, long cz) {
   if (found >= 0) return found;
   const int cell = static_cast<int>(cells_.size());
   cells_.emplace_back();
-  whole_count_.push_back(0);
+  packed_.emplace_back();
   cell_place_.push_back(Cell{static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cz)});
   if (dense_) {
     const long at[3] = {cx, cy, cz};
@@ -91,18 +91,19 @@ int SpatialIndex::find_or_add(long cx, long cy, long cz) {
 
 void SpatialIndex::place(int id, int cell, double x, double y, double z) {
   std::vector<Point>& points = cells_[static_cast<std::size_t>(cell)];
-  int& whole_points = whole_count_[static_cast<std::size_t>(cell)];
   cell_of_bead_[static_cast<std::size_t>(id)] = cell;
   int rank = static_cast<int>(points.size());
   points.push_back(Point{x, y, z, id});
   if (whole(x, y, z)) {
     // Into the lattice part: the first other point, if any, goes to the end.
-    if (whole_points != rank) {
-      std::swap(points[static_cast<std::size_t>(whole_points)], points.back());
+    std::vector<std::uint32_t>& packed = packed_[static_cast<std::size_t>(cell)];
+    const int lattice_points = static_cast<int>(packed.size());
+    if (lattice_points != rank) {
+      std::swap(points[static_cast<std::size_t>(lattice_points)], points.back());
       rank_of_bead_[static_cast<std::size_t>(points.back().id)] = rank;
-      rank = whole_points;
+      rank = lattice_points;
     }
-    ++whole_points;
+    packed.push_back(pack(x, y, z));
   }
   rank_of_bead_[static_cast<std::size_t>(id)] = rank;
 }
@@ -111,19 +112,22 @@ void SpatialIndex::take_out(int id) {
   const std::size_t i = static_cast<std::size_t>(id);
   const int cell = cell_of_bead_[i];
   std::vector<Point>& points = cells_[static_cast<std::size_t>(cell)];
-  int& whole_points = whole_count_[static_cast<std::size_t>(cell)];
+  std::vector<std::uint32_t>& packed = packed_[static_cast<std::size_t>(cell)];
   auto put = [&](int to, int from) {
     if (to == from) return;
     points[static_cast<std::size_t>(to)] = points[static_cast<std::size_t>(from)];
     rank_of_bead_[static_cast<std::size_t>(points[static_cast<std::size_t>(to)].id)] = to;
   };
   int hole = rank_of_bead_[i];
-  if (hole < whole_points) {
+  const int lattice_points = static_cast<int>(packed.size());
+  if (hole < lattice_points) {
     // The last lattice point fills the hole, the last point of all the
     // lattice part's new gap.
-    --whole_points;
-    put(hole, whole_points);
-    hole = whole_points;
+    const int last = lattice_points - 1;
+    put(hole, last);
+    packed[static_cast<std::size_t>(hole)] = packed[static_cast<std::size_t>(last)];
+    packed.pop_back();
+    hole = last;
   }
   put(hole, static_cast<int>(points.size()) - 1);
   points.pop_back();
@@ -144,10 +148,12 @@ void SpatialIndex::move(int id, double x, double y, double z) {
   const long cx = cell_of(x), cy = cell_of(y), cz = cell_of(z);
   const Cell& here = cell_place_[static_cast<std::size_t>(old_cell)];
   Point& p = cells_[static_cast<std::size_t>(old_cell)][static_cast<std::size_t>(rank_of_bead_[i])];
-  if (here[0] == cx && here[1] == cy && here[2] == cz && whole(p.x, p.y, p.z) == whole(x, y, z)) {
+  const bool lattice = whole(x, y, z);
+  if (here[0] == cx && here[1] == cy && here[2] == cz && whole(p.x, p.y, p.z) == lattice) {
     p.x = x;
     p.y = y;
     p.z = z;
+    if (lattice) packed_[static_cast<std::size_t>(old_cell)][static_cast<std::size_t>(rank_of_bead_[i])] = pack(x, y, z);
     return;
   }
   take_out(id);

@@ -17,10 +17,26 @@ class SpatialIndex {
  public:
   // Edge of a cell in lattice units (a power of two: cell numbers are exact).
   static constexpr double kCellSize = 32.0;
+  static constexpr int kCellEdge = 32;  // the same, as an integer
 
   struct Point {
     double x, y, z;
     int id;
+  };
+  // Lattice points: whole coordinates of at most this size (they never fall
+  // in the clamped outermost cells, and their integer forms cannot overflow).
+  static constexpr double kLatticeLimit = 16777216.0;  // 2^24
+
+  // What a visit of one cell sees. The cell holds its lattice points in
+  // [begin, off) and its other points in [off, end). For the lattice points
+  // `packed` also holds their offsets from the cell's lowest corner (ox, oy,
+  // oz), in order: x in the low byte, then y, then z.
+  struct CellView {
+    const Point* begin;
+    const Point* off;
+    const Point* end;
+    const std::uint32_t* packed;
+    int ox, oy, oz;
   };
 
   SpatialIndex() { clear(); }
@@ -36,9 +52,11 @@ class SpatialIndex {
     return cells_[static_cast<std::size_t>(cell_of_bead_[i])].data() + rank_of_bead_[i];
   }
 
-  // True for a point on the lattice: every coordinate a whole number.
+  // True for a point on the lattice: every coordinate a whole number, within
+  // the lattice limit.
   static bool whole(double x, double y, double z) {
-    return x == std::trunc(x) && y == std::trunc(y) && z == std::trunc(z);
+    auto on = [](double v) { return v == std::trunc(v) && std::fabs(v) <= kLatticeLimit; };
+    return on(x) && on(y) && on(z);
   }
 
   // Calls visit(begin, end) with the beads of every cell that lies within
@@ -47,11 +65,10 @@ class SpatialIndex {
   void for_each_cell_near(double lo_x, double lo_y, double lo_z, double hi_x, double hi_y, double hi_z, double radius,
                           VisitCell&& visit) const {
     for_each_cell_parts_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, radius,
-                             [&](const Point* begin, const Point*, const Point* end) { visit(begin, end); });
+                             [&](const CellView& cell) { visit(cell.begin, cell.end); });
   }
 
-  // The same, as visit(begin, off, end): a cell holds its lattice points in
-  // [begin, off) and its other points in [off, end).
+  // The same, as visit(view) with the cell's CellView.
   template <class VisitCell>
   void for_each_cell_parts_near(double lo_x, double lo_y, double lo_z, double hi_x, double hi_y, double hi_z,
                                 double radius, VisitCell&& visit) const {
@@ -150,9 +167,21 @@ class SpatialIndex {
   }
   template <class Visit>
   void visit_cell(int cell, Visit&& visit) const {
-    const std::vector<Point>& points = cells_[static_cast<std::size_t>(cell)];
+    const std::size_t c = static_cast<std::size_t>(cell);
+    const std::vector<Point>& points = cells_[c];
+    const std::vector<std::uint32_t>& packed = packed_[c];
     const Point* begin = points.data();
-    visit(begin, begin + whole_count_[static_cast<std::size_t>(cell)], begin + points.size());
+    const Cell& place = cell_place_[c];
+    visit(CellView{begin, begin + packed.size(), begin + points.size(), packed.data(), place[0] * kCellEdge,
+                   place[1] * kCellEdge, place[2] * kCellEdge});
+  }
+  // The offsets of a lattice point from its cell's corner, packed.
+  static std::uint32_t pack(double x, double y, double z) {
+    auto offset = [](double v) {
+      const long c = static_cast<long>(v);
+      return static_cast<std::uint32_t>(c - cell_of(v) * kCellEdge);
+    };
+    return offset(x) | offset(y) << 8 | offset(z) << 16;
   }
   static std::uint64_t key_of(long cx, long cy, long cz) {
     auto part = [](long c) { return static_cast<std::uint64_t>(c + kCellLimit); };
@@ -194,7 +223,7 @@ class SpatialIndex {
   };
   std::vector<Entry> table_;  // hash mode
   std::vector<std::vector<Point>> cells_;  // cells are never removed; lattice points first
-  std::vector<int> whole_count_;           // per cell: its lattice points
+  std::vector<std::vector<std::uint32_t>> packed_;  // per cell: its lattice points' offsets, packed
   std::vector<Cell> cell_place_;           // cell numbers of each cell
   std::vector<int> cell_of_bead_;          // per bead
   std::vector<int> rank_of_bead_;          // per bead: its place in its cell

@@ -41,50 +41,52 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
   const double lo_y = std::min(bead.y, y), hi_y = std::max(bead.y, y);
   const double lo_z = std::min(bead.z, z), hi_z = std::max(bead.z, z);
 
-  if (uniform && common == 1 && n >= list.size && Double_list::on_lattice(bead.x, bead.y, bead.z) &&
-      Double_list::on_lattice(x, y, z)) {
+  if (uniform && common == 1 && n >= list.size && SpatialIndex::whole(bead.x, bead.y, bead.z) &&
+      SpatialIndex::whole(x, y, z)) {
     // Every bead of the chain counts once, and the bead moves between lattice
-    // points: its distances to the other lattice beads are whole, one table
-    // look-up each; the few beads off the lattice (in each cell after the
-    // lattice ones) take the exact path. The bead itself is left out where
-    // the index holds it.
+    // points: its distances to the other lattice beads are whole, found from
+    // the beads' packed offsets in their cells, one table look-up each; the
+    // few beads off the lattice (in each cell after the lattice ones) take
+    // the exact path. The bead itself is left out where the index holds it.
     const SpatialIndex::Point* self = list.index().point_of(index);
+    const int at[3] = {static_cast<int>(bead.x), static_cast<int>(bead.y), static_cast<int>(bead.z)};
+    const int to[3] = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(z)};
     const double* table = potential_.table();
     double sums[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
-    auto add_cell = [&](const SpatialIndex::Point* p, const SpatialIndex::Point* off, const SpatialIndex::Point* end) {
-          if (self >= p && self < off) {
-            add_lattice_terms(p, self, bead, x, y, z, table, sums);
-            add_lattice_terms(self + 1, off, bead, x, y, z, table, sums);
-          } else {
-            add_lattice_terms(p, off, bead, x, y, z, table, sums);
-          }
-          for (; off != end; ++off) {
-            const double dx = off->x - bead.x, dy = off->y - bead.y, dz = off->z - bead.z;
-            const double ex = off->x - x, ey = off->y - y, ez = off->z - z;
-            sums[0][0] += potential_.of_squared((dx * dx + dy * dy) + dz * dz);
-            sums[0][1] += potential_.of_squared((ex * ex + ey * ey) + ez * ez);
-          }
-        };
+    auto add_cell = [&](const SpatialIndex::CellView& cell) {
+      const int at_here[3] = {at[0] - cell.ox, at[1] - cell.oy, at[2] - cell.oz};
+      const int to_here[3] = {to[0] - cell.ox, to[1] - cell.oy, to[2] - cell.oz};
+      const std::uint32_t* packed_end = cell.packed + (cell.off - cell.begin);
+      if (self >= cell.begin && self < cell.off) {
+        const std::uint32_t* own = cell.packed + (self - cell.begin);
+        add_lattice_terms(cell.packed, own, at_here, to_here, table, sums);
+        add_lattice_terms(own + 1, packed_end, at_here, to_here, table, sums);
+      } else {
+        add_lattice_terms(cell.packed, packed_end, at_here, to_here, table, sums);
+      }
+      for (const SpatialIndex::Point* q = cell.off; q != cell.end; ++q) {
+        const double dx = q->x - bead.x, dy = q->y - bead.y, dz = q->z - bead.z;
+        const double ex = q->x - x, ey = q->y - y, ez = q->z - z;
+        sums[0][0] += potential_.of_squared((dx * dx + dy * dy) + dz * dz);
+        sums[0][1] += potential_.of_squared((ex * ex + ey * ey) + ez * ez);
+      }
+    };
     // The cells are found first and their beads fetched ahead, so that the
     // memory reads of the cells overlap instead of waiting on each other.
-    struct Cell {
-      const SpatialIndex::Point *p, *off, *end;
-    };
-    Cell cells[32];
+    SpatialIndex::CellView cells[32];
     int found = 0;
     auto add_found = [&] {
-      for (int c = 0; c < found; ++c) add_cell(cells[c].p, cells[c].off, cells[c].end);
+      for (int c = 0; c < found; ++c) add_cell(cells[c]);
       found = 0;
     };
-    list.index().for_each_cell_parts_near(
-        lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff,
-        [&](const SpatialIndex::Point* p, const SpatialIndex::Point* off, const SpatialIndex::Point* end) {
-          if (p == end) return;
-          __builtin_prefetch(p);
-          __builtin_prefetch(p + 2);
-          cells[found++] = Cell{p, off, end};
-          if (found == 32) add_found();
-        });
+    list.index().for_each_cell_parts_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff,
+                                          [&](const SpatialIndex::CellView& cell) {
+                                            if (cell.begin == cell.end) return;
+                                            __builtin_prefetch(cell.packed);
+                                            if (cell.off != cell.end) __builtin_prefetch(cell.off);
+                                            cells[found++] = cell;
+                                            if (found == 32) add_found();
+                                          });
     add_found();
     return {sums[0][0] + sums[1][0], sums[0][1] + sums[1][1]};
   }

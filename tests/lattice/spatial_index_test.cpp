@@ -44,12 +44,18 @@ void check_query(const SpatialIndex& index, const std::vector<Point3>& truth, co
   // index says it is.
   bool parts_hold = true, places_hold = true;
   index.for_each_cell_parts_near(box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2], 0.0,
-                                 [&](const SpatialIndex::Point* p, const SpatialIndex::Point* off,
-                                     const SpatialIndex::Point* end) {
-                                   if (off < p || off > end) parts_hold = false;
-                                   for (const SpatialIndex::Point* q = p; q < end; ++q) {
-                                     if (SpatialIndex::whole(q->x, q->y, q->z) != (q < off)) parts_hold = false;
+                                 [&](const SpatialIndex::CellView& cell) {
+                                   if (cell.off < cell.begin || cell.off > cell.end) parts_hold = false;
+                                   for (const SpatialIndex::Point* q = cell.begin; q < cell.end; ++q) {
+                                     if (SpatialIndex::whole(q->x, q->y, q->z) != (q < cell.off)) parts_hold = false;
                                      if (index.point_of(q->id) != q) places_hold = false;
+                                     if (q >= cell.off) continue;
+                                     // The packed offsets from the cell's corner give the point back.
+                                     const std::uint32_t v = cell.packed[q - cell.begin];
+                                     if (cell.ox + static_cast<int>(v & 0xFF) != q->x ||
+                                         cell.oy + static_cast<int>(v >> 8 & 0xFF) != q->y ||
+                                         cell.oz + static_cast<int>(v >> 16) != q->z)
+                                       parts_hold = false;
                                    }
                                  });
   EXPECT_TRUE(parts_hold);
