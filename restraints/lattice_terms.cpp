@@ -35,33 +35,29 @@ __attribute__((target("avx2"))) inline __m256i capped_squares(__m256i x, __m256i
   return _mm256_min_epi32(d2, past);
 }
 
-// The sum of the table entries at eight indexes (masked gathers, every lane on).
-__attribute__((target("avx2"))) inline __m256d look_up(const double* table, __m256i index) {
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  const __m256d low = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_castsi256_si128(index), all, 8);
-  const __m256d high = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_extracti128_si256(index, 1), all, 8);
-  return _mm256_add_pd(low, high);
-}
-
-// Eight beads at a time: one 256-bit load holds their offsets.
+// Eight beads at a time: one 256-bit load holds their offsets; the sixteen
+// squared distances go through memory to plain table reads (on common
+// processors these are faster than gathers).
 __attribute__((target("avx2"))) void add_terms_256(const std::uint32_t* p, const std::uint32_t* end, const int at[3],
                                                    const int to[3], const double* table, double sums[2][2]) {
   const __m256i byte = _mm256_set1_epi32(0xFF);
   const __m256i past = _mm256_set1_epi32(257);
-  __m256d old_sum = _mm256_setzero_pd(), new_sum = _mm256_setzero_pd();
+  __m128d even = _mm_loadu_pd(sums[0]), odd = _mm_loadu_pd(sums[1]);  // (at, to) each
+  alignas(32) std::int32_t index[2][8];
   for (; p + 8 <= end; p += 8) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i x = _mm256_and_si256(v, byte);
     const __m256i y = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
     const __m256i z = _mm256_srli_epi32(v, 16);
-    old_sum = _mm256_add_pd(old_sum, look_up(table, capped_squares(x, y, z, at, past)));
-    new_sum = _mm256_add_pd(new_sum, look_up(table, capped_squares(x, y, z, to, past)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index[0]), capped_squares(x, y, z, at, past));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index[1]), capped_squares(x, y, z, to, past));
+    for (int k = 0; k < 8; k += 2) {
+      even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + index[0][k]), table + index[1][k]));
+      odd = _mm_add_pd(odd, _mm_loadh_pd(_mm_load_sd(table + index[0][k + 1]), table + index[1][k + 1]));
+    }
   }
-  alignas(32) double lanes[2][4];
-  _mm256_store_pd(lanes[0], old_sum);
-  _mm256_store_pd(lanes[1], new_sum);
-  sums[0][0] += (lanes[0][0] + lanes[0][1]) + (lanes[0][2] + lanes[0][3]);
-  sums[0][1] += (lanes[1][0] + lanes[1][1]) + (lanes[1][2] + lanes[1][3]);
+  _mm_storeu_pd(sums[0], even);
+  _mm_storeu_pd(sums[1], odd);
   if (p != end) add_terms_plain(p, end, at, to, table, sums);
 }
 
