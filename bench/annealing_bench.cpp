@@ -161,6 +161,10 @@ long trials_for(int mode, int n) {
         })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
       }
     }
+    const std::string scan = "BM_SimulateOnce_Synthetic/beads:" + std::to_string(n) + "/mode:0/T:10/scan";
+    benchmark::RegisterBenchmark(scan.c_str(), [n](benchmark::State& state) {
+      run_trials(state, synthetic_cached(n), 0, 10.0, kTrialsMode0, false);
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
   }
   return true;
 }();
