@@ -73,6 +73,27 @@ double RestraintCost::pair_term(std::size_t pair, double d2) const {
 double RestraintCost::total(const Double_list& chain, int n) const {
   double contact = 0.0, near = 0.0, far = 0.0;
   const std::size_t stride = static_cast<std::size_t>(n_);
+  if (chain.all_on_lattice()) {
+    // Whole squared distances: a far pair is one table read.
+    const double* far_table = far_table_.data();
+    for (int i = 0; i < n; ++i) {
+      const node& a = chain.at(i);
+      const unsigned char* classes = classes_.data() + static_cast<std::size_t>(i) * stride;
+      for (int j = i + 1; j < n; ++j) {
+        const double d2 = squared_distance(chain.at(j), a.x, a.y, a.z);
+        const unsigned c = classes[j];
+        if (c == pair_class::kFar && d2 < kTabulated) {
+          far += far_table[static_cast<int>(d2)];
+          continue;
+        }
+        const std::size_t pair = static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(j);
+        if (c & pair_class::kContact) contact += contact_term(d2);
+        if (c & pair_class::kNear) near += near_term(d2, near_target_[pair]);
+        if (c & pair_class::kFar) far += far_term(d2);
+      }
+    }
+    return (contact + near) + far;
+  }
   for (int i = 0; i < n; ++i) {
     const node& a = chain.at(i);
     for (int j = i + 1; j < n; ++j) {
@@ -91,6 +112,24 @@ double RestraintCost::change(const Double_list& chain, int n, int index, double 
   const node& moved = chain.at(index);
   const std::size_t row = static_cast<std::size_t>(index) * static_cast<std::size_t>(n_);
   double change = 0.0;
+  if (chain.all_on_lattice() && Double_list::on_lattice(x, y, z)) {
+    // Lattice beads: every squared distance is whole, so a far pair (most
+    // pairs) is two table reads; the others take the general terms.
+    const unsigned char* classes = classes_.data() + row;
+    const double* far = far_table_.data();
+    for (int j = 0; j < n; ++j) {
+      const node& other = chain.at(j);
+      const double before = squared_distance(other, moved.x, moved.y, moved.z);
+      const double after = squared_distance(other, x, y, z);
+      if (classes[j] == pair_class::kFar && before < kTabulated && after < kTabulated) {
+        change += far[static_cast<int>(after)] - far[static_cast<int>(before)];
+      } else if (j != index) {
+        const std::size_t pair = row + static_cast<std::size_t>(j);
+        change += pair_term(pair, after) - pair_term(pair, before);
+      }
+    }
+    return change;
+  }
   for (int j = 0; j < n; ++j) {
     if (j == index) continue;
     const node& other = chain.at(j);
