@@ -19,6 +19,17 @@ long axis_offset(double to, double from) {
 
 }  // namespace
 
+bool PotentialField::holds(const PairPotential& potential) {
+  // In units of 2^-40, values below 2^62 are terms below 2^102; a sum of up
+  // to 2^24 of them (beads within the cut-off of one point) stays below
+  // 2^126. With the default delta0 the largest value is about 2^47.
+  for (int d2 = 1; d2 <= kCutoffSquared; ++d2) {
+    const double v = potential.of_whole_squared(d2);
+    if (!(std::fabs(v) < 0x1p62)) return false;
+  }
+  return true;
+}
+
 PotentialField::PotentialField(const PairPotential& potential) {
   for (int d2 = 1; d2 <= kCutoffSquared; ++d2) {
     table_[static_cast<std::size_t>(d2)] = static_cast<Fixed>(potential.of_whole_squared(d2) * kScale);

@@ -23,6 +23,11 @@ class PotentialField {
 
   explicit PotentialField(const PairPotential& potential);
 
+  // True when the potential's values fit the fixed-point sums with room for
+  // any chain (finite, and far from the 128-bit limit); otherwise the field
+  // must not be used.
+  static bool holds(const PairPotential& potential);
+
   // Every bead of `list`, whose beads all sit on lattice points.
   void build(const Double_list& list);
   // Bead `index` has moved from (x, y, z) to its place in `list`.

@@ -3,6 +3,7 @@
 // 16 and past it, beads sharing a point), before and after many moves.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -81,6 +82,15 @@ TEST(PotentialField, ABeadAloneCostsNothingAndAPointSharedIsNotANumber) {
   // Bead 2 moved by -1 on x stands on bead 1's point: slot 4 (-1, 0, 0).
   EXPECT_TRUE(std::isnan(field.cost(2, 4)));
   EXPECT_FALSE(std::isnan(field.cost(2, PotentialField::kOwnPlace)));
+}
+
+TEST(PotentialField, HoldsThePotentialOnlyWhenItsSumsCannotOverflow) {
+  EXPECT_TRUE(PotentialField::holds(PairPotential(8.0)));
+  EXPECT_TRUE(PotentialField::holds(PairPotential(0.0)));
+  EXPECT_TRUE(PotentialField::holds(PairPotential(1000.0)));
+  EXPECT_FALSE(PotentialField::holds(PairPotential(1e6)));  // about 3e24 at a squared distance of 1
+  EXPECT_FALSE(PotentialField::holds(PairPotential(std::numeric_limits<double>::infinity())));
+  EXPECT_FALSE(PotentialField::holds(PairPotential(std::numeric_limits<double>::quiet_NaN())));
 }
 
 }  // namespace
