@@ -35,10 +35,10 @@ MoveCache* Simulation::move_cache_for(int selector, const Double_list& list, int
   // The cache holds the pair potential of lattice beads that all count once.
   if (!keep_move_cache || count != list.size || count < 2 || !list.all_on_lattice()) return nullptr;
   const PairWeights& weights = weights_of(selector);
-  if (!weights.uniform() || weights.default_weight() != 1 || !PotentialField::holds(potential_)) return nullptr;
+  if (!weights.uniform() || weights.default_weight() != 1) return nullptr;
   std::unique_ptr<MoveCache>& cache = selector == 2 ? fine_moves_ : coarse_moves_;
   if (!cache) cache = std::make_unique<MoveCache>(potential_);
-  return cache.get();
+  return cache->holds_potential ? cache.get() : nullptr;
 }
 
 bool Simulation::cached_trial(MoveCache& cache, int selector, Double_list& list, int count) {

@@ -17,7 +17,8 @@ class MoveCache {
  public:
   static constexpr std::uint32_t kStale = 1u << 31;  // a mask to compute again
 
-  explicit MoveCache(const PairPotential& potential) : field(potential) {}
+  explicit MoveCache(const PairPotential& potential)
+      : field(potential), holds_potential(PotentialField::holds(potential)) {}
 
   // True when the cache serves the next trial on `list`; brings it up to
   // date first when the list changed since it last saw it.
@@ -33,6 +34,7 @@ class MoveCache {
   void bead_moved(const Double_list& list, int index, double x, double y, double z);
 
   PotentialField field;
+  const bool holds_potential;  // the field can hold this potential (else never used)
 
  private:
   static constexpr int kWindow = 4096;  // trials between two decisions
