@@ -10,6 +10,7 @@ void SpatialIndex::clear() {
   table_.clear();
   cells_.clear();
   packed_.clear();
+  lattice_count_.clear();
   cell_place_.clear();
   cell_of_bead_.clear();
   rank_of_bead_.clear();
@@ -54,6 +55,7 @@ int SpatialIndex::find_or_add(long cx, long cy, long cz) {
   const int cell = static_cast<int>(cells_.size());
   cells_.emplace_back();
   packed_.emplace_back();
+  lattice_count_.push_back(0);
   cell_place_.push_back(Cell{static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cz)});
   if (dense_) {
     const long at[3] = {cx, cy, cz};
@@ -97,13 +99,15 @@ void SpatialIndex::place(int id, int cell, double x, double y, double z) {
   if (whole(x, y, z)) {
     // Into the lattice part: the first other point, if any, goes to the end.
     std::vector<std::uint32_t>& packed = packed_[static_cast<std::size_t>(cell)];
-    const int lattice_points = static_cast<int>(packed.size());
+    int& lattice_points = lattice_count_[static_cast<std::size_t>(cell)];
     if (lattice_points != rank) {
       std::swap(points[static_cast<std::size_t>(lattice_points)], points.back());
       rank_of_bead_[static_cast<std::size_t>(points.back().id)] = rank;
       rank = lattice_points;
     }
-    packed.push_back(pack(x, y, z));
+    if (static_cast<std::size_t>(lattice_points) == packed.size()) packed.resize(packed.size() + kPackedGroup, kFarPacked);
+    packed[static_cast<std::size_t>(lattice_points)] = pack(x, y, z);
+    ++lattice_points;
   }
   rank_of_bead_[static_cast<std::size_t>(id)] = rank;
 }
@@ -113,20 +117,22 @@ void SpatialIndex::take_out(int id) {
   const int cell = cell_of_bead_[i];
   std::vector<Point>& points = cells_[static_cast<std::size_t>(cell)];
   std::vector<std::uint32_t>& packed = packed_[static_cast<std::size_t>(cell)];
+  int& lattice_points = lattice_count_[static_cast<std::size_t>(cell)];
   auto put = [&](int to, int from) {
     if (to == from) return;
     points[static_cast<std::size_t>(to)] = points[static_cast<std::size_t>(from)];
     rank_of_bead_[static_cast<std::size_t>(points[static_cast<std::size_t>(to)].id)] = to;
   };
   int hole = rank_of_bead_[i];
-  const int lattice_points = static_cast<int>(packed.size());
   if (hole < lattice_points) {
     // The last lattice point fills the hole, the last point of all the
     // lattice part's new gap.
     const int last = lattice_points - 1;
     put(hole, last);
     packed[static_cast<std::size_t>(hole)] = packed[static_cast<std::size_t>(last)];
-    packed.pop_back();
+    packed[static_cast<std::size_t>(last)] = kFarPacked;
+    --lattice_points;
+    if (lattice_points % kPackedGroup == 0) packed.resize(static_cast<std::size_t>(lattice_points));
     hole = last;
   }
   put(hole, static_cast<int>(points.size()) - 1);

@@ -26,11 +26,15 @@ class SpatialIndex {
   // Lattice points: whole coordinates of at most this size (they never fall
   // in the clamped outermost cells, and their integer forms cannot overflow).
   static constexpr double kLatticeLimit = 16777216.0;  // 2^24
+  static constexpr int kPackedGroup = 8;
+  static constexpr std::uint32_t kFarPacked = 0x00FFFFFF;
 
   // What a visit of one cell sees. The cell holds its lattice points in
   // [begin, off) and its other points in [off, end). For the lattice points
   // `packed` also holds their offsets from the cell's lowest corner (ox, oy,
-  // oz), in order: x in the low byte, then y, then z.
+  // oz), in order: x in the low byte, then y, then z; it is filled up to a
+  // whole number of groups of kPackedGroup with kFarPacked, an offset of 255
+  // on every axis.
   struct CellView {
     const Point* begin;
     const Point* off;
@@ -169,10 +173,9 @@ class SpatialIndex {
   void visit_cell(int cell, Visit&& visit) const {
     const std::size_t c = static_cast<std::size_t>(cell);
     const std::vector<Point>& points = cells_[c];
-    const std::vector<std::uint32_t>& packed = packed_[c];
     const Point* begin = points.data();
     const Cell& place = cell_place_[c];
-    visit(CellView{begin, begin + packed.size(), begin + points.size(), packed.data(), place[0] * kCellEdge,
+    visit(CellView{begin, begin + lattice_count_[c], begin + points.size(), packed_[c].data(), place[0] * kCellEdge,
                    place[1] * kCellEdge, place[2] * kCellEdge});
   }
   // The offsets of a lattice point from its cell's corner, packed.
@@ -223,7 +226,8 @@ class SpatialIndex {
   };
   std::vector<Entry> table_;  // hash mode
   std::vector<std::vector<Point>> cells_;  // cells are never removed; lattice points first
-  std::vector<std::vector<std::uint32_t>> packed_;  // per cell: its lattice points' offsets, packed
+  std::vector<std::vector<std::uint32_t>> packed_;  // per cell: its lattice points' offsets, packed, padded
+  std::vector<int> lattice_count_;                  // per cell: its lattice points
   std::vector<Cell> cell_place_;           // cell numbers of each cell
   std::vector<int> cell_of_bead_;          // per bead
   std::vector<int> rank_of_bead_;          // per bead: its place in its cell

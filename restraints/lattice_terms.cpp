@@ -37,15 +37,24 @@ __attribute__((target("avx2"))) inline __m256i capped_squares(__m256i x, __m256i
 
 // Eight beads at a time: one 256-bit load holds their offsets; the sixteen
 // squared distances go through memory to plain table reads (on common
-// processors these are faster than gathers).
-__attribute__((target("avx2"))) void add_terms_256(const std::uint32_t* p, const std::uint32_t* end, const int at[3],
+// processors these are faster than gathers). The filling of the last group
+// looks up entry 257 (0), which leaves the sums as they are; so does the bead
+// left out, set to the same far offsets in a copy of its group.
+__attribute__((target("avx2"))) void add_terms_256(const std::uint32_t* p, int count, int skip, const int at[3],
                                                    const int to[3], const double* table, double sums[2][2]) {
   const __m256i byte = _mm256_set1_epi32(0xFF);
   const __m256i past = _mm256_set1_epi32(257);
   __m128d even = _mm_loadu_pd(sums[0]), odd = _mm_loadu_pd(sums[1]);  // (at, to) each
   alignas(32) std::int32_t index[2][8];
-  for (; p + 8 <= end; p += 8) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  alignas(32) std::uint32_t own_group[8];
+  for (int first = 0; first < count; first += 8, p += 8) {
+    const std::uint32_t* group = p;
+    if (static_cast<unsigned>(skip - first) < 8u) {
+      for (int k = 0; k < 8; ++k) own_group[k] = p[k];
+      own_group[skip - first] = 0x00FFFFFF;
+      group = own_group;
+    }
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
     const __m256i x = _mm256_and_si256(v, byte);
     const __m256i y = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
     const __m256i z = _mm256_srli_epi32(v, 16);
@@ -58,7 +67,6 @@ __attribute__((target("avx2"))) void add_terms_256(const std::uint32_t* p, const
   }
   _mm_storeu_pd(sums[0], even);
   _mm_storeu_pd(sums[1], odd);
-  if (p != end) add_terms_plain(p, end, at, to, table, sums);
 }
 
 const bool kHas256 = __builtin_cpu_supports("avx2");
@@ -66,13 +74,18 @@ const bool kHas256 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-void add_lattice_terms(const std::uint32_t* p, const std::uint32_t* end, const int at[3], const int to[3],
+void add_lattice_terms(const std::uint32_t* p, int count, int skip, const int at[3], const int to[3],
                        const double* table, double sums[2][2]) {
 #if defined(CHROMANNEAL_X86)
-  if (end - p >= 8 && kHas256) {
-    add_terms_256(p, end, at, to, table, sums);
+  if (kHas256) {
+    add_terms_256(p, count, skip, at, to, table, sums);
     return;
   }
 #endif
-  add_terms_plain(p, end, at, to, table, sums);
+  if (skip >= 0 && skip < count) {
+    add_terms_plain(p, p + skip, at, to, table, sums);
+    add_terms_plain(p + skip + 1, p + count, at, to, table, sums);
+  } else {
+    add_terms_plain(p, p + count, at, to, table, sums);
+  }
 }

@@ -56,14 +56,8 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
     auto add_cell = [&](const SpatialIndex::CellView& cell) {
       const int at_here[3] = {at[0] - cell.ox, at[1] - cell.oy, at[2] - cell.oz};
       const int to_here[3] = {to[0] - cell.ox, to[1] - cell.oy, to[2] - cell.oz};
-      const std::uint32_t* packed_end = cell.packed + (cell.off - cell.begin);
-      if (self >= cell.begin && self < cell.off) {
-        const std::uint32_t* own = cell.packed + (self - cell.begin);
-        add_lattice_terms(cell.packed, own, at_here, to_here, table, sums);
-        add_lattice_terms(own + 1, packed_end, at_here, to_here, table, sums);
-      } else {
-        add_lattice_terms(cell.packed, packed_end, at_here, to_here, table, sums);
-      }
+      const int skip = self >= cell.begin && self < cell.off ? static_cast<int>(self - cell.begin) : -1;
+      add_lattice_terms(cell.packed, static_cast<int>(cell.off - cell.begin), skip, at_here, to_here, table, sums);
       for (const SpatialIndex::Point* q = cell.off; q != cell.end; ++q) {
         const double dx = q->x - bead.x, dy = q->y - bead.y, dz = q->z - bead.z;
         const double ex = q->x - x, ey = q->y - y, ez = q->z - z;

@@ -46,6 +46,10 @@ void check_query(const SpatialIndex& index, const std::vector<Point3>& truth, co
   index.for_each_cell_parts_near(box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2], 0.0,
                                  [&](const SpatialIndex::CellView& cell) {
                                    if (cell.off < cell.begin || cell.off > cell.end) parts_hold = false;
+                                   // The last group of offsets is filled with far ones.
+                                   const long lattice = cell.off - cell.begin;
+                                   for (long k = lattice; k % SpatialIndex::kPackedGroup != 0; ++k)
+                                     if (cell.packed[k] != SpatialIndex::kFarPacked) parts_hold = false;
                                    for (const SpatialIndex::Point* q = cell.begin; q < cell.end; ++q) {
                                      if (SpatialIndex::whole(q->x, q->y, q->z) != (q < cell.off)) parts_hold = false;
                                      if (index.point_of(q->id) != q) places_hold = false;
