@@ -113,11 +113,10 @@ bool Simulation::simulate_once(int cost_mode, int stage) {
     change = new_cost - old_cost;
   }
 
-  const node before = list.at(index);
-  list.move_bead(index, target.x, target.y, target.z);
-  // A rise, or a change that is not a number, draws the threshold.
-  bool kept = change <= 0.0 || accept_rise(change, temperature, rng.draw());
-  if (!kept) list.move_bead(index, before.x, before.y, before.z);
+  // A rise, or a change that is not a number, draws the threshold. Both
+  // costs are known without moving the bead, so an undone move is never made.
+  const bool kept = change <= 0.0 || accept_rise(change, temperature, rng.draw());
+  if (kept) list.move_bead(index, target.x, target.y, target.z);
   current_cost = kept ? new_cost : old_cost;
   if (restraint != nullptr) {
     restraint->kept_total = current_cost;
