@@ -59,8 +59,12 @@ class Double_list {
   std::uint64_t version() const { return version_; }
   // True when every bead sits on a lattice point (whole-number coordinates).
   bool all_on_lattice() const { return off_lattice_ == 0; }
-  static bool on_lattice(double x, double y, double z) {
-    return x == std::trunc(x) && y == std::trunc(y) && z == std::trunc(z);
+  static bool on_lattice(double x, double y, double z) { return whole(x) && whole(y) && whole(z); }
+  // A whole number (every double from 2^52 on is one; a conversion is
+  // cheaper than a call to trunc).
+  static bool whole(double v) {
+    if (!(std::fabs(v) < 0x1p52)) return !std::isnan(v);
+    return v == static_cast<double>(static_cast<long long>(v));
   }
 
  private:

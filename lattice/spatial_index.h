@@ -59,7 +59,7 @@ class SpatialIndex {
   // True for a point on the lattice: every coordinate a whole number, within
   // the lattice limit.
   static bool whole(double x, double y, double z) {
-    auto on = [](double v) { return v == std::trunc(v) && std::fabs(v) <= kLatticeLimit; };
+    auto on = [](double v) { return std::fabs(v) <= kLatticeLimit && v == static_cast<double>(static_cast<long>(v)); };
     return on(x) && on(y) && on(z);
   }
 

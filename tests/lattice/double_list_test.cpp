@@ -174,3 +174,23 @@ TEST(DoubleList, ClearEmptiesTheListAndAppendingStartsAgainAtPositionOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DoubleList, OnLatticeMeansEveryCoordinateIsAWholeNumber) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double v;
+    bool whole;
+  } const cases[] = {{0.0, true},  {-0.0, true},   {3.0, true},     {-7.0, true},      {2.5, false},
+                     {-0.5, false}, {1e-300, false}, {0x1p52, true}, {0x1p52 + 1, true}, {4503599627370495.5, false},
+                     {1e300, true}, {inf, true},     {-inf, true},   {nan, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(Double_list::on_lattice(c.v, 1.0, 2.0), c.whole);
+    EXPECT_EQ(Double_list::on_lattice(1.0, 2.0, c.v), c.whole);
+    EXPECT_EQ(Double_list::on_lattice(c.v, c.v, c.v), c.v == std::trunc(c.v));
+  }
+}
+
+}  // namespace
