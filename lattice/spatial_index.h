@@ -4,7 +4,9 @@
 // are found through a dense grid over the region the chain occupies, or a
 // hash table once that region grows too large. Works for any real
 // coordinates, lattice points or not; cells far out are clamped together,
-// which keeps every query complete.
+// which keeps every query complete. Each cell holds its lattice points
+// first, and keeps their offsets from the cell's corner packed in 32 bits
+// as well, for the pair potential's inner loop.
 #pragma once
 
 #include <algorithm>
