@@ -1,6 +1,8 @@
 // The lattice loop of the pair potential (see lattice_terms.h).
 #include "restraints/lattice_terms.h"
 
+#include "lattice/spatial_index.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define CHROMANNEAL_X86 1
@@ -46,12 +48,14 @@ __attribute__((target("avx2"))) void add_terms_256(const std::uint32_t* p, int c
   const __m256i past = _mm256_set1_epi32(257);
   __m128d even = _mm_loadu_pd(sums[0]), odd = _mm_loadu_pd(sums[1]);  // (at, to) each
   alignas(32) std::int32_t index[2][8];
-  alignas(32) std::uint32_t own_group[8];
-  for (int first = 0; first < count; first += 8, p += 8) {
+  constexpr int kGroup = SpatialIndex::kPackedGroup;
+  static_assert(kGroup == 8, "one 256-bit load holds a group");
+  alignas(32) std::uint32_t own_group[kGroup];
+  for (int first = 0; first < count; first += kGroup, p += kGroup) {
     const std::uint32_t* group = p;
-    if (static_cast<unsigned>(skip - first) < 8u) {
-      for (int k = 0; k < 8; ++k) own_group[k] = p[k];
-      own_group[skip - first] = 0x00FFFFFF;
+    if (static_cast<unsigned>(skip - first) < static_cast<unsigned>(kGroup)) {
+      for (int k = 0; k < kGroup; ++k) own_group[k] = p[k];
+      own_group[skip - first] = SpatialIndex::kFarPacked;
       group = own_group;
     }
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));

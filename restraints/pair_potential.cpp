@@ -85,34 +85,8 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
     return {sums[0][0] + sums[1][0], sums[0][1] + sums[1][1]};
   }
 
-  if (uniform && common == 1 && list.all_on_lattice() && Double_list::on_lattice(x, y, z)) {
-    // Lattice chain, every pair counting once: whole squared distances, one
-    // table look-up per term and no branch on the cut-off; each cell's beads
-    // in one tight loop, two running sums a side so that the additions do not
-    // wait on each other.
-    const int limit = std::min(n, list.size);
-    double old_even = 0.0, old_odd = 0.0, new_even = 0.0, new_odd = 0.0;
-    auto term = [&](const SpatialIndex::Point& other, double& old_sum, double& new_sum) {
-      const bool counted = other.id != index && other.id < limit;
-      double dx = other.x - bead.x, dy = other.y - bead.y, dz = other.z - bead.z;
-      double ex = other.x - x, ey = other.y - y, ez = other.z - z;
-      double before = (dx * dx + dy * dy) + dz * dz, after = (ex * ex + ey * ey) + ez * ez;
-      old_sum += potential_.of_whole_squared(counted ? before : 257.0);
-      new_sum += potential_.of_whole_squared(counted ? after : 257.0);
-    };
-    list.index().for_each_cell_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff,
-                                    [&](const SpatialIndex::Point* p, const SpatialIndex::Point* end) {
-                                      for (; p + 1 < end; p += 2) {
-                                        term(p[0], old_even, new_even);
-                                        term(p[1], old_odd, new_odd);
-                                      }
-                                      if (p != end) term(*p, old_even, new_even);
-                                    });
-    old_cost = old_even + old_odd;
-    new_cost = new_even + new_odd;
-    return {old_cost, new_cost};
-  }
-
+  // Everything else (pairs that count other than once, a count below the
+  // chain's size, beads off the lattice): the exact test of each pair.
   list.index().for_each_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff, [&](const SpatialIndex::Point& other) {
     const int k = other.id;
     if (k == index || k >= n) return;

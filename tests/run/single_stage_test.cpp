@@ -220,6 +220,17 @@ std::vector<std::string> expect_run_messages(const RunResult& r, const std::stri
   return std::vector<std::string>(lines.begin() + static_cast<long>(i) + 1, lines.end() - 1);
 }
 
+// Checks the cooling lines: at least three levels, the first at the default
+// -t of 10, each next one 0.9 times the one before.
+void expect_cooling_temperatures(const std::vector<std::string>& levels) {
+  ASSERT_GE(levels.size(), 3u);
+  double t = 10.0;
+  for (const std::string& line : levels) {
+    EXPECT_EQ(line, "Temperature: " + stream_text(t));
+    t = 0.9 * t;
+  }
+}
+
 TEST(SingleStageRun, MessagesTemperaturesAndTheStructureFile) {
   struct Case {
     const char* res;
@@ -233,12 +244,8 @@ TEST(SingleStageRun, MessagesTemperaturesAndTheStructureFile) {
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<std::string> levels = expect_run_messages(r, c.res, c.beads, c.kb);
     // Each level prints its temperature; the first is -t, each next 0.9 times it.
-    ASSERT_GE(levels.size(), 3u);
-    double t = 10.0;
-    for (const std::string& line : levels) {
-      EXPECT_EQ(line, "Temperature: " + stream_text(t));
-      t = 0.9 * t;
-    }
+    expect_cooling_temperatures(levels);
+    if (levels.size() < 3u) continue;
     EXPECT_EQ(levels[0], "Temperature: 10");
     EXPECT_EQ(levels[1], "Temperature: 9");
     EXPECT_EQ(levels[2], "Temperature: 8.1");
@@ -373,12 +380,7 @@ TEST(SingleStageRun, TheRealSample) {
     RunResult r = run_tool({"-i", example_contacts_path(), "-res", c.res, "-seed", "2024", "-o", "chr1.txt"});
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<std::string> levels = expect_run_messages(r, c.res, c.beads, c.kb);
-    ASSERT_GE(levels.size(), 3u);
-    double t = 10.0;
-    for (const std::string& line : levels) {
-      EXPECT_EQ(line, "Temperature: " + stream_text(t));
-      t = 0.9 * t;
-    }
+    expect_cooling_temperatures(levels);
     expect_valid_chain(parse_coordinates(r.file("chr1.txt")), c.beads, true);
     EXPECT_EQ(lines_of(r.file("delta_matrix_out")).size(), static_cast<std::size_t>(c.beads));
   }
