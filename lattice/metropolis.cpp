@@ -24,9 +24,15 @@ bool accept_rise(double change, double temperature, std::uint64_t draw) {
   return std::exp(-change / temperature) > static_cast<double>(u);
 }
 
-// Slot of a candidate point around (ox, oy, oz), as the move cache numbers them.
-int slot_of(const node& p, const node& own) {
-  return static_cast<int>(9 * (p.x - own.x + 1) + 3 * (p.y - own.y + 1) + (p.z - own.z + 1));
+// The r-th set bit of a candidate mask (from 0), as a slot number.
+int nth_slot(std::uint32_t mask, std::uint64_t r) {
+  for (; r > 0; --r) mask &= mask - 1;
+  return std::countr_zero(mask);
+}
+
+// The point at `slot` around `own`.
+node slot_point(const node& own, int slot) {
+  return node{own.x + (slot / 9 - 1), own.y + (slot / 3 % 3 - 1), own.z + (slot % 3 - 1)};
 }
 
 }  // namespace
@@ -46,23 +52,18 @@ bool Simulation::cached_trial(MoveCache& cache, int selector, Double_list& list,
   const int index = bead - 1;
   const node own = list.at(index);
   std::uint32_t& mask = cache.mask(index);
-  if (mask & MoveCache::kStale) {
-    const MoveCandidates candidates = around_pos(selector, bead, count, d1);
-    mask = 0;
-    for (int k = 0; k < candidates.count; ++k) mask |= 1u << slot_of(candidates[k], own);
-  }
+  if (mask & MoveCache::kStale) mask = around_mask(selector, bead, count, d1);
   if (mask == 0) return false;
   // The candidate drawn is the r-th point of the enumeration: the r-th set bit.
-  std::uint32_t rest = mask;
-  for (auto r = rng.below(static_cast<std::uint64_t>(std::popcount(mask))); r > 0; --r) rest &= rest - 1;
-  const int slot = std::countr_zero(rest);
+  const int slot = nth_slot(mask, rng.below(static_cast<std::uint64_t>(std::popcount(mask))));
 
   const double old_cost = cache.field.cost(index, PotentialField::kOwnPlace);
   const double new_cost = cache.field.cost(index, slot);
   const double change = new_cost - old_cost;
   const bool kept = change <= 0.0 || accept_rise(change, temperature, rng.draw());
   if (kept) {
-    list.move_bead(index, own.x + (slot / 9 - 1), own.y + (slot / 3 % 3 - 1), own.z + (slot % 3 - 1));
+    const node to = slot_point(own, slot);
+    list.move_bead(index, to.x, to.y, to.z);
     cache.bead_moved(list, index, own.x, own.y, own.z);
   }
   current_cost = kept ? new_cost : old_cost;
@@ -82,13 +83,26 @@ bool Simulation::simulate_once(int cost_mode, int stage) {
   }
 
   const int bead = static_cast<int>(rng.below(static_cast<std::uint64_t>(list.size))) + 1;
-  const MoveCandidates candidates = around_pos(selector, bead, count, d1);
-  if (candidates.empty()) {
-    if (cache != nullptr) cache->record(false);
-    return false;
-  }
-  const node target = candidates[static_cast<int>(rng.below(static_cast<std::uint64_t>(candidates.count)))];
   const int index = bead - 1;
+  // A bead on a lattice point takes its candidates as a mask; any other as
+  // the list. Either way the draw picks the same point.
+  node target;
+  const node& own = list.at(index);
+  if (Double_list::on_lattice(own.x, own.y, own.z)) {
+    const std::uint32_t mask = around_mask(selector, bead, count, d1);
+    if (mask == 0) {
+      if (cache != nullptr) cache->record(false);
+      return false;
+    }
+    target = slot_point(own, nth_slot(mask, rng.below(static_cast<std::uint64_t>(std::popcount(mask)))));
+  } else {
+    const MoveCandidates candidates = around_pos(selector, bead, count, d1);
+    if (candidates.empty()) {
+      if (cache != nullptr) cache->record(false);
+      return false;
+    }
+    target = candidates[static_cast<int>(rng.below(static_cast<std::uint64_t>(candidates.count)))];
+  }
 
   double old_cost, new_cost, change;
   RestraintCost* restraint = nullptr;

@@ -1,6 +1,8 @@
 // Move candidates: Simulation::around_pos lists the lattice neighbours of a
 // bead that stay inside the lattice bound and keep the bead's links to its
 // chain neighbours within the link limit. Other beads are not looked at.
+// Simulation::around_mask gives the same candidates of a bead on a lattice
+// point as a mask, without building the list.
 #include <cmath>
 
 #include "run/simulation.h"
@@ -27,10 +29,20 @@ struct LinkTest {
   }
 };
 
-}  // namespace
+// The values of one axis, as the loop from c - 1 in steps of 1 up to c + 1
+// gives them, keeping only those inside the bound.
+struct Axis {
+  double v[4];
+  int n = 0;
+};
 
-MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, double link_limit) const {
-  const Double_list& list = chain_selector == 2 ? fine_chain : chain;
+// Calls add(i, j, k) for every candidate, in the order of the enumeration,
+// with i, j and k its values' places in the axes; or all26() instead, when
+// every one of the 26 points around the bead is a candidate and each axis
+// holds the bead's value in the middle.
+template <class Add, class All26>
+void each_candidate(const Double_list& list, int bead, int count, double link_limit, Axis& ax, Axis& ay, Axis& az,
+                    Add&& add, All26&& all26) {
   // Positions inside the chain are read directly; any other goes through the
   // list's getters, which end the run with their message.
   auto read = [&list](int position, double* xyz) {
@@ -47,20 +59,11 @@ MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, d
   const double ox = own[0], oy = own[1], oz = own[2];
   const double bound = static_cast<double>(5 * count);
   auto inside = [bound](double v) { return 0.0 <= v && v < bound; };
-
-  // The values of each axis, as the loop from c - 1 in steps of 1 up to
-  // c + 1 gives them, keeping only those inside the bound.
-  struct Axis {
-    double v[4];
-    int n = 0;
-  };
-  auto axis = [&](double c) {
-    Axis a;
+  auto axis = [&](double c, Axis& a) {
     for (double p = c - 1.0; p <= c + 1.0 && a.n < 4; p += 1.0)
       if (inside(p)) a.v[a.n++] = p;
-    return a;
   };
-  const Axis ax = axis(ox), ay = axis(oy), az = axis(oz);
+  axis(ox, ax), axis(oy, ay), axis(oz, az);
 
   const bool inner = 1 < bead && bead < count;
   const bool first = bead == 1;
@@ -85,16 +88,10 @@ MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, d
   const bool test_next = check_next && !(squared_from_own(next) < safe2);
   const bool test_prev = check_prev && !(squared_from_own(prev) < safe2);
 
-  MoveCandidates result;
   if (!test_next && !test_prev && ax.n == 3 && ay.n == 3 && az.n == 3 && ax.v[1] == ox && ay.v[1] == oy &&
       az.v[1] == oz) {
-    // Every point passes, and the bead's own place is the middle one: the 26
-    // others in order, without a test.
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-        for (int k = 0; k < 3; ++k)
-          if (i != 1 || j != 1 || k != 1) result.add(ax.v[i], ay.v[j], az.v[k]);
-    return result;
+    all26();
+    return;
   }
 
   // Squared distances split by axis, summed as ((dx dx + dy dy) + dz dz).
@@ -115,9 +112,47 @@ MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, d
         if (px == ox && py == oy && pz == oz) continue;
         if (test_next && link.too_long(next_xy + next_z[k])) continue;
         if (test_prev && link.too_long(prev_xy + prev_z[k])) continue;
-        if (result.count < 26) result.add(px, py, pz);
+        add(i, j, k);
       }
     }
   }
+}
+
+constexpr std::uint32_t kAll26 = ((1u << 27) - 1) & ~(1u << 13);  // every slot but the bead's own
+
+}  // namespace
+
+MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, double link_limit) const {
+  const Double_list& list = chain_selector == 2 ? fine_chain : chain;
+  MoveCandidates result;
+  Axis ax, ay, az;
+  each_candidate(
+      list, bead, count, link_limit, ax, ay, az,
+      [&](int i, int j, int k) {
+        if (result.count < 26) result.add(ax.v[i], ay.v[j], az.v[k]);
+      },
+      [&] {
+        // The 26 others in order, without a test.
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+              if (i != 1 || j != 1 || k != 1) result.add(ax.v[i], ay.v[j], az.v[k]);
+      });
   return result;
+}
+
+std::uint32_t Simulation::around_mask(int chain_selector, int bead, int count, double link_limit) const {
+  const Double_list& list = chain_selector == 2 ? fine_chain : chain;
+  const node& own = list.at(bead - 1);
+  std::uint32_t mask = 0;
+  Axis ax, ay, az;
+  each_candidate(
+      list, bead, count, link_limit, ax, ay, az,
+      [&](int i, int j, int k) {
+        // On a lattice point the values are whole, so the offsets are exact.
+        const int slot = static_cast<int>(9 * (ax.v[i] - own.x + 1) + 3 * (ay.v[j] - own.y + 1) + (az.v[k] - own.z + 1));
+        mask |= 1u << slot;
+      },
+      [&] { mask = kAll26; });
+  return mask;
 }

@@ -79,6 +79,10 @@ class Simulation {
 
   // Move candidates (lattice/move_candidates.cpp).
   MoveCandidates around_pos(int chain_selector, int bead, int count, double link_limit) const;
+  // The same candidates of a bead on a lattice point, as a mask over the 27
+  // points around it: bit 9 (dx + 1) + 3 (dy + 1) + (dz + 1) for the offset
+  // (dx, dy, dz), so that the bits ascend in the order of the list.
+  std::uint32_t around_mask(int chain_selector, int bead, int count, double link_limit) const;
 
   // Costs (restraints/pair_potential.cpp, restraints/restraint_cost.cpp).
   double calculate_cost1(double bead, double chain_selector, double count);

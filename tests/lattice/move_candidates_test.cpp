@@ -22,6 +22,14 @@ std::vector<Bead> points_of(const MoveCandidates& c) {
   return out;
 }
 
+// The points of a candidate mask around `own`, in the order of its bits.
+std::vector<Bead> points_of_mask(std::uint32_t mask, const Bead& own) {
+  std::vector<Bead> out;
+  for (int slot = 0; slot < 27; ++slot)
+    if (mask >> slot & 1u) out.push_back({own[0] + (slot / 9 - 1), own[1] + (slot / 3 % 3 - 1), own[2] + (slot % 3 - 1)});
+  return out;
+}
+
 double distance(const Bead& a, const Bead& b) {
   double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
   return std::sqrt((dx * dx + dy * dy) + dz * dz);
@@ -57,6 +65,7 @@ TEST(MoveCandidates, ACornerBeadGetsItsSevenNeighboursInOrder) {
   const std::vector<Bead> expected = {{0, 0, 1}, {0, 1, 0}, {0, 1, 1}, {1, 0, 0},
                                       {1, 0, 1}, {1, 1, 0}, {1, 1, 1}};
   EXPECT_EQ(points_of(model->around_pos(1, 1, 2, 8.0)), expected);
+  EXPECT_EQ(points_of_mask(model->around_mask(1, 1, 2, 8.0), {0, 0, 0}), expected);
 }
 
 TEST(MoveCandidates, CandidatesFollowTheBoundAndTheLinkRules) {
@@ -180,9 +189,14 @@ TEST(MoveCandidates, RandomChainsMatchTheRulesForEveryBead) {
         for (double& v : at) v += whole ? std::round(step(gen) * scale) : step(gen) * scale;
       }
       auto model = fixture::build_model(setup);
-      for (int bead = 1; bead <= 120; ++bead)
-        ASSERT_EQ(points_of(model->around_pos(1, bead, 120, limit)), naive_candidates(setup.beads, bead, 120, limit))
-            << "bead " << bead;
+      for (int bead = 1; bead <= 120; ++bead) {
+        const std::vector<Bead> expected = naive_candidates(setup.beads, bead, 120, limit);
+        ASSERT_EQ(points_of(model->around_pos(1, bead, 120, limit)), expected) << "bead " << bead;
+        if (whole) {
+          const Bead own = setup.beads[static_cast<std::size_t>(bead - 1)];
+          ASSERT_EQ(points_of_mask(model->around_mask(1, bead, 120, limit), own), expected) << "bead " << bead;
+        }
+      }
     }
 }
 
