@@ -10,6 +10,8 @@ void SpatialIndex::clear() {
   table_.clear();
   cells_.clear();
   packed_.clear();
+  boxes_.clear();
+  heads_.clear();
   lattice_count_.clear();
   cell_place_.clear();
   cell_of_bead_.clear();
@@ -55,6 +57,8 @@ int SpatialIndex::find_or_add(long cx, long cy, long cz) {
   const int cell = static_cast<int>(cells_.size());
   cells_.emplace_back();
   packed_.emplace_back();
+  boxes_.emplace_back();
+  heads_.emplace_back();
   lattice_count_.push_back(0);
   cell_place_.push_back(Cell{static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cz)});
   if (dense_) {
@@ -105,11 +109,36 @@ void SpatialIndex::place(int id, int cell, double x, double y, double z) {
       rank_of_bead_[static_cast<std::size_t>(points.back().id)] = rank;
       rank = lattice_points;
     }
-    if (static_cast<std::size_t>(lattice_points) == packed.size()) packed.resize(packed.size() + kPackedGroup, kFarPacked);
+    if (static_cast<std::size_t>(lattice_points) == packed.size()) {
+      packed.resize(packed.size() + kPackedGroup, kFarPacked);
+      boxes_[static_cast<std::size_t>(cell)].push_back(0);
+    }
     packed[static_cast<std::size_t>(lattice_points)] = pack(x, y, z);
+    update_box(static_cast<std::size_t>(cell), lattice_points);
     ++lattice_points;
   }
   rank_of_bead_[static_cast<std::size_t>(id)] = rank;
+  refresh_head(static_cast<std::size_t>(cell));
+}
+
+void SpatialIndex::refresh_head(std::size_t cell) {
+  heads_[cell] = Head{packed_[cell].data(), boxes_[cell].data(), lattice_count_[cell],
+                      static_cast<int>(cells_[cell].size())};
+}
+
+void SpatialIndex::update_box(std::size_t cell, int rank) {
+  const std::size_t first = static_cast<std::size_t>(rank / kPackedGroup * kPackedGroup);
+  const std::uint32_t* group = packed_[cell].data() + first;
+  int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+  for (int k = 0; k < kPackedGroup; ++k) {
+    if (group[k] == kFarPacked) continue;
+    for (int a = 0; a < 3; ++a) {
+      const int v = static_cast<int>(group[k] >> (8 * a) & 0xFF);
+      lo[a] = std::min(lo[a], v);
+      hi[a] = std::max(hi[a], v);
+    }
+  }
+  boxes_[cell][first / kPackedGroup] = group_box(lo, hi);
 }
 
 void SpatialIndex::take_out(int id) {
@@ -132,11 +161,18 @@ void SpatialIndex::take_out(int id) {
     packed[static_cast<std::size_t>(hole)] = packed[static_cast<std::size_t>(last)];
     packed[static_cast<std::size_t>(last)] = kFarPacked;
     --lattice_points;
-    if (lattice_points % kPackedGroup == 0) packed.resize(static_cast<std::size_t>(lattice_points));
+    if (lattice_points % kPackedGroup == 0) {
+      packed.resize(static_cast<std::size_t>(lattice_points));
+      boxes_[static_cast<std::size_t>(cell)].pop_back();
+    } else {
+      update_box(static_cast<std::size_t>(cell), last);
+    }
+    if (hole < lattice_points) update_box(static_cast<std::size_t>(cell), hole);
     hole = last;
   }
   put(hole, static_cast<int>(points.size()) - 1);
   points.pop_back();
+  refresh_head(static_cast<std::size_t>(cell));
 }
 
 void SpatialIndex::insert(int id, double x, double y, double z) {
@@ -159,9 +195,68 @@ void SpatialIndex::move(int id, double x, double y, double z) {
     p.x = x;
     p.y = y;
     p.z = z;
-    if (lattice) packed_[static_cast<std::size_t>(old_cell)][static_cast<std::size_t>(rank_of_bead_[i])] = pack(x, y, z);
+    if (lattice) {
+      packed_[static_cast<std::size_t>(old_cell)][static_cast<std::size_t>(rank_of_bead_[i])] = pack(x, y, z);
+      update_box(static_cast<std::size_t>(old_cell), rank_of_bead_[i]);
+    }
     return;
   }
   take_out(id);
   place(id, find_or_add(cx, cy, cz), x, y, z);
+}
+
+int SpatialIndex::lattice_cells_near(const int a[3], const int b[3], int radius, LatticeCell* out) const {
+  if (!dense_) return -1;
+  // Per axis, the cells in range and, for each, the two points and the
+  // reach's part of the query box relative to its corner.
+  struct Axis {
+    long first;
+    int n;
+    int at[3], to[3];
+    std::uint64_t reach[3];
+  } axes[3];
+  for (int k = 0; k < 3; ++k) {
+    Axis& axis = axes[k];
+    const int low = std::min(a[k], b[k]) - radius, high = std::max(a[k], b[k]) + radius;
+    long c0 = low >> 5, c1 = high >> 5;  // floor division by the cell edge
+    static_assert(kCellEdge == 32, "cells of 32");
+    c0 = std::max(c0, origin_[k]);
+    c1 = std::min(c1, origin_[k] + extent_[k] - 1);
+    axis.first = c0 - origin_[k];
+    axis.n = c1 < c0 ? 0 : static_cast<int>(c1 - c0 + 1);
+    if (axis.n == 0) return 0;
+    for (int i = 0; i < axis.n; ++i) {
+      const int corner = static_cast<int>((c0 + i) * kCellEdge);
+      axis.at[i] = a[k] - corner;
+      axis.to[i] = b[k] - corner;
+      const auto clamp = [](int v) { return static_cast<std::uint64_t>(v < 0 ? 0 : v > 63 ? 63 : v); };
+      axis.reach[i] = clamp(high - corner) << (8 * k) | (63 - clamp(low - corner)) << (8 * k + 32);
+    }
+  }
+  // The cells in order; a place without a cell, or a cell without lattice
+  // points, is written and then passed over (without a branch on it).
+  int found = 0;
+  bool mixed = false;
+  for (int i = 0; i < axes[0].n; ++i)
+    for (int j = 0; j < axes[1].n; ++j) {
+      const int* row = grid_.data() + ((axes[0].first + i) * extent_[1] + axes[1].first + j) * extent_[2] + axes[2].first;
+      for (int k = 0; k < axes[2].n; ++k) {
+        const int cell = row[k];
+        const Head& head = heads_[static_cast<std::size_t>(cell < 0 ? 0 : cell)];
+        const bool exists = cell >= 0;
+        const bool used = exists & (head.lattice_points > 0);
+        mixed |= exists & (head.lattice_points != head.points);
+        LatticeCell& view = out[found];
+        view.packed = head.packed;
+        view.boxes = head.boxes;
+        view.groups = (head.lattice_points + kPackedGroup - 1) / kPackedGroup;
+        view.at[0] = axes[0].at[i], view.at[1] = axes[1].at[j], view.at[2] = axes[2].at[k];
+        view.to[0] = axes[0].to[i], view.to[1] = axes[1].to[j], view.to[2] = axes[2].to[k];
+        view.reach = axes[0].reach[i] | axes[1].reach[j] | axes[2].reach[k];
+        found += used;
+      }
+    }
+  if (mixed) return -1;
+  for (int c = 0; c < found; ++c) __builtin_prefetch(out[c].packed);
+  return found;
 }

@@ -6,7 +6,8 @@
 // coordinates, lattice points or not; cells far out are clamped together,
 // which keeps every query complete. Each cell holds its lattice points
 // first, and keeps their offsets from the cell's corner packed in 32 bits
-// as well, for the pair potential's inner loop.
+// as well, in groups of eight with the box that each group's offsets span,
+// for the pair potential's inner loop.
 #pragma once
 
 #include <algorithm>
@@ -36,14 +37,64 @@ class SpatialIndex {
   // `packed` also holds their offsets from the cell's lowest corner (ox, oy,
   // oz), in order: x in the low byte, then y, then z; it is filled up to a
   // whole number of groups of kPackedGroup with kFarPacked, an offset of 255
-  // on every axis.
+  // on every axis. `boxes` holds, for each group, the box its lattice points
+  // span, in the form of group_box.
   struct CellView {
     const Point* begin;
     const Point* off;
     const Point* end;
     const std::uint32_t* packed;
+    const std::uint64_t* boxes;
     int ox, oy, oz;
   };
+
+  // The lattice part of one cell as seen from two lattice points a and b:
+  // `groups` groups of packed offsets at `packed` (at least 1), the box of
+  // each group at `boxes`, the two points relative to the cell's corner,
+  // and `reach`, the box within the cut-off of both (as query_box gives it).
+  struct LatticeCell {
+    const std::uint32_t* packed;
+    const std::uint64_t* boxes;
+    int groups;
+    int at[3];
+    int to[3];
+    std::uint64_t reach;
+  };
+
+  // Fills `out` (room for 27) with the lattice parts of the cells that
+  // for_each_cell_parts_near visits for the box of lattice points a and b
+  // and the whole radius `radius` (at most kCellEdge), in the same order,
+  // leaving out empty cells; the reach of each is the box a to b widened by
+  // `radius`. Returns their count, or -1 when some such cell also holds
+  // points off the lattice or the cells are not in a dense grid.
+  int lattice_cells_near(const int a[3], const int b[3], int radius, LatticeCell* out) const;
+
+  // A box of offsets within a cell, lo[a] to hi[a] on axis a (each 0 to 31),
+  // as eight bytes: lo on axes 0 to 2 in bytes 0 to 2, 63 - hi in bytes 4 to
+  // 6, the other bytes 0.
+  static std::uint64_t group_box(const int lo[3], const int hi[3]) {
+    static_assert(kCellEdge <= 64, "offsets within a cell fit the box form");
+    std::uint64_t box = 0;
+    for (int a = 0; a < 3; ++a)
+      box |= static_cast<std::uint64_t>(lo[a]) << (8 * a) | static_cast<std::uint64_t>(63 - hi[a]) << (8 * a + 32);
+    return box;
+  }
+  // A query box lo[a] to hi[a] (any values, relative to the same corner), in
+  // the form that box_meets compares: hi in bytes 0 to 2, 63 - lo in bytes 4
+  // to 6, each clamped to 0..63 (which can only widen the box).
+  static std::uint64_t query_box(const int lo[3], const int hi[3]) {
+    auto clamp = [](int v) { return static_cast<std::uint64_t>(std::clamp(v, 0, 63)); };
+    std::uint64_t box = 0;
+    for (int a = 0; a < 3; ++a) box |= clamp(hi[a]) << (8 * a) | (63 - clamp(lo[a])) << (8 * a + 32);
+    return box;
+  }
+  // True when a group's box and a query box share a point: every byte of
+  // the group's form is at most the query's, found for all bytes at once
+  // (64 + query - group stays within its byte and reaches 64 just then).
+  static bool box_meets(std::uint64_t group, std::uint64_t query) {
+    constexpr std::uint64_t kSixtyFour = 0x4040404040404040ull;
+    return ((query + kSixtyFour - group) & kSixtyFour) == kSixtyFour;
+  }
 
   SpatialIndex() { clear(); }
   void clear();
@@ -56,6 +107,14 @@ class SpatialIndex {
   const Point* point_of(int id) const {
     const std::size_t i = static_cast<std::size_t>(id);
     return cells_[static_cast<std::size_t>(cell_of_bead_[i])].data() + rank_of_bead_[i];
+  }
+
+  // The packed offsets of bead `id` when it is a lattice point; else null.
+  const std::uint32_t* packed_of(int id) const {
+    const std::size_t i = static_cast<std::size_t>(id);
+    const std::size_t cell = static_cast<std::size_t>(cell_of_bead_[i]);
+    const int rank = rank_of_bead_[i];
+    return rank < lattice_count_[cell] ? packed_[cell].data() + rank : nullptr;
   }
 
   // True for a point on the lattice: every coordinate a whole number, within
@@ -177,8 +236,8 @@ class SpatialIndex {
     const std::vector<Point>& points = cells_[c];
     const Point* begin = points.data();
     const Cell& place = cell_place_[c];
-    visit(CellView{begin, begin + lattice_count_[c], begin + points.size(), packed_[c].data(), place[0] * kCellEdge,
-                   place[1] * kCellEdge, place[2] * kCellEdge});
+    visit(CellView{begin, begin + lattice_count_[c], begin + points.size(), packed_[c].data(), boxes_[c].data(),
+                   place[0] * kCellEdge, place[1] * kCellEdge, place[2] * kCellEdge});
   }
   // The offsets of a lattice point from its cell's corner, packed.
   static std::uint32_t pack(double x, double y, double z) {
@@ -217,6 +276,8 @@ class SpatialIndex {
   void to_hash();
   void place(int id, int cell, double x, double y, double z);
   void take_out(int id);  // from its cell, keeping the cell's two parts
+  void update_box(std::size_t cell, int rank);  // of the group holding lattice point `rank`
+  void refresh_head(std::size_t cell);          // after a change of the cell's points
 
   bool dense_ = true;
   long origin_[3] = {0, 0, 0};
@@ -229,6 +290,14 @@ class SpatialIndex {
   std::vector<Entry> table_;  // hash mode
   std::vector<std::vector<Point>> cells_;  // cells are never removed; lattice points first
   std::vector<std::vector<std::uint32_t>> packed_;  // per cell: its lattice points' offsets, packed, padded
+  std::vector<std::vector<std::uint64_t>> boxes_;   // per cell: the box of each group of packed_
+  struct Head {  // what the pair potential's loop reads of a cell, in one place
+    const std::uint32_t* packed = nullptr;
+    const std::uint64_t* boxes = nullptr;
+    int lattice_points = 0;
+    int points = 0;
+  };
+  std::vector<Head> heads_;  // per cell
   std::vector<int> lattice_count_;                  // per cell: its lattice points
   std::vector<Cell> cell_place_;           // cell numbers of each cell
   std::vector<int> cell_of_bead_;          // per bead

@@ -25,6 +25,20 @@ void add_terms_plain(const std::uint32_t* p, const std::uint32_t* end, const int
   }
 }
 
+void add_cells_plain(const LatticeCell* cells, int count, const std::uint32_t* own, const double* table,
+                     double sums[2][2]) {
+  for (const LatticeCell* cell = cells; cell != cells + count; ++cell) {
+    const std::uint32_t* p = cell->packed;
+    const std::uint32_t* end = p + cell->groups * SpatialIndex::kPackedGroup;
+    if (own >= p && own < end) {
+      add_terms_plain(p, own, cell->at, cell->to, table, sums);
+      add_terms_plain(own + 1, end, cell->at, cell->to, table, sums);
+    } else {
+      add_terms_plain(p, end, cell->at, cell->to, table, sums);
+    }
+  }
+}
+
 #if defined(CHROMANNEAL_X86)
 // Squared distances of eight beads from a point, capped at 257.
 __attribute__((target("avx2"))) inline __m256i capped_squares(__m256i x, __m256i y, __m256i z, const int c[3],
@@ -39,34 +53,64 @@ __attribute__((target("avx2"))) inline __m256i capped_squares(__m256i x, __m256i
 
 // Eight beads at a time: one 256-bit load holds their offsets; the sixteen
 // squared distances go through memory to plain table reads (on common
-// processors these are faster than gathers). The filling of the last group
-// looks up entry 257 (0), which leaves the sums as they are; so does the bead
-// left out, set to the same far offsets in a copy of its group.
-__attribute__((target("avx2"))) void add_terms_256(const std::uint32_t* p, int count, int skip, const int at[3],
-                                                   const int to[3], const double* table, double sums[2][2]) {
+// processors these are faster than gathers). The groups of all cells are
+// taken in one run: first those whose box meets the reach are picked out
+// (without a branch per group), then the picked ones are summed, in order.
+// The filling of a group looks up entry 257 (0), which leaves the sums as
+// they are; so does the bead left out, set to the same far offsets in a
+// copy of its group.
+__attribute__((target("avx2"))) void add_cells_256(const LatticeCell* cells, int count, const std::uint32_t* own,
+                                                   const double* table, double sums[2][2]) {
+  constexpr int kGroup = SpatialIndex::kPackedGroup;
+  static_assert(kGroup == 8, "one 256-bit load holds a group");
+  constexpr int kChunk = 128;  // groups picked out before they are summed
   const __m256i byte = _mm256_set1_epi32(0xFF);
   const __m256i past = _mm256_set1_epi32(257);
   __m128d even = _mm_loadu_pd(sums[0]), odd = _mm_loadu_pd(sums[1]);  // (at, to) each
   alignas(32) std::int32_t index[2][8];
-  constexpr int kGroup = SpatialIndex::kPackedGroup;
-  static_assert(kGroup == 8, "one 256-bit load holds a group");
   alignas(32) std::uint32_t own_group[kGroup];
-  for (int first = 0; first < count; first += kGroup, p += kGroup) {
-    const std::uint32_t* group = p;
-    if (static_cast<unsigned>(skip - first) < static_cast<unsigned>(kGroup)) {
-      for (int k = 0; k < kGroup; ++k) own_group[k] = p[k];
-      own_group[skip - first] = SpatialIndex::kFarPacked;
-      group = own_group;
+  const std::uint32_t* picked[kChunk];
+  int picked_cell[kChunk];
+
+  int groups[kMaxLatticeCells + 1];
+  int left = 0;
+  for (int k = 0; k < count; ++k) left += groups[k] = cells[k].groups;
+  groups[count] = 0;
+  int c = 0, g = 0;  // the next group to look at: group g of cell c
+  while (left > 0) {
+    // Pick out the groups that meet the reach among the next kChunk.
+    const int scan = left < kChunk ? left : kChunk;
+    left -= scan;
+    int n = 0;
+    for (int t = 0; t < scan; ++t) {
+      const LatticeCell& cell = cells[c];
+      picked[n] = cell.packed + g * kGroup;
+      picked_cell[n] = c;
+      n += SpatialIndex::box_meets(cell.boxes[g], cell.reach);
+      const int next_cell = ++g == groups[c];
+      c += next_cell;
+      g &= next_cell - 1;  // back to 0 in the next cell, without a branch
     }
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
-    const __m256i x = _mm256_and_si256(v, byte);
-    const __m256i y = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
-    const __m256i z = _mm256_srli_epi32(v, 16);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(index[0]), capped_squares(x, y, z, at, past));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(index[1]), capped_squares(x, y, z, to, past));
-    for (int k = 0; k < 8; k += 2) {
-      even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + index[0][k]), table + index[1][k]));
-      odd = _mm_add_pd(odd, _mm_loadh_pd(_mm_load_sd(table + index[0][k + 1]), table + index[1][k + 1]));
+    for (int i = 0; i < n; ++i) {
+      const LatticeCell& cell = cells[picked_cell[i]];
+      const std::uint32_t* group = picked[i];
+      const std::uintptr_t own_lane = (reinterpret_cast<std::uintptr_t>(own) - reinterpret_cast<std::uintptr_t>(group)) /
+                                      sizeof(std::uint32_t);
+      if (own_lane < static_cast<std::uintptr_t>(kGroup)) {
+        for (int k = 0; k < kGroup; ++k) own_group[k] = group[k];
+        own_group[own_lane] = SpatialIndex::kFarPacked;
+        group = own_group;
+      }
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
+      const __m256i x = _mm256_and_si256(v, byte);
+      const __m256i y = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
+      const __m256i z = _mm256_srli_epi32(v, 16);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index[0]), capped_squares(x, y, z, cell.at, past));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index[1]), capped_squares(x, y, z, cell.to, past));
+      for (int k = 0; k < 8; k += 2) {
+        even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + index[0][k]), table + index[1][k]));
+        odd = _mm_add_pd(odd, _mm_loadh_pd(_mm_load_sd(table + index[0][k + 1]), table + index[1][k + 1]));
+      }
     }
   }
   _mm_storeu_pd(sums[0], even);
@@ -78,18 +122,14 @@ const bool kHas256 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-void add_lattice_terms(const std::uint32_t* p, int count, int skip, const int at[3], const int to[3],
-                       const double* table, double sums[2][2]) {
+void add_lattice_terms(const LatticeCell* cells, int count, const std::uint32_t* own, const double* table,
+                       double sums[2][2]) {
+  if (count <= 0) return;
 #if defined(CHROMANNEAL_X86)
   if (kHas256) {
-    add_terms_256(p, count, skip, at, to, table, sums);
+    add_cells_256(cells, count, own, table, sums);
     return;
   }
 #endif
-  if (skip >= 0 && skip < count) {
-    add_terms_plain(p, p + skip, at, to, table, sums);
-    add_terms_plain(p + skip + 1, p + count, at, to, table, sums);
-  } else {
-    add_terms_plain(p, p + count, at, to, table, sums);
-  }
+  add_cells_plain(cells, count, own, table, sums);
 }

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr double kBeyondCutoff = 256.5;  // squared distances whose root exceeds 16
+constexpr int kWholeCutoff = 16;         // the cut-off, as a whole number
 
 // Whole-number part of a count that crosses the interface as a real.
 int whole_count(double count) {
@@ -48,39 +49,80 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
     // the beads' packed offsets in their cells, one table look-up each; the
     // few beads off the lattice (in each cell after the lattice ones) take
     // the exact path. The bead itself is left out where the index holds it.
-    const SpatialIndex::Point* self = list.index().point_of(index);
+    const SpatialIndex& grid = list.index();
+    const std::uint32_t* own = grid.packed_of(index);  // the bead itself, left out
     const int at[3] = {static_cast<int>(bead.x), static_cast<int>(bead.y), static_cast<int>(bead.z)};
     const int to[3] = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(z)};
+    // Beads outside the box within the cut-off of both places add nothing.
+    int low[3], high[3];
+    for (int a = 0; a < 3; ++a) {
+      low[a] = std::min(at[a], to[a]) - kWholeCutoff;
+      high[a] = std::max(at[a], to[a]) + kWholeCutoff;
+    }
     const double* table = potential_.table();
     double sums[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
-    auto add_cell = [&](const SpatialIndex::CellView& cell) {
-      const int at_here[3] = {at[0] - cell.ox, at[1] - cell.oy, at[2] - cell.oz};
-      const int to_here[3] = {to[0] - cell.ox, to[1] - cell.oy, to[2] - cell.oz};
-      const int skip = self >= cell.begin && self < cell.off ? static_cast<int>(self - cell.begin) : -1;
-      add_lattice_terms(cell.packed, static_cast<int>(cell.off - cell.begin), skip, at_here, to_here, table, sums);
-      for (const SpatialIndex::Point* q = cell.off; q != cell.end; ++q) {
-        const double dx = q->x - bead.x, dy = q->y - bead.y, dz = q->z - bead.z;
-        const double ex = q->x - x, ey = q->y - y, ez = q->z - z;
-        sums[0][0] += potential_.of_squared((dx * dx + dy * dy) + dz * dz);
-        sums[0][1] += potential_.of_squared((ex * ex + ey * ey) + ez * ez);
-      }
-    };
+    LatticeCell cells[kMaxLatticeCells];
+    // Where every cell around holds lattice beads only, the index lists
+    // their lattice parts at once.
+    const int lattice_cells = grid.lattice_cells_near(at, to, kWholeCutoff, cells);
+    if (lattice_cells >= 0) {
+      add_lattice_terms(cells, lattice_cells, own, table, sums);
+      return {sums[0][0] + sums[1][0], sums[0][1] + sums[1][1]};
+    }
     // The cells are found first and their beads fetched ahead, so that the
     // memory reads of the cells overlap instead of waiting on each other.
-    SpatialIndex::CellView cells[32];
+    // Their lattice beads are then summed in one run; cells that also hold
+    // beads off the lattice are summed one at a time, each followed by its
+    // other beads, which take the exact path.
+    const SpatialIndex::Point* off_begin[kMaxLatticeCells];
+    const SpatialIndex::Point* off_end[kMaxLatticeCells];
     int found = 0;
+    bool mixed = false;
     auto add_found = [&] {
-      for (int c = 0; c < found; ++c) add_cell(cells[c]);
+      if (!mixed) {
+        add_lattice_terms(cells, found, own, table, sums);
+      } else {
+        for (int c = 0; c < found; ++c) {
+          if (cells[c].groups > 0) add_lattice_terms(cells + c, 1, own, table, sums);
+          for (const SpatialIndex::Point* q = off_begin[c]; q != off_end[c]; ++q) {
+            const double dx = q->x - bead.x, dy = q->y - bead.y, dz = q->z - bead.z;
+            const double ex = q->x - x, ey = q->y - y, ez = q->z - z;
+            sums[0][0] += potential_.of_squared((dx * dx + dy * dy) + dz * dz);
+            sums[0][1] += potential_.of_squared((ex * ex + ey * ey) + ez * ez);
+          }
+        }
+      }
       found = 0;
+      mixed = false;
     };
-    list.index().for_each_cell_parts_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff,
-                                          [&](const SpatialIndex::CellView& cell) {
-                                            if (cell.begin == cell.end) return;
-                                            __builtin_prefetch(cell.packed);
-                                            if (cell.off != cell.end) __builtin_prefetch(cell.off);
-                                            cells[found++] = cell;
-                                            if (found == 32) add_found();
-                                          });
+    grid.for_each_cell_parts_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff,
+                                  [&](const SpatialIndex::CellView& view) {
+                                    const int lattice_points = static_cast<int>(view.off - view.begin);
+                                    const bool others = view.off != view.end;
+                                    if (lattice_points == 0 && !others) return;
+                                    LatticeCell& cell = cells[found];
+                                    cell.packed = view.packed;
+                                    cell.boxes = view.boxes;
+                                    __builtin_prefetch(view.packed);
+                                    cell.groups = (lattice_points + SpatialIndex::kPackedGroup - 1) /
+                                                  SpatialIndex::kPackedGroup;
+                                    const int corner[3] = {view.ox, view.oy, view.oz};
+                                    int reach_lo[3], reach_hi[3];
+                                    for (int a = 0; a < 3; ++a) {
+                                      cell.at[a] = at[a] - corner[a];
+                                      cell.to[a] = to[a] - corner[a];
+                                      reach_lo[a] = low[a] - corner[a];
+                                      reach_hi[a] = high[a] - corner[a];
+                                    }
+                                    cell.reach = SpatialIndex::query_box(reach_lo, reach_hi);
+                                    off_begin[found] = view.off;
+                                    off_end[found] = view.end;
+                                    if (others) {
+                                      __builtin_prefetch(view.off);
+                                      mixed = true;
+                                    }
+                                    if (++found == kMaxLatticeCells) add_found();
+                                  });
     add_found();
     return {sums[0][0] + sums[1][0], sums[0][1] + sums[1][1]};
   }

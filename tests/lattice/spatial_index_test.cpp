@@ -50,9 +50,23 @@ void check_query(const SpatialIndex& index, const std::vector<Point3>& truth, co
                                    const long lattice = cell.off - cell.begin;
                                    for (long k = lattice; k % SpatialIndex::kPackedGroup != 0; ++k)
                                      if (cell.packed[k] != SpatialIndex::kFarPacked) parts_hold = false;
+                                   // Each group keeps the box its offsets span.
+                                   for (long g = 0; g * SpatialIndex::kPackedGroup < lattice; ++g) {
+                                     int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+                                     for (long k = g * SpatialIndex::kPackedGroup;
+                                          k < std::min(lattice, (g + 1) * SpatialIndex::kPackedGroup); ++k)
+                                       for (int a = 0; a < 3; ++a) {
+                                         const int v = static_cast<int>(cell.packed[k] >> (8 * a) & 0xFF);
+                                         lo[a] = std::min(lo[a], v);
+                                         hi[a] = std::max(hi[a], v);
+                                       }
+                                     if (cell.boxes[g] != SpatialIndex::group_box(lo, hi)) parts_hold = false;
+                                   }
                                    for (const SpatialIndex::Point* q = cell.begin; q < cell.end; ++q) {
                                      if (SpatialIndex::whole(q->x, q->y, q->z) != (q < cell.off)) parts_hold = false;
                                      if (index.point_of(q->id) != q) places_hold = false;
+                                     if (index.packed_of(q->id) != (q < cell.off ? cell.packed + (q - cell.begin) : nullptr))
+                                       places_hold = false;
                                      if (q >= cell.off) continue;
                                      // The packed offsets from the cell's corner give the point back.
                                      const std::uint32_t v = cell.packed[q - cell.begin];
@@ -174,6 +188,83 @@ TEST(SpatialIndex, CrowdedCellsKeepTheirLatticeBeadsFirstThroughManyMoves) {
     if (move % 50 == 0) check_query(index, truth, all);
   }
   check_query(index, truth, all);
+}
+
+// The lattice cells that the index lists for a move from a to b, with the
+// reach of each, against a plain query of the same cells, and the boxes
+// compared point by point against the reach.
+void check_lattice_cells(const SpatialIndex& index, const std::array<int, 3>& a, const std::array<int, 3>& b) {
+  SpatialIndex::LatticeCell cells[27];
+  const int found = index.lattice_cells_near(a.data(), b.data(), 16, cells);
+  std::vector<SpatialIndex::CellView> expected;
+  bool mixed = false;
+  index.for_each_cell_parts_near(std::min(a[0], b[0]), std::min(a[1], b[1]), std::min(a[2], b[2]),
+                                 std::max(a[0], b[0]), std::max(a[1], b[1]), std::max(a[2], b[2]), 16.0,
+                                 [&](const SpatialIndex::CellView& cell) {
+                                   if (cell.off != cell.end) mixed = true;
+                                   if (cell.off != cell.begin) expected.push_back(cell);
+                                 });
+  if (mixed) {
+    EXPECT_EQ(found, -1);
+    return;
+  }
+  ASSERT_EQ(found, static_cast<int>(expected.size()));
+  for (int c = 0; c < found; ++c) {
+    const SpatialIndex::CellView& want = expected[static_cast<std::size_t>(c)];
+    const SpatialIndex::LatticeCell& got = cells[c];
+    EXPECT_EQ(got.packed, want.packed);
+    EXPECT_EQ(got.boxes, want.boxes);
+    EXPECT_EQ(got.groups, (want.off - want.begin + 7) / 8);
+    const int corner[3] = {want.ox, want.oy, want.oz};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(got.at[k], a[static_cast<std::size_t>(k)] - corner[k]);
+      EXPECT_EQ(got.to[k], b[static_cast<std::size_t>(k)] - corner[k]);
+    }
+    // A point of the cell meets the reach exactly when it lies within 16 of
+    // the box of a and b on every axis.
+    for (int x = 0; x < 32; x += 3)
+      for (int y = 0; y < 32; y += 5)
+        for (int z = 0; z < 32; ++z) {
+          const int p[3] = {x, y, z};
+          bool within = true;
+          for (int k = 0; k < 3; ++k)
+            within = within && p[k] >= std::min(got.at[k], got.to[k]) - 16 && p[k] <= std::max(got.at[k], got.to[k]) + 16;
+          ASSERT_EQ(SpatialIndex::box_meets(SpatialIndex::group_box(p, p), got.reach), within)
+              << "point " << x << " " << y << " " << z;
+        }
+  }
+}
+
+TEST(SpatialIndex, LatticeCellsAroundAMoveAreTheCellsAQueryVisits) {
+  std::mt19937_64 rng(11);
+  std::uniform_int_distribution<int> coord(0, 150), step(-1, 1);
+  SpatialIndex index;
+  std::vector<Point3> truth;
+  for (int id = 0; id < 600; ++id) {
+    Point3 p{static_cast<double>(coord(rng)), static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
+    index.insert(id, p[0], p[1], p[2]);
+    truth.push_back(p);
+  }
+  auto check_some = [&] {
+    for (int q = 0; q < 60; ++q) {
+      const Point3& p = truth[rng() % truth.size()];
+      std::array<int, 3> a{static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2])}, b = a;
+      for (int& v : b) v += step(rng);
+      check_lattice_cells(index, a, b);
+    }
+  };
+  check_some();
+  for (int move = 0; move < 4000; ++move) {
+    const std::size_t id = rng() % truth.size();
+    Point3 p = truth[id];
+    for (double& v : p) v = std::trunc(v) + step(rng);
+    if (move == 2000) p[0] += 0.5;  // one bead off the lattice: its cell is mixed from now on
+    index.move(static_cast<int>(id), p[0], p[1], p[2]);
+    truth[id] = p;
+    if (move % 500 == 0) check_some();
+  }
+  check_some();
+  check_query(index, truth, Box{{-100, -100, -100}, {300, 300, 300}});
 }
 
 TEST(SpatialIndex, TheChainsIndexFollowsAppendSetValueAndClear) {
