@@ -24,8 +24,12 @@ bool accept_rise(double change, double temperature, std::uint64_t draw) {
   return std::exp(-change / temperature) > static_cast<double>(u);
 }
 
+// The number of candidates of a mask.
+int candidate_count(std::uint32_t mask) { return mask == kEveryStep ? 26 : std::popcount(mask); }
+
 // The r-th set bit of a candidate mask (from 0), as a slot number.
 int nth_slot(std::uint32_t mask, std::uint64_t r) {
+  if (mask == kEveryStep) return static_cast<int>(r < 13 ? r : r + 1);
   for (; r > 0; --r) mask &= mask - 1;
   return std::countr_zero(mask);
 }
@@ -55,7 +59,7 @@ bool Simulation::cached_trial(MoveCache& cache, int selector, Double_list& list,
   if (mask & MoveCache::kStale) mask = around_mask(selector, bead, count, d1);
   if (mask == 0) return false;
   // The candidate drawn is the r-th point of the enumeration: the r-th set bit.
-  const int slot = nth_slot(mask, rng.below(static_cast<std::uint64_t>(std::popcount(mask))));
+  const int slot = nth_slot(mask, rng.below(static_cast<std::uint64_t>(candidate_count(mask))));
 
   const double old_cost = cache.field.cost(index, PotentialField::kOwnPlace);
   const double new_cost = cache.field.cost(index, slot);
@@ -94,7 +98,7 @@ bool Simulation::simulate_once(int cost_mode, int stage) {
       if (cache != nullptr) cache->record(false);
       return false;
     }
-    target = slot_point(own, nth_slot(mask, rng.below(static_cast<std::uint64_t>(std::popcount(mask)))));
+    target = slot_point(own, nth_slot(mask, rng.below(static_cast<std::uint64_t>(candidate_count(mask)))));
   } else {
     const MoveCandidates candidates = around_pos(selector, bead, count, d1);
     if (candidates.empty()) {

@@ -118,8 +118,6 @@ void each_candidate(const Double_list& list, int bead, int count, double link_li
   }
 }
 
-constexpr std::uint32_t kAll26 = ((1u << 27) - 1) & ~(1u << 13);  // every slot but the bead's own
-
 }  // namespace
 
 MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, double link_limit) const {
@@ -144,6 +142,46 @@ MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, d
 std::uint32_t Simulation::around_mask(int chain_selector, int bead, int count, double link_limit) const {
   const Double_list& list = chain_selector == 2 ? fine_chain : chain;
   const node& own = list.at(bead - 1);
+  // The common case first: an inner bead away from the lattice's faces. Its
+  // 27 points have whole offsets from the bead, so each link test is a sum
+  // of per-axis squares, as in the enumeration below; links short enough for
+  // every step need no test at all.
+  if (1 < bead && bead < count && bead < list.size) {
+    const double bound = static_cast<double>(5 * count);
+    auto clear = [bound](double c) { return c - 1.0 >= 0.0 && c + 1.0 < bound; };
+    if (clear(own.x) && clear(own.y) && clear(own.z)) {
+      const node& prev = list.at(bead - 2);
+      const node& next = list.at(bead);
+      const double slack = link_limit - 1.7320508075688772 - 1e-6;
+      if (slack > 0.0) {
+        const double safe2 = slack * slack * (1.0 - 1e-9);
+        auto short_link = [&](const node& n) {
+          const double dx = own.x - n.x, dy = own.y - n.y, dz = own.z - n.z;
+          return (dx * dx + dy * dy) + dz * dz < safe2;
+        };
+        if (short_link(prev) && short_link(next)) return kEveryStep;
+      }
+      const LinkTest link(link_limit);
+      auto within = [&](const node& n) {
+        double sx[3], sy[3], sz[3];
+        for (int i = 0; i < 3; ++i) {
+          const double step = static_cast<double>(i - 1);
+          sx[i] = (own.x + step - n.x) * (own.x + step - n.x);
+          sy[i] = (own.y + step - n.y) * (own.y + step - n.y);
+          sz[i] = (own.z + step - n.z) * (own.z + step - n.z);
+        }
+        std::uint32_t bits = 0;
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) {
+            const double xy = sx[i] + sy[j];
+            for (int k = 0; k < 3; ++k)
+              bits |= static_cast<std::uint32_t>(!link.too_long(xy + sz[k])) << (9 * i + 3 * j + k);
+          }
+        return bits;
+      };
+      return kEveryStep & within(next) & within(prev);
+    }
+  }
   std::uint32_t mask = 0;
   Axis ax, ay, az;
   each_candidate(
@@ -153,6 +191,6 @@ std::uint32_t Simulation::around_mask(int chain_selector, int bead, int count, d
         const int slot = static_cast<int>(9 * (ax.v[i] - own.x + 1) + 3 * (ay.v[j] - own.y + 1) + (az.v[k] - own.z + 1));
         mask |= 1u << slot;
       },
-      [&] { mask = kAll26; });
+      [&] { mask = kEveryStep; });
   return mask;
 }

@@ -30,14 +30,15 @@ class SpatialIndex {
   // in the clamped outermost cells, and their integer forms cannot overflow).
   static constexpr double kLatticeLimit = 16777216.0;  // 2^24
   static constexpr int kPackedGroup = 8;
-  static constexpr std::uint32_t kFarPacked = 0x00FFFFFF;
+  static constexpr std::uint32_t kFarPacked = 0x005A5A5A;  // 90 on every axis
 
   // What a visit of one cell sees. The cell holds its lattice points in
   // [begin, off) and its other points in [off, end). For the lattice points
   // `packed` also holds their offsets from the cell's lowest corner (ox, oy,
   // oz), in order: x in the low byte, then y, then z; it is filled up to a
-  // whole number of groups of kPackedGroup with kFarPacked, an offset of 255
-  // on every axis. `boxes` holds, for each group, the box its lattice points
+  // whole number of groups of kPackedGroup with kFarPacked, an offset of 90
+  // on every axis (past the cut-off from any point that a query near the
+  // cell can ask about, and small enough for byte arithmetic). `boxes` holds, for each group, the box its lattice points
   // span, in the form of group_box.
   struct CellView {
     const Point* begin;
@@ -50,16 +51,26 @@ class SpatialIndex {
 
   // The lattice part of one cell as seen from two lattice points a and b:
   // `groups` groups of packed offsets at `packed` (at least 1), the box of
-  // each group at `boxes`, the two points relative to the cell's corner,
-  // and `reach`, the box within the cut-off of both (as query_box gives it).
+  // each group at `boxes`, the two points relative to the cell's corner
+  // (within -17 and 48 of it on every axis when the cell lies within a
+  // cut-off of 16 of them), and `reach`, the box within the cut-off of both
+  // (as query_box gives it).
   struct LatticeCell {
     const std::uint32_t* packed;
     const std::uint64_t* boxes;
     int groups;
     int at[3];
     int to[3];
+    std::uint32_t at_bytes, to_bytes;  // at and to in the packed form (see byte_form)
     std::uint64_t reach;
   };
+
+  // A point relative to a cell's corner (each coordinate -128 to 127) in the
+  // form of the packed offsets, as bytes in two's complement.
+  static std::uint32_t byte_form(const int v[3]) {
+    return static_cast<std::uint32_t>(v[0] & 0xFF) | static_cast<std::uint32_t>(v[1] & 0xFF) << 8 |
+           static_cast<std::uint32_t>(v[2] & 0xFF) << 16;
+  }
 
   // Fills `out` (room for 27) with the lattice parts of the cells that
   // for_each_cell_parts_near visits for the box of lattice points a and b

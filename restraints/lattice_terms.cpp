@@ -40,15 +40,16 @@ void add_cells_plain(const LatticeCell* cells, int count, const std::uint32_t* o
 }
 
 #if defined(CHROMANNEAL_X86)
-// Squared distances of eight beads from a point, capped at 257.
-__attribute__((target("avx2"))) inline __m256i capped_squares(__m256i x, __m256i y, __m256i z, const int c[3],
+// Squared distances of eight beads from a point, capped at 257, in byte
+// arithmetic: the point's offsets lie within -17 and 48 of the corner (the
+// cell is within the cut-off of it) and the beads' within 0 and 31, or 90
+// for the filling, so every difference fits a signed byte and every sum of
+// two squares a 16-bit lane.
+__attribute__((target("avx2"))) inline __m256i capped_squares(__m256i v, std::uint32_t point, __m256i pairs,
                                                               __m256i past) {
-  const __m256i dx = _mm256_sub_epi32(x, _mm256_set1_epi32(c[0]));
-  const __m256i dy = _mm256_sub_epi32(y, _mm256_set1_epi32(c[1]));
-  const __m256i dz = _mm256_sub_epi32(z, _mm256_set1_epi32(c[2]));
-  const __m256i d2 = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(dx, dx), _mm256_mullo_epi32(dy, dy)),
-                                      _mm256_mullo_epi32(dz, dz));
-  return _mm256_min_epi32(d2, past);
+  const __m256i d = _mm256_abs_epi8(_mm256_sub_epi8(v, _mm256_set1_epi32(static_cast<int>(point))));
+  const __m256i halves = _mm256_maddubs_epi16(d, d);  // dx dx + dy dy, and dz dz, per 16 bits
+  return _mm256_min_epi32(_mm256_madd_epi16(halves, pairs), past);
 }
 
 // Eight beads at a time: one 256-bit load holds their offsets; the sixteen
@@ -64,7 +65,7 @@ __attribute__((target("avx2"))) void add_cells_256(const LatticeCell* cells, int
   constexpr int kGroup = SpatialIndex::kPackedGroup;
   static_assert(kGroup == 8, "one 256-bit load holds a group");
   constexpr int kChunk = 128;  // groups picked out before they are summed
-  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256i pairs = _mm256_set1_epi16(1);
   const __m256i past = _mm256_set1_epi32(257);
   __m128d even = _mm_loadu_pd(sums[0]), odd = _mm_loadu_pd(sums[1]);  // (at, to) each
   alignas(32) std::int32_t index[2][8];
@@ -102,11 +103,8 @@ __attribute__((target("avx2"))) void add_cells_256(const LatticeCell* cells, int
         group = own_group;
       }
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
-      const __m256i x = _mm256_and_si256(v, byte);
-      const __m256i y = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
-      const __m256i z = _mm256_srli_epi32(v, 16);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(index[0]), capped_squares(x, y, z, cell.at, past));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(index[1]), capped_squares(x, y, z, cell.to, past));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index[0]), capped_squares(v, cell.at_bytes, pairs, past));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index[1]), capped_squares(v, cell.to_bytes, pairs, past));
       for (int k = 0; k < 8; k += 2) {
         even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + index[0][k]), table + index[1][k]));
         odd = _mm_add_pd(odd, _mm_loadh_pd(_mm_load_sd(table + index[0][k + 1]), table + index[1][k + 1]));

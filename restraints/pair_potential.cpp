@@ -115,6 +115,8 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
                                       reach_hi[a] = high[a] - corner[a];
                                     }
                                     cell.reach = SpatialIndex::query_box(reach_lo, reach_hi);
+                                    cell.at_bytes = SpatialIndex::byte_form(cell.at);
+                                    cell.to_bytes = SpatialIndex::byte_form(cell.to);
                                     off_begin[found] = view.off;
                                     off_end[found] = view.end;
                                     if (others) {

@@ -40,6 +40,9 @@ struct MoveCandidates {
   double xyz[26][3];  // left unset past `count`
 };
 
+// The candidate mask of a bead free to take every one of its 26 steps.
+inline constexpr std::uint32_t kEveryStep = ((1u << 27) - 1) & ~(1u << 13);
+
 class Simulation {
  public:
   int lattice_size;      // edge of the lattice the coarse chain grows on
