@@ -212,8 +212,7 @@ int SpatialIndex::lattice_cells_near(const int a[3], const int b[3], int radius,
   struct Axis {
     long first;
     int n;
-    int at[3], to[3];
-    std::uint32_t at_byte[3], to_byte[3];
+    std::uint32_t at[3], to[3];  // this axis's byte of the byte forms
     std::uint64_t reach[3];
   } axes[3];
   for (int k = 0; k < 3; ++k) {
@@ -228,10 +227,8 @@ int SpatialIndex::lattice_cells_near(const int a[3], const int b[3], int radius,
     if (axis.n == 0) return 0;
     for (int i = 0; i < axis.n; ++i) {
       const int corner = static_cast<int>((c0 + i) * kCellEdge);
-      axis.at[i] = a[k] - corner;
-      axis.to[i] = b[k] - corner;
-      axis.at_byte[i] = static_cast<std::uint32_t>(axis.at[i] & 0xFF) << (8 * k);
-      axis.to_byte[i] = static_cast<std::uint32_t>(axis.to[i] & 0xFF) << (8 * k);
+      axis.at[i] = static_cast<std::uint32_t>((a[k] - corner) & 0xFF) << (8 * k);
+      axis.to[i] = static_cast<std::uint32_t>((b[k] - corner) & 0xFF) << (8 * k);
       const auto clamp = [](int v) { return static_cast<std::uint64_t>(v < 0 ? 0 : v > 63 ? 63 : v); };
       axis.reach[i] = clamp(high - corner) << (8 * k) | (63 - clamp(low - corner)) << (8 * k + 32);
     }
@@ -253,10 +250,8 @@ int SpatialIndex::lattice_cells_near(const int a[3], const int b[3], int radius,
         view.packed = head.packed;
         view.boxes = head.boxes;
         view.groups = (head.lattice_points + kPackedGroup - 1) / kPackedGroup;
-        view.at[0] = axes[0].at[i], view.at[1] = axes[1].at[j], view.at[2] = axes[2].at[k];
-        view.to[0] = axes[0].to[i], view.to[1] = axes[1].to[j], view.to[2] = axes[2].to[k];
-        view.at_bytes = axes[0].at_byte[i] | axes[1].at_byte[j] | axes[2].at_byte[k];
-        view.to_bytes = axes[0].to_byte[i] | axes[1].to_byte[j] | axes[2].to_byte[k];
+        view.at = axes[0].at[i] | axes[1].at[j] | axes[2].at[k];
+        view.to = axes[0].to[i] | axes[1].to[j] | axes[2].to[k];
         view.reach = axes[0].reach[i] | axes[1].reach[j] | axes[2].reach[k];
         found += used;
       }

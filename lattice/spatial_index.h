@@ -51,25 +51,26 @@ class SpatialIndex {
 
   // The lattice part of one cell as seen from two lattice points a and b:
   // `groups` groups of packed offsets at `packed` (at least 1), the box of
-  // each group at `boxes`, the two points relative to the cell's corner
-  // (within -17 and 48 of it on every axis when the cell lies within a
-  // cut-off of 16 of them), and `reach`, the box within the cut-off of both
-  // (as query_box gives it).
+  // each group at `boxes`, the two points relative to the cell's corner in
+  // the form of byte_form (within -17 and 48 of it on every axis when the
+  // cell lies within a cut-off of 16 of them), and `reach`, the box within
+  // the cut-off of both (as query_box gives it).
   struct LatticeCell {
     const std::uint32_t* packed;
     const std::uint64_t* boxes;
     int groups;
-    int at[3];
-    int to[3];
-    std::uint32_t at_bytes, to_bytes;  // at and to in the packed form (see byte_form)
+    std::uint32_t at, to;
     std::uint64_t reach;
   };
 
   // A point relative to a cell's corner (each coordinate -128 to 127) in the
-  // form of the packed offsets, as bytes in two's complement.
+  // form of the packed offsets, as bytes in two's complement; and back.
   static std::uint32_t byte_form(const int v[3]) {
     return static_cast<std::uint32_t>(v[0] & 0xFF) | static_cast<std::uint32_t>(v[1] & 0xFF) << 8 |
            static_cast<std::uint32_t>(v[2] & 0xFF) << 16;
+  }
+  static int byte_coordinate(std::uint32_t form, int axis) {
+    return static_cast<int>(static_cast<std::int8_t>(form >> (8 * axis) & 0xFF));
   }
 
   // Fills `out` (room for 27) with the lattice parts of the cells that

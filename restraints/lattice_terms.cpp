@@ -30,11 +30,16 @@ void add_cells_plain(const LatticeCell* cells, int count, const std::uint32_t* o
   for (const LatticeCell* cell = cells; cell != cells + count; ++cell) {
     const std::uint32_t* p = cell->packed;
     const std::uint32_t* end = p + cell->groups * SpatialIndex::kPackedGroup;
+    int at[3], to[3];
+    for (int a = 0; a < 3; ++a) {
+      at[a] = SpatialIndex::byte_coordinate(cell->at, a);
+      to[a] = SpatialIndex::byte_coordinate(cell->to, a);
+    }
     if (own >= p && own < end) {
-      add_terms_plain(p, own, cell->at, cell->to, table, sums);
-      add_terms_plain(own + 1, end, cell->at, cell->to, table, sums);
+      add_terms_plain(p, own, at, to, table, sums);
+      add_terms_plain(own + 1, end, at, to, table, sums);
     } else {
-      add_terms_plain(p, end, cell->at, cell->to, table, sums);
+      add_terms_plain(p, end, at, to, table, sums);
     }
   }
 }
@@ -103,8 +108,8 @@ __attribute__((target("avx2"))) void add_cells_256(const LatticeCell* cells, int
         group = own_group;
       }
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(index[0]), capped_squares(v, cell.at_bytes, pairs, past));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(index[1]), capped_squares(v, cell.to_bytes, pairs, past));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index[0]), capped_squares(v, cell.at, pairs, past));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index[1]), capped_squares(v, cell.to, pairs, past));
       for (int k = 0; k < 8; k += 2) {
         even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + index[0][k]), table + index[1][k]));
         odd = _mm_add_pd(odd, _mm_loadh_pd(_mm_load_sd(table + index[0][k + 1]), table + index[1][k + 1]));
@@ -129,5 +134,10 @@ void add_lattice_terms(const LatticeCell* cells, int count, const std::uint32_t*
     return;
   }
 #endif
+  add_cells_plain(cells, count, own, table, sums);
+}
+
+void add_lattice_terms_portable(const LatticeCell* cells, int count, const std::uint32_t* own, const double* table,
+                                double sums[2][2]) {
   add_cells_plain(cells, count, own, table, sums);
 }

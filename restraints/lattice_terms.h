@@ -22,3 +22,9 @@ inline constexpr int kMaxLatticeCells = 32;  // cells of one call, at most
 // the reach add only zeros and may be passed over.
 void add_lattice_terms(const LatticeCell* cells, int count, const std::uint32_t* own, const double* table,
                        double sums[2][2]);
+
+// The same, one bead at a time and without passing over groups: what
+// processors without 256-bit vectors run. The sums agree with those above
+// up to the order of the additions.
+void add_lattice_terms_portable(const LatticeCell* cells, int count, const std::uint32_t* own, const double* table,
+                                double sums[2][2]);

@@ -107,16 +107,16 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
                                     cell.groups = (lattice_points + SpatialIndex::kPackedGroup - 1) /
                                                   SpatialIndex::kPackedGroup;
                                     const int corner[3] = {view.ox, view.oy, view.oz};
-                                    int reach_lo[3], reach_hi[3];
+                                    int at_here[3], to_here[3], reach_lo[3], reach_hi[3];
                                     for (int a = 0; a < 3; ++a) {
-                                      cell.at[a] = at[a] - corner[a];
-                                      cell.to[a] = to[a] - corner[a];
+                                      at_here[a] = at[a] - corner[a];
+                                      to_here[a] = to[a] - corner[a];
                                       reach_lo[a] = low[a] - corner[a];
                                       reach_hi[a] = high[a] - corner[a];
                                     }
+                                    cell.at = SpatialIndex::byte_form(at_here);
+                                    cell.to = SpatialIndex::byte_form(to_here);
                                     cell.reach = SpatialIndex::query_box(reach_lo, reach_hi);
-                                    cell.at_bytes = SpatialIndex::byte_form(cell.at);
-                                    cell.to_bytes = SpatialIndex::byte_form(cell.to);
                                     off_begin[found] = view.off;
                                     off_end[found] = view.end;
                                     if (others) {

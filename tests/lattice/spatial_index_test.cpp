@@ -217,8 +217,8 @@ void check_lattice_cells(const SpatialIndex& index, const std::array<int, 3>& a,
     EXPECT_EQ(got.groups, (want.off - want.begin + 7) / 8);
     const int corner[3] = {want.ox, want.oy, want.oz};
     for (int k = 0; k < 3; ++k) {
-      EXPECT_EQ(got.at[k], a[static_cast<std::size_t>(k)] - corner[k]);
-      EXPECT_EQ(got.to[k], b[static_cast<std::size_t>(k)] - corner[k]);
+      EXPECT_EQ(SpatialIndex::byte_coordinate(got.at, k), a[static_cast<std::size_t>(k)] - corner[k]);
+      EXPECT_EQ(SpatialIndex::byte_coordinate(got.to, k), b[static_cast<std::size_t>(k)] - corner[k]);
     }
     // A point of the cell meets the reach exactly when it lies within 16 of
     // the box of a and b on every axis.
@@ -228,7 +228,7 @@ void check_lattice_cells(const SpatialIndex& index, const std::array<int, 3>& a,
           const int p[3] = {x, y, z};
           bool within = true;
           for (int k = 0; k < 3; ++k)
-            within = within && p[k] >= std::min(got.at[k], got.to[k]) - 16 && p[k] <= std::max(got.at[k], got.to[k]) + 16;
+            within = within && p[k] >= std::min(a[k], b[k]) - corner[k] - 16 && p[k] <= std::max(a[k], b[k]) - corner[k] + 16;
           ASSERT_EQ(SpatialIndex::box_meets(SpatialIndex::group_box(p, p), got.reach), within)
               << "point " << x << " " << y << " " << z;
         }
