@@ -123,7 +123,7 @@ void SpatialIndex::place(int id, int cell, double x, double y, double z) {
 
 void SpatialIndex::refresh_head(std::size_t cell) {
   heads_[cell] = Head{packed_[cell].data(), boxes_[cell].data(), lattice_count_[cell],
-                      static_cast<int>(cells_[cell].size())};
+                      static_cast<int>(cells_[cell].size()), static_cast<int>(boxes_[cell].size())};
 }
 
 void SpatialIndex::update_box(std::size_t cell, int rank) {
@@ -229,8 +229,11 @@ int SpatialIndex::lattice_cells_near(const int a[3], const int b[3], int radius,
       const int corner = static_cast<int>((c0 + i) * kCellEdge);
       axis.at[i] = static_cast<std::uint32_t>((a[k] - corner) & 0xFF) << (8 * k);
       axis.to[i] = static_cast<std::uint32_t>((b[k] - corner) & 0xFF) << (8 * k);
-      const auto clamp = [](int v) { return static_cast<std::uint64_t>(v < 0 ? 0 : v > 63 ? 63 : v); };
-      axis.reach[i] = clamp(high - corner) << (8 * k) | (63 - clamp(low - corner)) << (8 * k + 32);
+      // The cell starts at most at `high` and ends at least at `low`, so
+      // each end of the reach needs clamping on one side only.
+      const std::uint64_t reach_high = static_cast<std::uint64_t>(std::min(high - corner, 63));
+      const std::uint64_t reach_low = static_cast<std::uint64_t>(std::max(low - corner, 0));
+      axis.reach[i] = reach_high << (8 * k) | (63 - reach_low) << (8 * k + 32);
     }
   }
   // The cells in order; a place without a cell, or a cell without lattice
@@ -248,8 +251,9 @@ int SpatialIndex::lattice_cells_near(const int a[3], const int b[3], int radius,
         mixed |= exists & (head.lattice_points != head.points);
         LatticeCell& view = out[found];
         view.packed = head.packed;
+        __builtin_prefetch(head.packed);
         view.boxes = head.boxes;
-        view.groups = (head.lattice_points + kPackedGroup - 1) / kPackedGroup;
+        view.groups = head.groups;
         view.at = axes[0].at[i] | axes[1].at[j] | axes[2].at[k];
         view.to = axes[0].to[i] | axes[1].to[j] | axes[2].to[k];
         view.reach = axes[0].reach[i] | axes[1].reach[j] | axes[2].reach[k];
@@ -257,6 +261,5 @@ int SpatialIndex::lattice_cells_near(const int a[3], const int b[3], int radius,
       }
     }
   if (mixed) return -1;
-  for (int c = 0; c < found; ++c) __builtin_prefetch(out[c].packed);
   return found;
 }

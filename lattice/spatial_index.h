@@ -308,6 +308,7 @@ class SpatialIndex {
     const std::uint64_t* boxes = nullptr;
     int lattice_points = 0;
     int points = 0;
+    int groups = 0;  // of packed offsets
   };
   std::vector<Head> heads_;  // per cell
   std::vector<int> lattice_count_;                  // per cell: its lattice points
