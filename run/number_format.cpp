@@ -4,8 +4,18 @@
 #include "run/number_format.h"
 
 #include <charconv>
+#include <cmath>
 
 int format_real(double value, char* out) {
+  // A whole number below 10^6 in size has at most six digits, which the
+  // general format writes as the integer itself (-0 aside: that is "-0").
+  if (std::fabs(value) < 1e6) {
+    const int whole = static_cast<int>(value);
+    if (static_cast<double>(whole) == value && (whole != 0 || !std::signbit(value))) {
+      auto result = std::to_chars(out, out + kRealTextMax, whole);
+      return static_cast<int>(result.ptr - out);
+    }
+  }
   auto result = std::to_chars(out, out + kRealTextMax, value, std::chars_format::general, 6);
   return static_cast<int>(result.ptr - out);
 }

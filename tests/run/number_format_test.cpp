@@ -53,7 +53,7 @@ std::vector<double> tricky_values() {
       std::nextafter(DBL_MIN, 0.0), 1e-310, -1e-310, 4.9406564584124654e-324, std::numeric_limits<double>::denorm_min(),
       std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), 9.999995, 9.9999949, 0.30000000000000004,
       std::exp(-0.5) + std::exp(-2.5), std::exp(-1.0), std::exp(-745.0), 3.1622776601683795, 2.8284271247461903,
-      inf, -inf, nan, -nan,
+      inf, -inf, nan, -nan, -999999, -123456, 2307, 14744, -7, 65536, 999998, 1e6 - 1, -(1e6 - 1), 1e6 + 1,
   };
   return v;
 }
@@ -75,8 +75,10 @@ TEST(NumberFormat, MatchesTheStreamOnRandomBitPatternsAndDecimals) {
   std::mt19937_64 gen(12345);
   for (int k = 0; k < 200000; ++k) {
     double value;
-    if (k % 2 == 0) {
+    if (k % 3 == 0) {
       value = std::bit_cast<double>(gen());  // every exponent, NaN payloads included
+    } else if (k % 3 == 1) {
+      value = static_cast<double>(static_cast<long long>(gen() % 4000001) - 2000000);  // whole, around 10^6
     } else {
       // Short decimals near the rounding points of six significant digits.
       long long mantissa = static_cast<long long>(gen() % 100000000);
