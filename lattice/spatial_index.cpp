@@ -111,7 +111,8 @@ void SpatialIndex::place(int id, int cell, double x, double y, double z) {
     }
     if (static_cast<std::size_t>(lattice_points) == packed.size()) {
       packed.resize(packed.size() + kPackedGroup, kFarPacked);
-      boxes_[static_cast<std::size_t>(cell)].push_back(0);
+      std::vector<std::uint64_t>& boxes = boxes_[static_cast<std::size_t>(cell)];
+      if (boxes.size() * kPackedGroup < packed.size()) boxes.resize(boxes.size() + kBoxRun, kNeverBox);
     }
     packed[static_cast<std::size_t>(lattice_points)] = pack(x, y, z);
     update_box(static_cast<std::size_t>(cell), lattice_points);
@@ -123,7 +124,7 @@ void SpatialIndex::place(int id, int cell, double x, double y, double z) {
 
 void SpatialIndex::refresh_head(std::size_t cell) {
   heads_[cell] = Head{packed_[cell].data(), boxes_[cell].data(), lattice_count_[cell],
-                      static_cast<int>(cells_[cell].size()), static_cast<int>(boxes_[cell].size())};
+                      static_cast<int>(cells_[cell].size()), static_cast<int>(packed_[cell].size() / kPackedGroup)};
 }
 
 void SpatialIndex::update_box(std::size_t cell, int rank) {
@@ -163,7 +164,10 @@ void SpatialIndex::take_out(int id) {
     --lattice_points;
     if (lattice_points % kPackedGroup == 0) {
       packed.resize(static_cast<std::size_t>(lattice_points));
-      boxes_[static_cast<std::size_t>(cell)].pop_back();
+      std::vector<std::uint64_t>& boxes = boxes_[static_cast<std::size_t>(cell)];
+      const std::size_t groups = packed.size() / kPackedGroup;
+      boxes[groups] = kNeverBox;
+      if (groups % kBoxRun == 0) boxes.resize(groups);
     } else {
       update_box(static_cast<std::size_t>(cell), last);
     }

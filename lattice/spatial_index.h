@@ -31,6 +31,11 @@ class SpatialIndex {
   static constexpr double kLatticeLimit = 16777216.0;  // 2^24
   static constexpr int kPackedGroup = 8;
   static constexpr std::uint32_t kFarPacked = 0x005A5A5A;  // 90 on every axis
+  // Group boxes come in runs of this many, filled up with a box that meets
+  // no query (its byte 3 exceeds every query's), so that runs can be tested
+  // at once.
+  static constexpr int kBoxRun = 4;
+  static constexpr std::uint64_t kNeverBox = std::uint64_t{0x40} << 24;
 
   // What a visit of one cell sees. The cell holds its lattice points in
   // [begin, off) and its other points in [off, end). For the lattice points
@@ -38,8 +43,9 @@ class SpatialIndex {
   // oz), in order: x in the low byte, then y, then z; it is filled up to a
   // whole number of groups of kPackedGroup with kFarPacked, an offset of 90
   // on every axis (past the cut-off from any point that a query near the
-  // cell can ask about, and small enough for byte arithmetic). `boxes` holds, for each group, the box its lattice points
-  // span, in the form of group_box.
+  // cell can ask about, and small enough for byte arithmetic). `boxes`
+  // holds, for each group, the box its lattice points span, in the form of
+  // group_box, followed by kNeverBox up to a whole number of kBoxRun.
   struct CellView {
     const Point* begin;
     const Point* off;
@@ -51,7 +57,7 @@ class SpatialIndex {
 
   // The lattice part of one cell as seen from two lattice points a and b:
   // `groups` groups of packed offsets at `packed` (at least 1), the box of
-  // each group at `boxes`, the two points relative to the cell's corner in
+  // each group at `boxes` (filled up as in CellView), the two points relative to the cell's corner in
   // the form of byte_form (within -17 and 48 of it on every axis when the
   // cell lies within a cut-off of 16 of them), and `reach`, the box within
   // the cut-off of both (as query_box gives it).

@@ -1,6 +1,9 @@
 // The lattice loop of the pair potential (see lattice_terms.h).
 #include "restraints/lattice_terms.h"
 
+#include <array>
+#include <bit>
+
 #include "lattice/spatial_index.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -57,70 +60,101 @@ __attribute__((target("avx2"))) inline __m256i capped_squares(__m256i v, std::ui
   return _mm256_min_epi32(_mm256_madd_epi16(halves, pairs), past);
 }
 
+// For each 4-bit mask, the places of its set bits in order, a byte each
+// (the other bytes 0).
+constexpr std::array<std::uint32_t, 16> kLanesOf = [] {
+  std::array<std::uint32_t, 16> lanes{};
+  for (unsigned mask = 0; mask < 16; ++mask) {
+    std::uint32_t packed = 0;
+    int k = 0;
+    for (unsigned lane = 0; lane < 4; ++lane)
+      if (mask >> lane & 1u) packed |= lane << (8 * k++);
+    lanes[mask] = packed;
+  }
+  return lanes;
+}();
+
+// Adds the `n` picked groups (group pointers and their cells' places) to the
+// running sums.
+__attribute__((target("avx2"))) inline void add_groups_256(const LatticeCell* cells, const std::uint32_t* const* picked,
+                                                           const int* picked_cell, int n, const std::uint32_t* own,
+                                                           const double* table, __m128d& even, __m128d& odd) {
+  constexpr int kGroup = SpatialIndex::kPackedGroup;
+  const __m256i pairs = _mm256_set1_epi16(1);
+  const __m256i past = _mm256_set1_epi32(257);
+  alignas(32) std::int32_t index[2][8];
+  alignas(32) std::uint32_t own_group[kGroup];
+  for (int i = 0; i < n; ++i) {
+    const LatticeCell& cell = cells[picked_cell[i]];
+    const std::uint32_t* group = picked[i];
+    const std::uintptr_t own_lane = (reinterpret_cast<std::uintptr_t>(own) - reinterpret_cast<std::uintptr_t>(group)) /
+                                    sizeof(std::uint32_t);
+    if (own_lane < static_cast<std::uintptr_t>(kGroup)) {
+      for (int k = 0; k < kGroup; ++k) own_group[k] = group[k];
+      own_group[own_lane] = SpatialIndex::kFarPacked;
+      group = own_group;
+    }
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index[0]), capped_squares(v, cell.at, pairs, past));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index[1]), capped_squares(v, cell.to, pairs, past));
+    for (int k = 0; k < 8; k += 2) {
+      even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + index[0][k]), table + index[1][k]));
+      odd = _mm_add_pd(odd, _mm_loadh_pd(_mm_load_sd(table + index[0][k + 1]), table + index[1][k + 1]));
+    }
+  }
+}
+
 // Eight beads at a time: one 256-bit load holds their offsets; the sixteen
 // squared distances go through memory to plain table reads (on common
-// processors these are faster than gathers). The groups of all cells are
-// taken in one run: first those whose box meets the reach are picked out
-// (without a branch per group), then the picked ones are summed, in order.
+// processors these are faster than gathers). The groups whose box meets the
+// reach are picked out first, four box tests at a time and without a branch
+// on each, then summed in the order of the cells and their groups.
 // The filling of a group looks up entry 257 (0), which leaves the sums as
 // they are; so does the bead left out, set to the same far offsets in a
 // copy of its group.
-__attribute__((target("avx2"))) void add_cells_256(const LatticeCell* cells, int count, const std::uint32_t* own,
-                                                   const double* table, double sums[2][2]) {
+__attribute__((target("avx2,popcnt"))) void add_cells_256(const LatticeCell* cells, int count,
+                                                          const std::uint32_t* own, const double* table,
+                                                          double sums[2][2]) {
   constexpr int kGroup = SpatialIndex::kPackedGroup;
   static_assert(kGroup == 8, "one 256-bit load holds a group");
   constexpr int kChunk = 128;  // groups picked out before they are summed
-  const __m256i pairs = _mm256_set1_epi16(1);
-  const __m256i past = _mm256_set1_epi32(257);
   __m128d even = _mm_loadu_pd(sums[0]), odd = _mm_loadu_pd(sums[1]);  // (at, to) each
-  alignas(32) std::int32_t index[2][8];
-  alignas(32) std::uint32_t own_group[kGroup];
   const std::uint32_t* picked[kChunk];
   int picked_cell[kChunk];
 
-  int groups[kMaxLatticeCells + 1];
-  int left = 0;
-  for (int k = 0; k < count; ++k) left += groups[k] = cells[k].groups;
-  groups[count] = 0;
-  int c = 0, g = 0;  // the next group to look at: group g of cell c
-  while (left > 0) {
-    // Pick out the groups that meet the reach among the next kChunk.
-    const int scan = left < kChunk ? left : kChunk;
-    left -= scan;
-    int n = 0;
-    for (int t = 0; t < scan; ++t) {
-      const LatticeCell& cell = cells[c];
-      picked[n] = cell.packed + g * kGroup;
-      picked_cell[n] = c;
-      n += SpatialIndex::box_meets(cell.boxes[g], cell.reach);
-      const int next_cell = ++g == groups[c];
-      c += next_cell;
-      g &= next_cell - 1;  // back to 0 in the next cell, without a branch
-    }
-    for (int i = 0; i < n; ++i) {
-      const LatticeCell& cell = cells[picked_cell[i]];
-      const std::uint32_t* group = picked[i];
-      const std::uintptr_t own_lane = (reinterpret_cast<std::uintptr_t>(own) - reinterpret_cast<std::uintptr_t>(group)) /
-                                      sizeof(std::uint32_t);
-      if (own_lane < static_cast<std::uintptr_t>(kGroup)) {
-        for (int k = 0; k < kGroup; ++k) own_group[k] = group[k];
-        own_group[own_lane] = SpatialIndex::kFarPacked;
-        group = own_group;
+  // The groups that meet the reach are picked out a run of box tests at a
+  // time, and summed whenever the list may fill.
+  int n = 0;
+  constexpr int kRun = SpatialIndex::kBoxRun;
+  static_assert(kRun == 4, "one 256-bit load holds a run of boxes");
+  const __m256i sixty_four = _mm256_set1_epi8(0x40);
+  for (int c = 0; c < count; ++c) {
+    const LatticeCell& cell = cells[c];
+    const __m256i reach = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(cell.reach)), sixty_four);
+    for (int g = 0; g < cell.groups; g += kRun) {
+      if (n > kChunk - kRun) {
+        add_groups_256(cells, picked, picked_cell, n, own, table, even, odd);
+        n = 0;
       }
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(index[0]), capped_squares(v, cell.at, pairs, past));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(index[1]), capped_squares(v, cell.to, pairs, past));
-      for (int k = 0; k < 8; k += 2) {
-        even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + index[0][k]), table + index[1][k]));
-        odd = _mm_add_pd(odd, _mm_loadh_pd(_mm_load_sd(table + index[0][k + 1]), table + index[1][k + 1]));
+      // SpatialIndex::box_meets for four boxes.
+      const __m256i boxes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cell.boxes + g));
+      const __m256i bits = _mm256_and_si256(_mm256_sub_epi64(reach, boxes), sixty_four);
+      const int meets = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(bits, sixty_four)));
+      // The lanes that meet, in order, written without a branch on each.
+      const std::uint32_t lanes = kLanesOf[meets];
+      for (int k = 0; k < kRun; ++k) {
+        picked[n + k] = cell.packed + (g + static_cast<int>(lanes >> (8 * k) & 0xFF)) * kGroup;
+        picked_cell[n + k] = c;
       }
+      n += std::popcount(static_cast<unsigned>(meets));
     }
   }
+  add_groups_256(cells, picked, picked_cell, n, own, table, even, odd);
   _mm_storeu_pd(sums[0], even);
   _mm_storeu_pd(sums[1], odd);
 }
 
-const bool kHas256 = __builtin_cpu_supports("avx2");
+const bool kHas256 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 #endif
 
 }  // namespace
