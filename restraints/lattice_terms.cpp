@@ -60,33 +60,36 @@ __attribute__((target("avx2"))) inline __m256i capped_squares(__m256i v, std::ui
   return _mm256_min_epi32(_mm256_madd_epi16(halves, pairs), past);
 }
 
-// For each 4-bit mask, the places of its set bits in order, a byte each
-// (the other bytes 0).
-constexpr std::array<std::uint32_t, 16> kLanesOf = [] {
-  std::array<std::uint32_t, 16> lanes{};
-  for (unsigned mask = 0; mask < 16; ++mask) {
-    std::uint32_t packed = 0;
+// For each 4-bit mask, the places of its set bits in order (the rest 0).
+struct alignas(16) Lanes {
+  std::int32_t lane[4];
+};
+constexpr std::array<Lanes, 16> kLanesOf = [] {
+  std::array<Lanes, 16> lanes{};
+  for (int mask = 0; mask < 16; ++mask) {
     int k = 0;
-    for (unsigned lane = 0; lane < 4; ++lane)
-      if (mask >> lane & 1u) packed |= lane << (8 * k++);
-    lanes[mask] = packed;
+    for (int lane = 0; lane < 4; ++lane)
+      if (mask >> lane & 1) lanes[static_cast<std::size_t>(mask)].lane[k++] = lane;
   }
   return lanes;
 }();
 
+// A picked group: its cell's number (high 16 bits) and its own (low 16).
+constexpr int kCellShift = 16;
+
 // Adds the `n` picked groups (group pointers and their cells' places) to the
 // running sums.
-__attribute__((target("avx2"))) inline void add_groups_256(const LatticeCell* cells, const std::uint32_t* const* picked,
-                                                           const int* picked_cell, int n, const std::uint32_t* own,
-                                                           const double* table, __m128d& even, __m128d& odd) {
+__attribute__((target("avx2"))) inline void add_groups_256(const LatticeCell* cells, const std::int32_t* picked, int n,
+                                                           const std::uint32_t* own, const double* table, __m128d& even,
+                                                           __m128d& odd) {
   constexpr int kGroup = SpatialIndex::kPackedGroup;
   const __m256i pairs = _mm256_set1_epi16(1);
   const __m256i past = _mm256_set1_epi32(257);
   alignas(32) std::int32_t index[2][8];
   alignas(32) std::uint32_t own_group[kGroup];
   for (int i = 0; i < n; ++i) {
-    const LatticeCell& cell = cells[picked_cell[i]];
-    const std::uint32_t* group = picked[i];
+    const LatticeCell& cell = cells[picked[i] >> kCellShift];
+    const std::uint32_t* group = cell.packed + (picked[i] & ((1 << kCellShift) - 1)) * kGroup;
     const std::uintptr_t own_lane = (reinterpret_cast<std::uintptr_t>(own) - reinterpret_cast<std::uintptr_t>(group)) /
                                     sizeof(std::uint32_t);
     if (own_lane < static_cast<std::uintptr_t>(kGroup)) {
@@ -119,8 +122,7 @@ __attribute__((target("avx2,popcnt"))) void add_cells_256(const LatticeCell* cel
   static_assert(kGroup == 8, "one 256-bit load holds a group");
   constexpr int kChunk = 128;  // groups picked out before they are summed
   __m128d even = _mm_loadu_pd(sums[0]), odd = _mm_loadu_pd(sums[1]);  // (at, to) each
-  const std::uint32_t* picked[kChunk];
-  int picked_cell[kChunk];
+  alignas(16) std::int32_t picked[kChunk];  // see kCellShift
 
   // The groups that meet the reach are picked out a run of box tests at a
   // time, and summed whenever the list may fill.
@@ -133,23 +135,20 @@ __attribute__((target("avx2,popcnt"))) void add_cells_256(const LatticeCell* cel
     const __m256i reach = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(cell.reach)), sixty_four);
     for (int g = 0; g < cell.groups; g += kRun) {
       if (n > kChunk - kRun) {
-        add_groups_256(cells, picked, picked_cell, n, own, table, even, odd);
+        add_groups_256(cells, picked, n, own, table, even, odd);
         n = 0;
       }
       // SpatialIndex::box_meets for four boxes.
       const __m256i boxes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cell.boxes + g));
       const __m256i bits = _mm256_and_si256(_mm256_sub_epi64(reach, boxes), sixty_four);
       const int meets = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(bits, sixty_four)));
-      // The lanes that meet, in order, written without a branch on each.
-      const std::uint32_t lanes = kLanesOf[meets];
-      for (int k = 0; k < kRun; ++k) {
-        picked[n + k] = cell.packed + (g + static_cast<int>(lanes >> (8 * k) & 0xFF)) * kGroup;
-        picked_cell[n + k] = c;
-      }
+      // The groups that meet, in order, written without a branch on each.
+      const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(&kLanesOf[static_cast<std::size_t>(meets)]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(picked + n), _mm_add_epi32(lanes, _mm_set1_epi32(c << kCellShift | g)));
       n += std::popcount(static_cast<unsigned>(meets));
     }
   }
-  add_groups_256(cells, picked, picked_cell, n, own, table, even, odd);
+  add_groups_256(cells, picked, n, own, table, even, odd);
   _mm_storeu_pd(sums[0], even);
   _mm_storeu_pd(sums[1], odd);
 }
