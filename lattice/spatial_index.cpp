@@ -247,6 +247,8 @@ int SpatialIndex::lattice_cells_near(const int a[3], const int b[3], int radius,
   for (int i = 0; i < axes[0].n; ++i)
     for (int j = 0; j < axes[1].n; ++j) {
       const int* row = grid_.data() + ((axes[0].first + i) * extent_[1] + axes[1].first + j) * extent_[2] + axes[2].first;
+      const std::uint32_t at_xy = axes[0].at[i] | axes[1].at[j], to_xy = axes[0].to[i] | axes[1].to[j];
+      const std::uint64_t reach_xy = axes[0].reach[i] | axes[1].reach[j];
       for (int k = 0; k < axes[2].n; ++k) {
         const int cell = row[k];
         const Head& head = heads_[static_cast<std::size_t>(cell < 0 ? 0 : cell)];
@@ -258,9 +260,9 @@ int SpatialIndex::lattice_cells_near(const int a[3], const int b[3], int radius,
         __builtin_prefetch(head.packed);
         view.boxes = head.boxes;
         view.groups = head.groups;
-        view.at = axes[0].at[i] | axes[1].at[j] | axes[2].at[k];
-        view.to = axes[0].to[i] | axes[1].to[j] | axes[2].to[k];
-        view.reach = axes[0].reach[i] | axes[1].reach[j] | axes[2].reach[k];
+        view.at = at_xy | axes[2].at[k];
+        view.to = to_xy | axes[2].to[k];
+        view.reach = reach_xy | axes[2].reach[k];
         found += used;
       }
     }
