@@ -47,6 +47,9 @@ class Expansion {
 
   const node& scaled(int m) const { return scaled_[static_cast<std::size_t>(m)]; }
 
+  // A new segment begins: the columns kept for the last one no longer hold.
+  void start_segment() { ++segment_; }
+
   // Places one new bead after the last fine bead, heading for `next` at the
   // segment's distance `reach`; `steps` = r of the fallback. Returns true when
   // the bead came from the fallback.
@@ -85,58 +88,78 @@ class Expansion {
  private:
   enum : unsigned char { kUnknown, kFits, kRejected };
 
-  // The candidate list, held as its rows: for each (x, y) of the box the
-  // kept z values form one run, since the distance to the target only grows
-  // away from the target's z. Candidate k is found from the rows' counts.
   struct Row {
     double x, y;
     long z0;           // first kept z
     std::size_t before;  // candidates in earlier rows
   };
 
+  // The kept z of one column (x, y) of the segment: the points closer to the
+  // target than the reach, which form one run [first, last] (empty when
+  // first > last) since the distance only grows away from the target's z.
+  // A column's run is the same for every bead of a segment, so it is found
+  // once a segment and kept in a small table of recent columns.
+  struct Column {
+    long x = 0, y = 0;
+    std::uint64_t segment = 0;  // 0: none yet
+    long first = 0, last = -1;
+  };
+  static constexpr int kColumnBits = 6;  // the table maps (x, y) by their low bits
+
+  const Column& column(long x, long y, const node& next, double reach) {
+    constexpr long kMask = (1L << kColumnBits) - 1;
+    Column& c = columns_[static_cast<std::size_t>((x & kMask) << kColumnBits | (y & kMask))];
+    if (c.segment == segment_ && c.x == x && c.y == y) return c;
+    c.x = x, c.y = y, c.segment = segment_;
+    const double surely_in = reach * reach * (1.0 - 1e-9), surely_out = reach * reach * (1.0 + 1e-9);
+    const double dx = static_cast<double>(x) - next.x, dx2 = dx * dx;
+    const double dy = static_cast<double>(y) - next.y, dxy = dx2 + dy * dy;
+    auto kept = [&](long z) {
+      const double dz = static_cast<double>(z) - next.z;
+      const double d2 = dxy + dz * dz;
+      if (d2 < surely_in) return true;  // the square root decides only near the edge
+      if (d2 > surely_out) return false;
+      return std::sqrt(d2) < reach;
+    };
+    c.first = 0, c.last = -1;
+    if (!(dxy <= surely_out)) return c;
+    // The nearest point to the target's z is kept if any is.
+    long nearest = static_cast<long>(std::floor(next.z));
+    if (!kept(nearest)) {
+      if (!kept(nearest + 1)) return c;
+      ++nearest;
+    }
+    // The ends, from the chord's length (a little long, as surely_out is),
+    // set right by the test itself.
+    const double half = std::sqrt(surely_out - dxy);
+    long first = std::min(static_cast<long>(std::floor(next.z - half)), nearest);
+    long last = std::max(static_cast<long>(std::ceil(next.z + half)), nearest);
+    while (!kept(first)) ++first;
+    while (kept(first - 1)) --first;
+    while (!kept(last)) --last;
+    while (kept(last + 1)) ++last;
+    c.first = first, c.last = last;
+    return c;
+  }
+
+  // The candidate list, held as its rows: for each (x, y) of the box the
+  // part of the column's run within the box. Candidate k is found from the
+  // rows' counts.
   void collect(const node& from, const node& next, double reach) {
-    rows_.clear();
+    row_count_ = 0;
     total_ = 0;
     auto low = [](double c) { return static_cast<long>((c - kSpread) - 1.0); };
     auto high = [](double c) { return static_cast<long>((c + kSpread) + 1.0); };
     const long z_low = std::max(0L, low(from.z)), z_high = high(from.z);
     if (z_low > z_high) return;
-    const double surely_in = reach * reach * (1.0 - 1e-9), surely_out = reach * reach * (1.0 + 1e-9);
-    // The least and the greatest squared z distance over a row, to tell the
-    // rows wholly inside or wholly outside the reach, which need no point tested.
-    const double gz_low = static_cast<double>(z_low) - next.z, gz_high = static_cast<double>(z_high) - next.z;
-    const double far_z = std::max(gz_low * gz_low, gz_high * gz_high);
-    const double near_z = gz_low > 0.0 ? gz_low * gz_low : (gz_high < 0.0 ? gz_high * gz_high : 0.0);
-    const long nearest_z = std::clamp(static_cast<long>(std::floor(next.z)), z_low, z_high);
-    const long row_length = z_high - z_low + 1;
     for (long x = std::max(0L, low(from.x)); x <= high(from.x); ++x) {
       const double px = static_cast<double>(x);
-      const double dx = px - next.x, dx2 = dx * dx;
       for (long y = std::max(0L, low(from.y)); y <= high(from.y); ++y) {
-        const double py = static_cast<double>(y);
-        const double dy = py - next.y, dxy = dx2 + dy * dy;
-        if (dxy + near_z > surely_out) continue;
-        if (dxy + far_z < surely_in) {
-          rows_.push_back(Row{px, py, z_low, total_});
-          total_ += static_cast<std::size_t>(row_length);
-          continue;
-        }
-        auto kept = [&](long z) {
-          const double dz = static_cast<double>(z) - next.z;
-          const double d2 = dxy + dz * dz;
-          if (d2 < surely_in) return true;  // the square root decides only near the edge
-          if (d2 > surely_out) return false;
-          return std::sqrt(d2) < reach;
-        };
-        // The point of the row nearest the target's z is kept if any is.
-        long nearest = nearest_z;
-        if (nearest < z_high && !kept(nearest)) ++nearest;
-        if (!kept(nearest)) continue;
-        // The run reaches from the first kept z to the last, found from the ends.
-        long first = z_low, last = z_high;
-        while (first < nearest && !kept(first)) ++first;
-        while (last > nearest && !kept(last)) --last;
-        rows_.push_back(Row{px, py, first, total_});
+        const Column& c = column(x, y, next, reach);
+        const long first = std::max(c.first, z_low), last = std::min(c.last, z_high);
+        if (first > last) continue;
+        if (row_count_ == rows_.size()) rows_.resize(rows_.size() * 2);
+        rows_[row_count_++] = Row{px, static_cast<double>(y), first, total_};
         total_ += static_cast<std::size_t>(last - first + 1);
       }
     }
@@ -145,7 +168,7 @@ class Expansion {
   node candidate(std::size_t k) const {
     // The last row that starts at or before k, by a search without branches
     // on the data (the draws make its outcome unpredictable).
-    std::size_t first = 0, length = rows_.size();
+    std::size_t first = 0, length = row_count_;
     while (length > 1) {
       const std::size_t half = length / 2;
       first = rows_[first + half].before <= k ? first + half : first;
@@ -188,8 +211,11 @@ class Expansion {
   Double_list& fine_;
   std::vector<node> scaled_;
   SpatialIndex scaled_index_;
-  std::vector<Row> rows_;
+  std::vector<Row> rows_ = std::vector<Row>(128);
+  std::size_t row_count_ = 0;
   std::size_t total_ = 0;
+  std::vector<Column> columns_ = std::vector<Column>(std::size_t{1} << (2 * kColumnBits));
+  std::uint64_t segment_ = 0;
   std::vector<unsigned char> state_;
 };
 
@@ -215,6 +241,7 @@ int Simulation::expand_list(double res) {
     const node& next = expansion.scaled(i);
     const double reach = distance(start.x, start.y, start.z, next.x, next.y, next.z);
     fine_chain.append_node(start.x, start.y, start.z);
+    expansion.start_segment();
     long long count = 0;
     const long long first = static_cast<long long>(i - 1) * b + 1;
     for (long long j = first; j < first - 1 + length; ++j) {

@@ -238,3 +238,102 @@ TEST(ExpansionSpacing, BeadsDrawnFromCandidatesKeepTheSpacingRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// The expansion as its rules state it, with nothing found faster: the whole
+// candidate list built for every bead, every draw made, every bead tested.
+std::vector<Point> expand_by_the_rules(const std::vector<Point>& coarse, int fine_count, double res, double index,
+                                       Random& rng) {
+  constexpr double kSpread = 3.1622776601683795;
+  const int n = static_cast<int>(coarse.size());
+  const int b = static_cast<int>(500000 / (res * 1000000));
+  const double s = b * index;
+  long long length = b;
+  std::vector<Point> fine;
+  auto scaled = [&](int m) {
+    const Point& p = coarse[static_cast<std::size_t>(m)];
+    return Point{s * p.x, s * p.y, s * p.z};
+  };
+  auto rejected = [](double d) { return d < 2.0 || d == kForbidden; };
+  for (int i = 1; i <= n; ++i) {
+    if (i == n) {
+      fine.push_back(scaled(n - 1));
+      break;
+    }
+    if (i == n - 1) length = fine_count + (1LL - i) * b - 1;
+    const Point next = scaled(i), start = scaled(i - 1);
+    const double reach = distance(start, next);
+    fine.push_back(start);
+    long long count = 0;
+    for (long long j = (i - 1LL) * b + 1; j < (i - 1LL) * b + length; ++j) {
+      ++count;
+      const Point from = fine.back();
+      std::vector<Point> list;
+      auto lo = [](double c) { return static_cast<long>((c - kSpread) - 1.0); };
+      auto hi = [](double c) { return static_cast<long>((c + kSpread) + 1.0); };
+      for (long x = lo(from.x); x <= hi(from.x); ++x)
+        for (long y = lo(from.y); y <= hi(from.y); ++y)
+          for (long z = lo(from.z); z <= hi(from.z); ++z) {
+            if (x < 0 || y < 0 || z < 0) continue;
+            const Point p{static_cast<double>(x), static_cast<double>(y), static_cast<double>(z)};
+            if (distance(p, next) < reach) list.push_back(p);
+          }
+      bool placed = false;
+      for (std::uint64_t attempt = 1; !list.empty(); ++attempt) {
+        const Point p = list[rng.below(list.size())];
+        bool bad = false;
+        for (int m = 0; m < n && !bad; ++m) bad = rejected(distance(p, scaled(m)));
+        for (std::size_t f = 0; f + 1 < fine.size() && !bad; ++f) bad = rejected(distance(p, fine[f]));
+        const double link = distance(p, fine.back());
+        if (!bad) bad = rejected(link) || link > kSpread;
+        if (!bad) {
+          fine.push_back(p);
+          placed = true;
+          break;
+        }
+        if (attempt == 10 * list.size()) break;
+      }
+      if (!placed) {
+        const double r = static_cast<double>(length - count + 1);
+        fine.push_back({((next.x - from.x) / r) + from.x, ((next.y - from.y) / r) + from.y,
+                        ((next.z - from.z) / r) + from.z});
+      }
+    }
+  }
+  return fine;
+}
+
+TEST(ExpansionReference, EveryBeadAndDrawAsTheRulesGiveThem) {
+  const std::vector<Point> grown = expansion_fixture::random_coarse_chain(30, 9);
+  struct Case {
+    const char* name;
+    std::vector<Point> coarse;
+    double res, index;
+  } cases[] = {
+      {"grown chain, 0.01 Mb (whole scale 6)", grown, 0.01, 0.12},
+      {"grown chain, 0.03 Mb (scale 1.92)", grown, 0.03, 0.12},
+      {"grown chain, 0.1 Mb (scale 0.6: every bead falls back)", grown, 0.1, 0.12},
+      {"grown chain, 0.05 Mb, index 0.37", grown, 0.05, 0.37},
+      {"corner chain, 0.02 Mb, index 0.2", kCornerChain, 0.02, 0.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.coarse.size());
+    const int b = static_cast<int>(500000 / (c.res * 1000000));
+    const int fine_count = (n - 1) * b + 1;
+    auto model = make_model(c.coarse, fine_count, c.index, 23);
+    expand(*model, c.res);
+    Random rng(23);
+    const std::vector<Point> want = expand_by_the_rules(c.coarse, fine_count, c.res, c.index, rng);
+    ASSERT_EQ(model->fine_chain.size, static_cast<int>(want.size()));
+    for (int k = 0; k < model->fine_chain.size; ++k) {
+      const Point got = fine_bead(*model, k + 1);
+      const Point& w = want[static_cast<std::size_t>(k)];
+      ASSERT_TRUE(got.x == w.x && got.y == w.y && got.z == w.z) << "fine bead " << k + 1;
+    }
+    EXPECT_EQ(model->rng.draw(), rng.draw()) << "a different number of draws";
+  }
+}
+
+}  // namespace
