@@ -5,6 +5,7 @@
 // The spacing tests look only at nearby beads through spatial indexes.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ bool too_close_squared(double d2) {
   return too_close(std::sqrt(d2));
 }
 
+// Whether a link whose length squared is d2 is too short or longer than the
+// spread; as above, the square root is taken only where rounding could decide.
+bool bad_link_squared(double d2) {
+  if (too_close_squared(d2) || d2 > 10.0 * (1.0 + 1e-9)) return true;
+  return d2 >= 10.0 * (1.0 - 1e-9) && std::sqrt(d2) > kSpread;
+}
+
 class Expansion {
  public:
   Expansion(const Double_list& coarse, int coarse_count, double scale, Double_list& fine)
@@ -47,27 +55,33 @@ class Expansion {
 
   const node& scaled(int m) const { return scaled_[static_cast<std::size_t>(m)]; }
 
-  // A new segment begins: the columns kept for the last one no longer hold.
-  void start_segment() { ++segment_; }
-
   // Places one new bead after the last fine bead, heading for `next` at the
   // segment's distance `reach`; `steps` = r of the fallback. Returns true when
   // the bead came from the fallback.
   bool place(Random& rng, const node& next, double reach, int steps) {
     const node from = fine_.at(fine_.size - 1);
     collect(from, next, reach);
-    const std::size_t m = static_cast<std::size_t>(total_);
+    const std::size_t m = total_;
     if (m > 0) {
-      state_.assign(m, kUnknown);
+      // Candidates tested for this bead carry its stamp (fits) or the stamp
+      // plus one (rejected); any other value means not tested yet.
+      if (state_.size() < m) state_.resize(m, 0);
+      if (stamp_ > 0xFFFFFFF0u) {
+        std::fill(state_.begin(), state_.end(), 0u);
+        stamp_ = 0;
+      }
+      stamp_ += 2;
+      const std::uint32_t fits_mark = stamp_, rejected_mark = stamp_ + 1;
       std::size_t rejected = 0;
       const std::uint64_t limit = static_cast<std::uint64_t>(kDrawsPerCandidate) * m;
       for (std::uint64_t attempt = 1;; ++attempt) {
         const std::size_t k = static_cast<std::size_t>(rng.below(m));
-        if (state_[k] == kUnknown) {
-          state_[k] = fits(candidate(k)) ? kFits : kRejected;
-          if (state_[k] == kRejected) ++rejected;
+        std::uint32_t& state = state_[k];
+        if (state != fits_mark && state != rejected_mark) {
+          state = fits(candidate(k)) ? fits_mark : rejected_mark;
+          if (state == rejected_mark) ++rejected;
         }
-        if (state_[k] == kFits) {
+        if (state == fits_mark) {
           const node p = candidate(k);
           fine_.append_node(p.x, p.y, p.z);
           return false;
@@ -86,96 +100,153 @@ class Expansion {
   }
 
  private:
-  enum : unsigned char { kUnknown, kFits, kRejected };
-
-  struct Row {
-    double x, y;
-    long z0;           // first kept z
-    std::size_t before;  // candidates in earlier rows
+  // The candidate list is the points of the box around the last bead, x
+  // outermost and z innermost, that lie closer to the target than the reach.
+  // It is held as blocks of consecutive candidates: `rows` rows of `width`
+  // points each, z from z0 and y from y0, stepping to the next x after
+  // `rows_per_x` rows. Candidate k is found from the blocks' counts.
+  struct Block {
+    long x0, y0, z0;
+    std::uint32_t width, rows_per_x;
+    std::size_t before;  // candidates in earlier blocks
   };
 
-  // The kept z of one column (x, y) of the segment: the points closer to the
-  // target than the reach, which form one run [first, last] (empty when
-  // first > last) since the distance only grows away from the target's z.
-  // A column's run is the same for every bead of a segment, so it is found
-  // once a segment and kept in a small table of recent columns.
-  struct Column {
-    long x = 0, y = 0;
-    std::uint64_t segment = 0;  // 0: none yet
-    long first = 0, last = -1;
-  };
-  static constexpr int kColumnBits = 6;  // the table maps (x, y) by their low bits
-
-  const Column& column(long x, long y, const node& next, double reach) {
-    constexpr long kMask = (1L << kColumnBits) - 1;
-    Column& c = columns_[static_cast<std::size_t>((x & kMask) << kColumnBits | (y & kMask))];
-    if (c.segment == segment_ && c.x == x && c.y == y) return c;
-    c.x = x, c.y = y, c.segment = segment_;
-    const double surely_in = reach * reach * (1.0 - 1e-9), surely_out = reach * reach * (1.0 + 1e-9);
-    const double dx = static_cast<double>(x) - next.x, dx2 = dx * dx;
-    const double dy = static_cast<double>(y) - next.y, dxy = dx2 + dy * dy;
-    auto kept = [&](long z) {
-      const double dz = static_cast<double>(z) - next.z;
-      const double d2 = dxy + dz * dz;
-      if (d2 < surely_in) return true;  // the square root decides only near the edge
+  // Whether a point at squared distance d2 (summed as the distance is) from
+  // the target is closer than the reach; the square root decides only near
+  // the edge. It only grows with d2, and d2 only grows with each axis's
+  // distance, so along any line of the box the kept points form one run.
+  struct Reach {
+    double reach, surely_in, surely_out;
+    explicit Reach(double r) : reach(r), surely_in(r * r * (1.0 - 1e-9)), surely_out(r * r * (1.0 + 1e-9)) {}
+    bool kept(double d2) const {
+      if (d2 < surely_in) return true;
       if (d2 > surely_out) return false;
       return std::sqrt(d2) < reach;
-    };
-    c.first = 0, c.last = -1;
-    if (!(dxy <= surely_out)) return c;
-    // The nearest point to the target's z is kept if any is.
-    long nearest = static_cast<long>(std::floor(next.z));
-    if (!kept(nearest)) {
-      if (!kept(nearest + 1)) return c;
-      ++nearest;
     }
-    // The ends, from the chord's length (a little long, as surely_out is),
-    // set right by the test itself.
-    const double half = std::sqrt(surely_out - dxy);
-    long first = std::min(static_cast<long>(std::floor(next.z - half)), nearest);
-    long last = std::max(static_cast<long>(std::ceil(next.z + half)), nearest);
-    while (!kept(first)) ++first;
-    while (kept(first - 1)) --first;
-    while (!kept(last)) --last;
-    while (kept(last + 1)) ++last;
-    c.first = first, c.last = last;
-    return c;
+    // Half the chord at squared distance d2 from the centre: a guess of the
+    // run's ends, which the tests themselves then set right.
+    double half_chord(double d2) const { return std::sqrt(std::max(0.0, surely_out - d2)); }
+  };
+
+  // One axis of the box, relative to the target's coordinate c.
+  struct Span {
+    long low, high;
+    long nearest;         // the point of [low, high] nearest c
+    double near2, far2;   // the least and the greatest squared distance over the span
+    double c;
+    Span(long lo, long hi, double centre) : low(lo), high(hi), c(centre) {
+      const long f = std::clamp(static_cast<long>(std::floor(centre)), low, high);
+      const long g = std::min(f + 1, high);
+      const double df = static_cast<double>(f) - centre, dg = static_cast<double>(g) - centre;
+      nearest = dg * dg < df * df ? g : f;
+      const double dn = static_cast<double>(nearest) - centre;
+      near2 = dn * dn;
+      const double dl = static_cast<double>(low) - centre, dh = static_cast<double>(high) - centre;
+      far2 = std::max(dl * dl, dh * dh);
+    }
+    double square(long v) const {
+      const double d = static_cast<double>(v) - c;
+      return d * d;
+    }
+    long count() const { return high - low + 1; }
+  };
+
+  // The least v of [low, to] where kept(v) holds, kept being false then
+  // true over that range and true at `to`; walks from the guess.
+  template <class Kept>
+  static long first_kept(long low, long to, double guess, Kept kept) {
+    long v = std::clamp(static_cast<long>(std::ceil(guess)), low, to);
+    if (kept(v)) {
+      while (v > low && kept(v - 1)) --v;
+    } else {
+      do ++v;
+      while (!kept(v));
+    }
+    return v;
+  }
+  // The greatest v of [from, high] where kept(v) holds, kept being true
+  // then false and true at `from`.
+  template <class Kept>
+  static long last_kept(long from, long high, double guess, Kept kept) {
+    long v = std::clamp(static_cast<long>(std::floor(guess)), from, high);
+    if (kept(v)) {
+      while (v < high && kept(v + 1)) ++v;
+    } else {
+      do --v;
+      while (!kept(v));
+    }
+    return v;
   }
 
-  // The candidate list, held as its rows: for each (x, y) of the box the
-  // part of the column's run within the box. Candidate k is found from the
-  // rows' counts.
-  void collect(const node& from, const node& next, double reach) {
-    row_count_ = 0;
+  void add_block(long x, long y0, long z0, long width, long rows, long rows_per_x) {
+    blocks_.push_back(Block{x, y0, z0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows_per_x), total_});
+    total_ += static_cast<std::size_t>(width * rows);
+  }
+
+  // The kept run of one row (x, y) within the z span, known not to be empty.
+  void add_row(long x, long y, double dxy, const Span& z, const Reach& reach) {
+    auto kept = [&](long v) { return reach.kept(dxy + z.square(v)); };
+    const double half = reach.half_chord(dxy);
+    const long first = first_kept(z.low, z.nearest, z.c - half, kept);
+    const long last = last_kept(z.nearest, z.high, z.c + half, kept);
+    add_block(x, y, first, last - first + 1, 1, 1);
+  }
+
+  void collect(const node& from, const node& next, double reach_of_segment) {
+    blocks_.clear();
     total_ = 0;
-    auto low = [](double c) { return static_cast<long>((c - kSpread) - 1.0); };
+    auto low = [](double c) { return std::max(0L, static_cast<long>((c - kSpread) - 1.0)); };
     auto high = [](double c) { return static_cast<long>((c + kSpread) + 1.0); };
-    const long z_low = std::max(0L, low(from.z)), z_high = high(from.z);
-    if (z_low > z_high) return;
-    for (long x = std::max(0L, low(from.x)); x <= high(from.x); ++x) {
-      const double px = static_cast<double>(x);
-      for (long y = std::max(0L, low(from.y)); y <= high(from.y); ++y) {
-        const Column& c = column(x, y, next, reach);
-        const long first = std::max(c.first, z_low), last = std::min(c.last, z_high);
-        if (first > last) continue;
-        if (row_count_ == rows_.size()) rows_.resize(rows_.size() * 2);
-        rows_[row_count_++] = Row{px, static_cast<double>(y), first, total_};
-        total_ += static_cast<std::size_t>(last - first + 1);
+    const Span xs(low(from.x), high(from.x), next.x), ys(low(from.y), high(from.y), next.y),
+        zs(low(from.z), high(from.z), next.z);
+    if (xs.low > xs.high || ys.low > ys.high || zs.low > zs.high) return;
+    const Reach reach(reach_of_segment);
+    // The whole box, when its farthest corner is kept.
+    if (reach.kept((xs.far2 + ys.far2) + zs.far2)) {
+      add_block(xs.low, ys.low, zs.low, zs.count(), xs.count() * ys.count(), ys.count());
+      return;
+    }
+    // Otherwise x by x: in each x the rows that hold a candidate form one run
+    // around the nearest y, and within it the rows that hold the whole z span
+    // another; only the rows between the two are tested point by point.
+    for (long x = xs.low; x <= xs.high; ++x) {
+      const double dx2 = xs.square(x);
+      auto dxy = [&](long y) { return dx2 + ys.square(y); };
+      auto some = [&](long y) { return reach.kept(dxy(y) + zs.near2); };
+      auto whole = [&](long y) { return reach.kept(dxy(y) + zs.far2); };
+      if (!some(ys.nearest)) continue;
+      const double some_half = reach.half_chord(dx2 + zs.near2);
+      const long some_first = first_kept(ys.low, ys.nearest, ys.c - some_half, some);
+      const long some_last = last_kept(ys.nearest, ys.high, ys.c + some_half, some);
+      if (!whole(ys.nearest)) {
+        for (long y = some_first; y <= some_last; ++y) add_row(x, y, dxy(y), zs, reach);
+        continue;
       }
+      const double whole_half = reach.half_chord(dx2 + zs.far2);
+      const long whole_first = first_kept(some_first, ys.nearest, ys.c - whole_half, whole);
+      const long whole_last = last_kept(ys.nearest, some_last, ys.c + whole_half, whole);
+      for (long y = some_first; y < whole_first; ++y) add_row(x, y, dxy(y), zs, reach);
+      const long rows = whole_last - whole_first + 1;
+      add_block(x, whole_first, zs.low, zs.count(), rows, rows);
+      for (long y = whole_last + 1; y <= some_last; ++y) add_row(x, y, dxy(y), zs, reach);
     }
   }
 
   node candidate(std::size_t k) const {
-    // The last row that starts at or before k, by a search without branches
-    // on the data (the draws make its outcome unpredictable).
-    std::size_t first = 0, length = row_count_;
+    // The last block that starts at or before k, by a search without
+    // branches on the data (the draws make its outcome unpredictable).
+    std::size_t first = 0, length = blocks_.size();
     while (length > 1) {
       const std::size_t half = length / 2;
-      first = rows_[first + half].before <= k ? first + half : first;
+      first = blocks_[first + half].before <= k ? first + half : first;
       length -= half;
     }
-    const Row& row = rows_[first];
-    return node{row.x, row.y, static_cast<double>(row.z0 + static_cast<long>(k - row.before))};
+    const Block& b = blocks_[first];
+    // At most a thousand candidates: 32-bit division is enough, and quicker.
+    const auto q = static_cast<std::uint32_t>(k - b.before);
+    const std::uint32_t row = q / b.width;
+    return node{static_cast<double>(b.x0 + row / b.rows_per_x), static_cast<double>(b.y0 + row % b.rows_per_x),
+                static_cast<double>(b.z0 + q % b.width)};
   }
 
   // The three spacing rules; a point fails when any of them fails, so they
@@ -184,8 +255,10 @@ class Expansion {
   bool fits(const node& p) const {
     const int last_index = fine_.size - 1;
     const node& last = fine_.at(last_index);
-    const double d_last = distance(p.x, p.y, p.z, last.x, last.y, last.z);
-    if (too_close(d_last) || d_last > kSpread) return false;
+    {
+      const double dx = p.x - last.x, dy = p.y - last.y, dz = p.z - last.z;
+      if (bad_link_squared((dx * dx + dy * dy) + dz * dz)) return false;
+    }
     for (int k = last_index - 1; k >= 0 && k >= last_index - kRecent; --k) {
       const node& f = fine_.at(k);
       const double dx = p.x - f.x, dy = p.y - f.y, dz = p.z - f.z;
@@ -211,12 +284,10 @@ class Expansion {
   Double_list& fine_;
   std::vector<node> scaled_;
   SpatialIndex scaled_index_;
-  std::vector<Row> rows_ = std::vector<Row>(128);
-  std::size_t row_count_ = 0;
+  std::vector<Block> blocks_;
   std::size_t total_ = 0;
-  std::vector<Column> columns_ = std::vector<Column>(std::size_t{1} << (2 * kColumnBits));
-  std::uint64_t segment_ = 0;
-  std::vector<unsigned char> state_;
+  std::vector<std::uint32_t> state_;
+  std::uint32_t stamp_ = 0;
 };
 
 }  // namespace
@@ -241,7 +312,6 @@ int Simulation::expand_list(double res) {
     const node& next = expansion.scaled(i);
     const double reach = distance(start.x, start.y, start.z, next.x, next.y, next.z);
     fine_chain.append_node(start.x, start.y, start.z);
-    expansion.start_segment();
     long long count = 0;
     const long long first = static_cast<long long>(i - 1) * b + 1;
     for (long long j = first; j < first - 1 + length; ++j) {
