@@ -19,11 +19,10 @@ namespace {
 constexpr double kSpread = 3.1622776601683795;  // sqrt 10: reach of a new bead, and its longest link
 constexpr int kDrawsPerCandidate = 10;
 constexpr int kRecent = 12;  // beads before the last one tried first by the spacing tests
-
-double distance(double ax, double ay, double az, double bx, double by, double bz) {
-  double dx = ax - bx, dy = ay - by, dz = az - bz;
-  return std::sqrt((dx * dx + dy * dy) + dz * dz);
-}
+// Bounds of the whole-number candidate search: coordinates whose squares add
+// up exactly, and a reach squared small enough that D (1 - 1e-9) > D - 1.
+constexpr double kGridLimit = 16777216.0;  // 2^24
+constexpr double kWholeReachLimit = 1e8;
 
 bool too_close(double d) { return d < kMinDistance || d == kForbiddenDistance; }
 
@@ -55,12 +54,27 @@ class Expansion {
 
   const node& scaled(int m) const { return scaled_[static_cast<std::size_t>(m)]; }
 
-  // Places one new bead after the last fine bead, heading for `next` at the
-  // segment's distance `reach`; `steps` = r of the fallback. Returns true when
-  // the bead came from the fallback.
-  bool place(Random& rng, const node& next, double reach, int steps) {
+  // A segment: its target, the distance from its start to the target, and,
+  // when both lie on the lattice, that distance squared less one (else -1).
+  struct Segment {
+    node next;
+    double reach;
+    double whole_limit;
+  };
+  static Segment segment(const node& start, const node& next) {
+    const double dx = start.x - next.x, dy = start.y - next.y, dz = start.z - next.z;
+    const double d2 = (dx * dx + dy * dy) + dz * dz;
+    const bool whole = on_grid(start) && on_grid(next) && d2 < kWholeReachLimit;
+    return Segment{next, std::sqrt(d2), whole ? d2 - 1.0 : -1.0};
+  }
+
+  // Places one new bead after the last fine bead, heading for the segment's
+  // target; `steps` = r of the fallback. Returns true when the bead came from
+  // the fallback.
+  bool place(Random& rng, const Segment& segment, int steps) {
+    const node& next = segment.next;
     const node from = fine_.at(fine_.size - 1);
-    collect(from, next, reach);
+    collect(from, segment);
     const std::size_t m = total_;
     if (m > 0) {
       // Candidates tested for this bead carry its stamp (fits) or the stamp
@@ -192,7 +206,50 @@ class Expansion {
     add_block(x, y, first, last - first + 1, 1, 1);
   }
 
-  void collect(const node& from, const node& next, double reach_of_segment) {
+  // With the last bead, the target and the reach's square D all whole
+  // numbers, every squared distance is a whole number d2 and a point is kept
+  // exactly when d2 <= D - 1: the runs' ends follow from integer square roots.
+  static bool on_grid(const node& p) {
+    auto whole = [](double v) { return std::fabs(v) <= kGridLimit && v == std::floor(v); };
+    return whole(p.x) && whole(p.y) && whole(p.z);
+  }
+  // The greatest whole h with h * h <= v, for a whole v >= 0 below 2^52.
+  static double root_floor(double v) { return std::floor(std::sqrt(v)); }
+
+  void collect_on_grid(const Span& xs, const Span& ys, const Span& zs, double limit) {
+    for (long x = xs.low; x <= xs.high; ++x) {
+      const double rest = limit - xs.square(x);
+      const double some2 = rest - zs.near2;
+      if (some2 < 0.0) continue;
+      const double some_half = root_floor(some2);
+      const long some_first = std::max(ys.low, static_cast<long>(ys.c - some_half));
+      const long some_last = std::min(ys.high, static_cast<long>(ys.c + some_half));
+      if (some_first > some_last) continue;
+      auto add = [&](long y) {
+        const double half = root_floor(rest - ys.square(y));
+        const long first = std::max(zs.low, static_cast<long>(zs.c - half));
+        const long last = std::min(zs.high, static_cast<long>(zs.c + half));
+        add_block(x, y, first, last - first + 1, 1, 1);
+      };
+      const double whole2 = rest - zs.far2;
+      long whole_first = some_last + 1, whole_last = some_last;  // none
+      if (whole2 >= 0.0) {
+        const double whole_half = root_floor(whole2);
+        whole_first = std::max(ys.low, static_cast<long>(ys.c - whole_half));
+        whole_last = std::min(ys.high, static_cast<long>(ys.c + whole_half));
+        if (whole_first > whole_last) whole_first = some_last + 1, whole_last = some_last;
+      }
+      for (long y = some_first; y < whole_first; ++y) add(y);
+      if (whole_first <= whole_last) {
+        const long rows = whole_last - whole_first + 1;
+        add_block(x, whole_first, zs.low, zs.count(), rows, rows);
+      }
+      for (long y = whole_last + 1; y <= some_last; ++y) add(y);
+    }
+  }
+
+  void collect(const node& from, const Segment& segment) {
+    const node& next = segment.next;
     blocks_.clear();
     total_ = 0;
     auto low = [](double c) { return std::max(0L, static_cast<long>((c - kSpread) - 1.0)); };
@@ -200,10 +257,14 @@ class Expansion {
     const Span xs(low(from.x), high(from.x), next.x), ys(low(from.y), high(from.y), next.y),
         zs(low(from.z), high(from.z), next.z);
     if (xs.low > xs.high || ys.low > ys.high || zs.low > zs.high) return;
-    const Reach reach(reach_of_segment);
+    const Reach reach(segment.reach);
     // The whole box, when its farthest corner is kept.
     if (reach.kept((xs.far2 + ys.far2) + zs.far2)) {
       add_block(xs.low, ys.low, zs.low, zs.count(), xs.count() * ys.count(), ys.count());
+      return;
+    }
+    if (segment.whole_limit >= 0.0 && on_grid(from)) {
+      collect_on_grid(xs, ys, zs, segment.whole_limit);
       return;
     }
     // Otherwise x by x: in each x the rows that hold a candidate form one run
@@ -310,13 +371,13 @@ int Simulation::expand_list(double res) {
     if (i == bead_count - 1) length = fine_bead_count + (1LL - i) * b - 1;
     const node& start = expansion.scaled(i - 1);
     const node& next = expansion.scaled(i);
-    const double reach = distance(start.x, start.y, start.z, next.x, next.y, next.z);
+    const auto segment = Expansion::segment(start, next);
     fine_chain.append_node(start.x, start.y, start.z);
     long long count = 0;
     const long long first = static_cast<long long>(i - 1) * b + 1;
     for (long long j = first; j < first - 1 + length; ++j) {
       ++count;
-      if (expansion.place(rng, next, reach, static_cast<int>(length - count + 1))) ++fallbacks;
+      if (expansion.place(rng, segment, static_cast<int>(length - count + 1))) ++fallbacks;
     }
   }
 
