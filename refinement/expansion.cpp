@@ -210,11 +210,11 @@ class Expansion {
   // numbers, every squared distance is a whole number d2 and a point is kept
   // exactly when d2 <= D - 1: the runs' ends follow from integer square roots.
   static bool on_grid(const node& p) {
-    auto whole = [](double v) { return std::fabs(v) <= kGridLimit && v == std::floor(v); };
+    auto whole = [](double v) { return std::fabs(v) <= kGridLimit && v == static_cast<double>(static_cast<long>(v)); };
     return whole(p.x) && whole(p.y) && whole(p.z);
   }
   // The greatest whole h with h * h <= v, for a whole v >= 0 below 2^52.
-  static double root_floor(double v) { return std::floor(std::sqrt(v)); }
+  static double root_floor(double v) { return static_cast<double>(static_cast<long>(std::sqrt(v))); }
 
   void collect_on_grid(const Span& xs, const Span& ys, const Span& zs, double limit) {
     for (long x = xs.low; x <= xs.high; ++x) {
