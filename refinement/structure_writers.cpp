@@ -1,6 +1,7 @@
 // The structure writers: the coordinate list file of a single-stage run, the
 // fine-structure file of a two-stage run and the PDB-style listing on
 // standard output. Every write error after a successful open is detected.
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -73,16 +74,20 @@ bool Simulation::print_fine_structure(const std::string& path, bool* opened) {
   *opened = file.open(path);
   if (!*opened) return false;
   std::string& out = file.buffer();
+  // Each line is put together in a small buffer and appended whole.
+  constexpr int kLineMax = 24 + 8 + 3 * (kRealTextMax + 1);
+  char line[kLineMax];
   for (int k = 0; k < fine_chain.size; ++k) {
-    const double position = static_cast<double>(k + 1);
-    append_int(out, k);
-    out += "        ";
-    append_real(out, fine_chain.get_x_value(position));
-    out.push_back(' ');
-    append_real(out, fine_chain.get_y_value(position));
-    out.push_back(' ');
-    append_real(out, fine_chain.get_z_value(position));
-    out.push_back('\n');
+    const node& bead = fine_chain.at(k);
+    char* end = std::to_chars(line, line + 24, k).ptr;
+    for (int blank = 0; blank < 8; ++blank) *end++ = ' ';
+    end += format_real(bead.x, end);
+    *end++ = ' ';
+    end += format_real(bead.y, end);
+    *end++ = ' ';
+    end += format_real(bead.z, end);
+    *end++ = '\n';
+    out.append(line, static_cast<std::size_t>(end - line));
     file.flush_if_large();
   }
   return file.finish();
