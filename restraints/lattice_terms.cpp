@@ -85,7 +85,7 @@ __attribute__((target("avx2"))) inline void add_groups_256(const LatticeCell* ce
   constexpr int kGroup = SpatialIndex::kPackedGroup;
   const __m256i pairs = _mm256_set1_epi16(1);
   const __m256i past = _mm256_set1_epi32(257);
-  alignas(32) std::int32_t index[2][8];
+  alignas(32) std::uint32_t index[2][8];  // unsigned: no widening before each read
   alignas(32) std::uint32_t own_group[kGroup];
   for (int i = 0; i < n; ++i) {
     const LatticeCell& cell = cells[picked[i] >> kCellShift];
