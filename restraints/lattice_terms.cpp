@@ -140,6 +140,9 @@ __attribute__((target("avx2,popcnt"))) void add_cells_256(const LatticeCell* cel
       }
       // SpatialIndex::box_meets for four boxes.
       const __m256i boxes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cell.boxes + g));
+      // The run's offsets (two cache lines), fetched ahead of the summing.
+      __builtin_prefetch(cell.packed + g * kGroup);
+      __builtin_prefetch(cell.packed + g * kGroup + 2 * kGroup);
       const __m256i bits = _mm256_and_si256(_mm256_sub_epi64(reach, boxes), sixty_four);
       const int meets = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(bits, sixty_four)));
       // The groups that meet, in order, written without a branch on each.
