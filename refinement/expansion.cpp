@@ -4,6 +4,7 @@
 // the segment's end, or put on the straight line toward it when none fits.
 // The spacing tests look only at nearby beads through spatial indexes.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -193,7 +194,7 @@ class Expansion {
   }
 
   void add_block(long x, long y0, long z0, long width, long rows, long rows_per_x) {
-    blocks_.push_back(Block{x, y0, z0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows_per_x), total_});
+    blocks_[block_count_++] = Block{x, y0, z0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows_per_x), total_};
     total_ += static_cast<std::size_t>(width * rows);
   }
 
@@ -250,7 +251,7 @@ class Expansion {
 
   void collect(const node& from, const Segment& segment) {
     const node& next = segment.next;
-    blocks_.clear();
+    block_count_ = 0;
     total_ = 0;
     auto low = [](double c) { return std::max(0L, static_cast<long>((c - kSpread) - 1.0)); };
     auto high = [](double c) { return static_cast<long>((c + kSpread) + 1.0); };
@@ -296,7 +297,7 @@ class Expansion {
   node candidate(std::size_t k) const {
     // The last block that starts at or before k, by a search without
     // branches on the data (the draws make its outcome unpredictable).
-    std::size_t first = 0, length = blocks_.size();
+    std::size_t first = 0, length = block_count_;
     while (length > 1) {
       const std::size_t half = length / 2;
       first = blocks_[first + half].before <= k ? first + half : first;
@@ -332,8 +333,9 @@ class Expansion {
     auto test = [&](const SpatialIndex::Point* q, const SpatialIndex::Point* end) {
       for (; ok && q != end; ++q) {
         const double dx = p.x - q->x, dy = p.y - q->y, dz = p.z - q->z;
-        if (std::fabs(dx) > r || std::fabs(dy) > r || std::fabs(dz) > r) continue;
-        if (too_close_squared((dx * dx + dy * dy) + dz * dz)) ok = false;
+        // One branch on the box test (most beads of a cell lie outside it).
+        const bool near = !(std::fabs(dx) > r) & !(std::fabs(dy) > r) & !(std::fabs(dz) > r);
+        if (near && too_close_squared((dx * dx + dy * dy) + dz * dz)) ok = false;
       }
     };
     scaled_index_.for_each_cell_near(p.x, p.y, p.z, p.x, p.y, p.z, r, test);
@@ -345,7 +347,10 @@ class Expansion {
   Double_list& fine_;
   std::vector<node> scaled_;
   SpatialIndex scaled_index_;
-  std::vector<Block> blocks_;
+  // A box is at most ten points a side: per x at most ten rows, each a
+  // block, or fewer rows and one block of whole rows.
+  std::array<Block, 10 * 11> blocks_;
+  std::size_t block_count_ = 0;
   std::size_t total_ = 0;
   std::vector<std::uint32_t> state_;
   std::uint32_t stamp_ = 0;
