@@ -187,6 +187,24 @@ class SpatialIndex {
     }
   }
 
+  // Calls visit(begin, end) with the beads of every cell that the cube of
+  // half side `radius` (below the cell edge) around (x, y, z) overlaps: at
+  // most eight cells, each looked up directly. For the short spacing tests.
+  template <class VisitCell>
+  void for_each_cell_around(double x, double y, double z, double radius, VisitCell&& visit) const {
+    const long cx0 = cell_of(x - radius), cx1 = cell_of(x + radius);
+    const long cy0 = cell_of(y - radius), cy1 = cell_of(y + radius);
+    const long cz0 = cell_of(z - radius), cz1 = cell_of(z + radius);
+    for (long cx = cx0; cx <= cx1; ++cx)
+      for (long cy = cy0; cy <= cy1; ++cy)
+        for (long cz = cz0; cz <= cz1; ++cz) {
+          const int cell = find(cx, cy, cz);
+          if (cell < 0) continue;
+          const std::vector<Point>& points = cells_[static_cast<std::size_t>(cell)];
+          visit(points.data(), points.data() + points.size());
+        }
+  }
+
   // Calls visit(point) for every bead of every cell that lies within
   // `radius` of the box [lo_x, hi_x] x [lo_y, hi_y] x [lo_z, hi_z]: a superset
   // of the beads within `radius` of the box.

@@ -338,9 +338,9 @@ class Expansion {
         if (near && too_close_squared((dx * dx + dy * dy) + dz * dz)) ok = false;
       }
     };
-    scaled_index_.for_each_cell_near(p.x, p.y, p.z, p.x, p.y, p.z, r, test);
+    scaled_index_.for_each_cell_around(p.x, p.y, p.z, r, test);
     if (!ok) return false;
-    fine_.index().for_each_cell_near(p.x, p.y, p.z, p.x, p.y, p.z, r, test);
+    fine_.index().for_each_cell_around(p.x, p.y, p.z, r, test);
     return ok;
   }
 

@@ -86,6 +86,23 @@ void check_query(const SpatialIndex& index, const std::vector<Point3>& truth, co
   }
 }
 
+// The short cube query: every bead within `radius` on each axis of c is
+// visited once (others of the same cells may be too).
+void check_around(const SpatialIndex& index, const std::vector<Point3>& truth, const Point3& c, double radius) {
+  std::vector<int> visits(truth.size(), 0);
+  index.for_each_cell_around(c[0], c[1], c[2], radius, [&](const SpatialIndex::Point* q, const SpatialIndex::Point* end) {
+    for (; q != end; ++q) ++visits[static_cast<std::size_t>(q->id)];
+  });
+  for (std::size_t id = 0; id < truth.size(); ++id) {
+    EXPECT_LE(visits[id], 1) << "bead " << id << " visited twice";
+    bool near = true;
+    for (int a = 0; a < 3; ++a) near = near && std::fabs(truth[id][a] - c[a]) <= radius;
+    if (near) {
+      EXPECT_EQ(visits[id], 1) << "bead " << id << " missed";
+    }
+  }
+}
+
 // A random coordinate from one of several regimes.
 double random_coordinate(std::mt19937_64& rng) {
   std::uniform_int_distribution<int> regime(0, 5);
@@ -122,6 +139,7 @@ TEST(SpatialIndex, BoxQueriesFindEveryBeadInTheBoxAfterInsertsAndMoves) {
       Point3 c = truth.empty() || q % 3 == 2 ? random_point() : truth[rng() % truth.size()];
       if (q % 3 == 1) c[0] += 15.5;
       check_query(index, truth, box_around(c, rng));
+      check_around(index, truth, c, q % 2 == 0 ? 3.33 : 15.9);
     }
   };
   // Enough beads in distinct cells for the cell table to grow several times.
