@@ -241,31 +241,38 @@ int SpatialIndex::lattice_cells_near(const int a[3], const int b[3], int radius,
     }
   }
   // The cells in order; a place without a cell, or a cell without lattice
-  // points, is written and then passed over (without a branch on it).
+  // points, is written and then passed over (without a branch on it). Most
+  // moves have two cells on every axis: that case runs with fixed counts.
   int found = 0;
   bool mixed = false;
-  for (int i = 0; i < axes[0].n; ++i)
-    for (int j = 0; j < axes[1].n; ++j) {
-      const int* row = grid_.data() + ((axes[0].first + i) * extent_[1] + axes[1].first + j) * extent_[2] + axes[2].first;
-      const std::uint32_t at_xy = axes[0].at[i] | axes[1].at[j], to_xy = axes[0].to[i] | axes[1].to[j];
-      const std::uint64_t reach_xy = axes[0].reach[i] | axes[1].reach[j];
-      for (int k = 0; k < axes[2].n; ++k) {
-        const int cell = row[k];
-        const Head& head = heads_[static_cast<std::size_t>(cell < 0 ? 0 : cell)];
-        const bool exists = cell >= 0;
-        const bool used = exists & (head.lattice_points > 0);
-        mixed |= exists & (head.lattice_points != head.points);
-        LatticeCell& view = out[found];
-        view.packed = head.packed;
-        __builtin_prefetch(head.packed);
-        view.boxes = head.boxes;
-        view.groups = head.groups;
-        view.at = at_xy | axes[2].at[k];
-        view.to = to_xy | axes[2].to[k];
-        view.reach = reach_xy | axes[2].reach[k];
-        found += used;
+  const long row_step = extent_[1] * extent_[2], column_step = extent_[2];
+  const int* corner = grid_.data() + (axes[0].first * extent_[1] + axes[1].first) * extent_[2] + axes[2].first;
+  auto fill = [&](int nx, int ny, int nz) {
+    for (int i = 0; i < nx; ++i)
+      for (int j = 0; j < ny; ++j) {
+        const int* row = corner + i * row_step + j * column_step;
+        const std::uint32_t at_xy = axes[0].at[i] | axes[1].at[j], to_xy = axes[0].to[i] | axes[1].to[j];
+        const std::uint64_t reach_xy = axes[0].reach[i] | axes[1].reach[j];
+        for (int k = 0; k < nz; ++k) {
+          const int cell = row[k];
+          const Head& head = heads_[static_cast<std::size_t>(cell < 0 ? 0 : cell)];
+          const bool exists = cell >= 0;
+          const bool used = exists & (head.lattice_points > 0);
+          mixed |= exists & (head.lattice_points != head.points);
+          LatticeCell& view = out[found];
+          view.packed = head.packed;
+          __builtin_prefetch(head.packed);
+          view.boxes = head.boxes;
+          view.groups = head.groups;
+          view.at = at_xy | axes[2].at[k];
+          view.to = to_xy | axes[2].to[k];
+          view.reach = reach_xy | axes[2].reach[k];
+          found += used;
+        }
       }
-    }
+  };
+  if (axes[0].n == 2 && axes[1].n == 2 && axes[2].n == 2) fill(2, 2, 2);
+  else fill(axes[0].n, axes[1].n, axes[2].n);
   if (mixed) return -1;
   return found;
 }
