@@ -76,51 +76,71 @@ constexpr std::array<Lanes, 16> kLanesOf = [] {
 
 // A picked group: its cell's number (high 16 bits) and its own (low 16).
 constexpr int kCellShift = 16;
+constexpr int kMaxPicked = 128;  // groups picked out before they are summed
+
+// For each 8-bit mask, the places of its set bits in order (the rest 0), as
+// bytes: the permutation that packs the marked lanes of eight.
+constexpr std::array<std::uint64_t, 256> kPackOf = [] {
+  std::array<std::uint64_t, 256> pack{};
+  for (int mask = 0; mask < 256; ++mask) {
+    int k = 0;
+    for (int lane = 0; lane < 8; ++lane)
+      if (mask >> lane & 1) pack[static_cast<std::size_t>(mask)] |= static_cast<std::uint64_t>(lane) << (8 * k++);
+  }
+  return pack;
+}();
 
 // Adds the `n` picked groups (group pointers and their cells' places) to the
-// running sums.
-__attribute__((target("avx2"))) inline void add_groups_256(const LatticeCell* cells, const std::int32_t* picked, int n,
-                                                           const std::uint32_t* own, const double* table, __m128d& even,
-                                                           __m128d& odd) {
+// running sums. The terms of a group's beads are found eight at a time; only
+// the beads within the cut-off of either place are kept, as the pair of
+// their table places (at, to) in one number, and their terms are then read
+// and added in one straight run.
+__attribute__((target("avx2,popcnt"))) inline void add_groups_256(const LatticeCell* cells, const std::int32_t* picked,
+                                                                  int n, const std::uint32_t* own, const double* table,
+                                                                  __m128d& even, __m128d& odd) {
   constexpr int kGroup = SpatialIndex::kPackedGroup;
   const __m256i pairs = _mm256_set1_epi16(1);
   const __m256i past = _mm256_set1_epi32(257);
-  alignas(32) std::uint32_t index[2][8];  // unsigned: no widening before each read
-  alignas(32) std::uint32_t own_group[kGroup];
+  std::uint32_t kept[kMaxPicked * kGroup + kGroup];  // (at | to << 16) of the beads within the cut-off
+  int count = 0;
   for (int i = 0; i < n; ++i) {
     const LatticeCell& cell = cells[picked[i] >> kCellShift];
     const std::uint32_t* group = cell.packed + (picked[i] & ((1 << kCellShift) - 1)) * kGroup;
+    // The bead itself, when it is in this group, is not kept.
     const std::uintptr_t own_lane = (reinterpret_cast<std::uintptr_t>(own) - reinterpret_cast<std::uintptr_t>(group)) /
                                     sizeof(std::uint32_t);
-    if (own_lane < static_cast<std::uintptr_t>(kGroup)) {
-      for (int k = 0; k < kGroup; ++k) own_group[k] = group[k];
-      own_group[own_lane] = SpatialIndex::kFarPacked;
-      group = own_group;
-    }
+    const unsigned own_bit = own_lane < static_cast<std::uintptr_t>(kGroup) ? 1u << own_lane : 0u;
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(index[0]), capped_squares(v, cell.at, pairs, past));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(index[1]), capped_squares(v, cell.to, pairs, past));
-    for (int k = 0; k < 8; k += 2) {
-      even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + index[0][k]), table + index[1][k]));
-      odd = _mm_add_pd(odd, _mm_loadh_pd(_mm_load_sd(table + index[0][k + 1]), table + index[1][k + 1]));
-    }
+    const __m256i at = capped_squares(v, cell.at, pairs, past), to = capped_squares(v, cell.to, pairs, past);
+    const __m256i near = _mm256_or_si256(_mm256_cmpgt_epi32(past, at), _mm256_cmpgt_epi32(past, to));
+    const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(near))) & ~own_bit;
+    const __m256i order = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kPackOf[mask])));
+    const __m256i both = _mm256_or_si256(at, _mm256_slli_epi32(to, 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept + count), _mm256_permutevar8x32_epi32(both, order));
+    count += std::popcount(mask);
   }
+  int k = 0;
+  for (; k + 2 <= count; k += 2) {
+    even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + (kept[k] & 0xFFFF)), table + (kept[k] >> 16)));
+    odd = _mm_add_pd(odd, _mm_loadh_pd(_mm_load_sd(table + (kept[k + 1] & 0xFFFF)), table + (kept[k + 1] >> 16)));
+  }
+  if (k < count) even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + (kept[k] & 0xFFFF)), table + (kept[k] >> 16)));
 }
 
-// Eight beads at a time: one 256-bit load holds their offsets; the sixteen
-// squared distances go through memory to plain table reads (on common
-// processors these are faster than gathers). The groups whose box meets the
-// reach are picked out first, four box tests at a time and without a branch
-// on each, then summed in the order of the cells and their groups.
-// The filling of a group looks up entry 257 (0), which leaves the sums as
-// they are; so does the bead left out, set to the same far offsets in a
-// copy of its group.
+// Eight beads at a time: one 256-bit load holds their offsets and gives
+// their sixteen squared distances. The groups whose box meets the reach are
+// picked out first, four box tests at a time and without a branch on each;
+// of their beads only those within the cut-off of either place are kept
+// (the filling of a group and the bead left out never are), and their terms
+// are read from the table (plain reads: on common processors faster than
+// gathers) in the order of the cells, their groups and their beads. Every
+// term passed over is exactly 0.
 __attribute__((target("avx2,popcnt"))) void add_cells_256(const LatticeCell* cells, int count,
                                                           const std::uint32_t* own, const double* table,
                                                           double sums[2][2]) {
   constexpr int kGroup = SpatialIndex::kPackedGroup;
   static_assert(kGroup == 8, "one 256-bit load holds a group");
-  constexpr int kChunk = 128;  // groups picked out before they are summed
+  constexpr int kChunk = kMaxPicked;  // groups picked out before they are summed
   __m128d even = _mm_loadu_pd(sums[0]), odd = _mm_loadu_pd(sums[1]);  // (at, to) each
   alignas(16) std::int32_t picked[kChunk];  // see kCellShift
 
