@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void SpatialIndex::clear() {
   dense_ = true;
   for (int a = 0; a < 3; ++a) origin_[a] = extent_[a] = 0;
@@ -130,6 +134,26 @@ void SpatialIndex::refresh_head(std::size_t cell) {
 void SpatialIndex::update_box(std::size_t cell, int rank) {
   const std::size_t first = static_cast<std::size_t>(rank / kPackedGroup * kPackedGroup);
   const std::uint32_t* group = packed_[cell].data() + first;
+#if defined(__SSE2__)
+  // Bytewise least and greatest offsets over the eight, with 128-bit byte
+  // arithmetic: the filling (90 on every axis, above any offset) never sets
+  // the least, and is taken as 0 for the greatest. Every caller's group holds
+  // at least one lattice point.
+  static_assert(kPackedGroup == 8, "two 128-bit loads hold a group");
+  const __m128i far = _mm_set1_epi32(static_cast<int>(kFarPacked));
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 4));
+  __m128i least = _mm_min_epu8(a, b);
+  __m128i most = _mm_max_epu8(_mm_andnot_si128(_mm_cmpeq_epi32(a, far), a), _mm_andnot_si128(_mm_cmpeq_epi32(b, far), b));
+  least = _mm_min_epu8(least, _mm_shuffle_epi32(least, 0x4E));
+  most = _mm_max_epu8(most, _mm_shuffle_epi32(most, 0x4E));
+  least = _mm_min_epu8(least, _mm_shuffle_epi32(least, 0xB1));
+  most = _mm_max_epu8(most, _mm_shuffle_epi32(most, 0xB1));
+  const auto lo = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(least)) & 0xFFFFFF);
+  const auto hi = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(most)) & 0xFFFFFF);
+  // As group_box: lo in bytes 0 to 2, 63 - hi in bytes 4 to 6 (no byte borrows: hi <= 63).
+  boxes_[cell][first / kPackedGroup] = lo | (0x3F3F3Full - hi) << 32;
+#else
   int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
   for (int k = 0; k < kPackedGroup; ++k) {
     if (group[k] == kFarPacked) continue;
@@ -140,6 +164,7 @@ void SpatialIndex::update_box(std::size_t cell, int rank) {
     }
   }
   boxes_[cell][first / kPackedGroup] = group_box(lo, hi);
+#endif
 }
 
 void SpatialIndex::take_out(int id) {
