@@ -218,15 +218,21 @@ void SpatialIndex::move(int id, double x, double y, double z) {
   const int old_cell = cell_of_bead_[i];
   const long cx = cell_of(x), cy = cell_of(y), cz = cell_of(z);
   const Cell& here = cell_place_[static_cast<std::size_t>(old_cell)];
-  Point& p = cells_[static_cast<std::size_t>(old_cell)][static_cast<std::size_t>(rank_of_bead_[i])];
+  const int rank = rank_of_bead_[i];
   const bool lattice = whole(x, y, z);
-  if (here[0] == cx && here[1] == cy && here[2] == cz && whole(p.x, p.y, p.z) == lattice) {
+  // A point is in its cell's lattice part exactly when it is on the lattice.
+  const bool was_lattice = rank < lattice_count_[static_cast<std::size_t>(old_cell)];
+  if (here[0] == cx && here[1] == cy && here[2] == cz && was_lattice == lattice) {
+    Point& p = cells_[static_cast<std::size_t>(old_cell)][static_cast<std::size_t>(rank)];
     p.x = x;
     p.y = y;
     p.z = z;
     if (lattice) {
-      packed_[static_cast<std::size_t>(old_cell)][static_cast<std::size_t>(rank_of_bead_[i])] = pack(x, y, z);
-      update_box(static_cast<std::size_t>(old_cell), rank_of_bead_[i]);
+      // pack(x, y, z), from the cell already found.
+      const auto offset = [](double v, long c) { return static_cast<std::uint32_t>(static_cast<long>(v) - c * kCellEdge); };
+      packed_[static_cast<std::size_t>(old_cell)][static_cast<std::size_t>(rank)] =
+          offset(x, cx) | offset(y, cy) << 8 | offset(z, cz) << 16;
+      update_box(static_cast<std::size_t>(old_cell), rank);
     }
     return;
   }
