@@ -347,8 +347,11 @@ class Expansion {
   Double_list& fine_;
   std::vector<node> scaled_;
   SpatialIndex scaled_index_;
-  // A box is at most ten points a side: per x at most ten rows, each a
-  // block, or fewer rows and one block of whole rows.
+  // A box is at most ten points a side (its ends are truncations of the last
+  // bead's coordinate less and plus kSpread + 1, which lie less than nine
+  // apart): per x at most ten rows, each a block, or fewer rows and one
+  // block of whole rows.
+  static_assert(2 * (kSpread + 1.0) < 9.0, "a box of at most ten points a side");
   std::array<Block, 10 * 11> blocks_;
   std::size_t block_count_ = 0;
   std::size_t total_ = 0;
