@@ -16,6 +16,7 @@
 namespace {
 
 constexpr std::uint64_t kThresholdSteps = 1000000;  // the threshold u is k / 1000000
+constexpr int kFetchAheadBeads = 4096;  // chains too long for the caches
 
 // Acceptance of a move that raises the cost by `change` at `temperature`,
 // against the threshold u computed in 32-bit reals.
@@ -106,6 +107,20 @@ bool Simulation::simulate_once(int cost_mode, int stage) {
       return false;
     }
     target = candidates[static_cast<int>(rng.below(static_cast<std::uint64_t>(candidates.count)))];
+  }
+
+  // The next trial's bead is the next draw, or the one after when this trial
+  // draws its threshold: on a long chain both are fetched now, while this
+  // trial runs.
+  if (list.size >= kFetchAheadBeads) {
+    for (int k = 0; k < 2; ++k) {
+      const int ahead = static_cast<int>(rng.peek(k) % static_cast<std::uint64_t>(list.size));
+      // The bead and its two chain neighbours (their links bound its moves).
+      __builtin_prefetch(&list.at(ahead > 0 ? ahead - 1 : 0));
+      __builtin_prefetch(&list.at(ahead));
+      __builtin_prefetch(&list.at(ahead + 1 < list.size ? ahead + 1 : ahead));
+      list.index().fetch_ahead(ahead);
+    }
   }
 
   double old_cost, new_cost, change;

@@ -128,6 +128,11 @@ class SpatialIndex {
   }
 
   // The packed offsets of bead `id` when it is a lattice point; else null.
+  // Starts fetching where bead `id` is held (its cell and rank).
+  void fetch_ahead(int id) const {
+    __builtin_prefetch(cell_of_bead_.data() + id);
+    __builtin_prefetch(rank_of_bead_.data() + id);
+  }
   const std::uint32_t* packed_of(int id) const {
     const std::size_t i = static_cast<std::size_t>(id);
     const std::size_t cell = static_cast<std::size_t>(cell_of_bead_[i]);
