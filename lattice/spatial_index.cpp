@@ -144,7 +144,8 @@ void SpatialIndex::update_box(std::size_t cell, int rank) {
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 4));
   __m128i least = _mm_min_epu8(a, b);
-  __m128i most = _mm_max_epu8(_mm_andnot_si128(_mm_cmpeq_epi32(a, far), a), _mm_andnot_si128(_mm_cmpeq_epi32(b, far), b));
+  __m128i most = _mm_max_epu8(_mm_andnot_si128(_mm_cmpeq_epi32(a, far), a),
+                              _mm_andnot_si128(_mm_cmpeq_epi32(b, far), b));
   least = _mm_min_epu8(least, _mm_shuffle_epi32(least, 0x4E));
   most = _mm_max_epu8(most, _mm_shuffle_epi32(most, 0x4E));
   least = _mm_min_epu8(least, _mm_shuffle_epi32(least, 0xB1));
@@ -229,7 +230,9 @@ void SpatialIndex::move(int id, double x, double y, double z) {
     p.z = z;
     if (lattice) {
       // pack(x, y, z), from the cell already found.
-      const auto offset = [](double v, long c) { return static_cast<std::uint32_t>(static_cast<long>(v) - c * kCellEdge); };
+      const auto offset = [](double v, long c) {
+        return static_cast<std::uint32_t>(static_cast<long>(v) - c * kCellEdge);
+      };
       packed_[static_cast<std::size_t>(old_cell)][static_cast<std::size_t>(rank)] =
           offset(x, cx) | offset(y, cy) << 8 | offset(z, cz) << 16;
       update_box(static_cast<std::size_t>(old_cell), rank);

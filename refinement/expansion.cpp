@@ -194,7 +194,8 @@ class Expansion {
   }
 
   void add_block(long x, long y0, long z0, long width, long rows, long rows_per_x) {
-    blocks_[block_count_++] = Block{x, y0, z0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows_per_x), total_};
+    blocks_[block_count_++] =
+        Block{x, y0, z0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows_per_x), total_};
     total_ += static_cast<std::size_t>(width * rows);
   }
 

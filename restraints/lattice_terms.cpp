@@ -124,7 +124,9 @@ __attribute__((target("avx2,popcnt"))) inline void add_groups_256(const LatticeC
     even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + (kept[k] & 0xFFFF)), table + (kept[k] >> 16)));
     odd = _mm_add_pd(odd, _mm_loadh_pd(_mm_load_sd(table + (kept[k + 1] & 0xFFFF)), table + (kept[k + 1] >> 16)));
   }
-  if (k < count) even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + (kept[k] & 0xFFFF)), table + (kept[k] >> 16)));
+  if (k < count) {
+    even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + (kept[k] & 0xFFFF)), table + (kept[k] >> 16)));
+  }
 }
 
 // Eight beads at a time: one 256-bit load holds their offsets and gives
