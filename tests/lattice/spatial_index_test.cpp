@@ -103,6 +103,17 @@ void check_around(const SpatialIndex& index, const std::vector<Point3>& truth, c
   }
 }
 
+// Inserts `count` beads at random lattice points (each coordinate from
+// `coord`), ids from 0, recording them in `truth`.
+void insert_lattice_beads(SpatialIndex& index, std::vector<Point3>& truth, int count,
+                          std::uniform_int_distribution<int>& coord, std::mt19937_64& rng) {
+  for (int id = 0; id < count; ++id) {
+    Point3 p{static_cast<double>(coord(rng)), static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
+    index.insert(id, p[0], p[1], p[2]);
+    truth.push_back(p);
+  }
+}
+
 // A random coordinate from one of several regimes.
 double random_coordinate(std::mt19937_64& rng) {
   std::uniform_int_distribution<int> regime(0, 5);
@@ -190,11 +201,7 @@ TEST(SpatialIndex, CrowdedCellsKeepTheirLatticeBeadsFirstThroughManyMoves) {
   std::uniform_int_distribution<int> coord(0, 40), step(-1, 1);
   SpatialIndex index;
   std::vector<Point3> truth;
-  for (int id = 0; id < 400; ++id) {
-    Point3 p{static_cast<double>(coord(rng)), static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
-    index.insert(id, p[0], p[1], p[2]);
-    truth.push_back(p);
-  }
+  insert_lattice_beads(index, truth, 400, coord, rng);
   const Box all{{-100, -100, -100}, {200, 200, 200}};
   for (int move = 0; move < 3000; ++move) {
     const std::size_t id = rng() % truth.size();
@@ -258,11 +265,7 @@ TEST(SpatialIndex, LatticeCellsAroundAMoveAreTheCellsAQueryVisits) {
   std::uniform_int_distribution<int> coord(0, 150), step(-1, 1);
   SpatialIndex index;
   std::vector<Point3> truth;
-  for (int id = 0; id < 600; ++id) {
-    Point3 p{static_cast<double>(coord(rng)), static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
-    index.insert(id, p[0], p[1], p[2]);
-    truth.push_back(p);
-  }
+  insert_lattice_beads(index, truth, 600, coord, rng);
   auto check_some = [&] {
     for (int q = 0; q < 60; ++q) {
       const Point3& p = truth[rng() % truth.size()];
