@@ -197,6 +197,12 @@ class SpatialIndex {
   // most eight cells, each looked up directly. For the short spacing tests.
   template <class VisitCell>
   void for_each_cell_around(double x, double y, double z, double radius, VisitCell&& visit) const {
+    for_each_cell_parts_around(x, y, z, radius, [&](const CellView& cell) { visit(cell.begin, cell.end); });
+  }
+
+  // The same, as visit(view) with the cell's CellView.
+  template <class VisitCell>
+  void for_each_cell_parts_around(double x, double y, double z, double radius, VisitCell&& visit) const {
     const long cx0 = cell_of(x - radius), cx1 = cell_of(x + radius);
     const long cy0 = cell_of(y - radius), cy1 = cell_of(y + radius);
     const long cz0 = cell_of(z - radius), cz1 = cell_of(z + radius);
@@ -204,9 +210,7 @@ class SpatialIndex {
       for (long cy = cy0; cy <= cy1; ++cy)
         for (long cz = cz0; cz <= cz1; ++cz) {
           const int cell = find(cx, cy, cz);
-          if (cell < 0) continue;
-          const std::vector<Point>& points = cells_[static_cast<std::size_t>(cell)];
-          visit(points.data(), points.data() + points.size());
+          if (cell >= 0) visit_cell(cell, visit);
         }
   }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lattice/spatial_index.h"
+#include "refinement/close_lattice_beads.h"
 #include "run/number_format.h"
 #include "run/output.h"
 #include "run/simulation.h"
@@ -328,10 +329,13 @@ class Expansion {
       if (too_close_squared((dx * dx + dy * dy) + dz * dz)) return false;
     }
     // Only beads within the box around p can be too close; the cells of the
-    // box hold them and others, which the first test sets aside.
+    // box hold them and others, which the box test sets aside. When p is a
+    // lattice point, a cell's lattice beads are tested from their packed
+    // offsets, eight at a time.
     const double r = kForbiddenDistance + 0.5;
+    const bool lattice_point = SpatialIndex::whole(p.x, p.y, p.z);
     bool ok = true;
-    auto test = [&](const SpatialIndex::Point* q, const SpatialIndex::Point* end) {
+    auto test_points = [&](const SpatialIndex::Point* q, const SpatialIndex::Point* end) {
       for (; ok && q != end; ++q) {
         const double dx = p.x - q->x, dy = p.y - q->y, dz = p.z - q->z;
         // One branch on the box test (most beads of a cell lie outside it).
@@ -339,9 +343,20 @@ class Expansion {
         if (near && too_close_squared((dx * dx + dy * dy) + dz * dz)) ok = false;
       }
     };
-    scaled_index_.for_each_cell_around(p.x, p.y, p.z, r, test);
+    auto test = [&](const SpatialIndex::CellView& cell) {
+      if (!ok) return;
+      if (!lattice_point) {
+        test_points(cell.begin, cell.end);
+        return;
+      }
+      const int offset[3] = {static_cast<int>(p.x) - cell.ox, static_cast<int>(p.y) - cell.oy,
+                             static_cast<int>(p.z) - cell.oz};
+      if (lattice_bead_too_close(cell, offset)) ok = false;
+      else test_points(cell.off, cell.end);
+    };
+    scaled_index_.for_each_cell_parts_around(p.x, p.y, p.z, r, test);
     if (!ok) return false;
-    fine_.index().for_each_cell_around(p.x, p.y, p.z, r, test);
+    fine_.index().for_each_cell_parts_around(p.x, p.y, p.z, r, test);
     return ok;
   }
 
