@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CHROMANNEAL_X86 1
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lattice/spatial_index.h"
 #include "refinement/close_lattice_beads.h"
 #include "run/number_format.h"
@@ -41,6 +48,113 @@ bool too_close_squared(double d2) {
 bool bad_link_squared(double d2) {
   if (too_close_squared(d2) || d2 > 10.0 * (1.0 + 1e-9)) return true;
   return d2 >= 10.0 * (1.0 - 1e-9) && std::sqrt(d2) > kSpread;
+}
+
+// Rows a slice of the candidate box holds: room for whole groups of four.
+constexpr int kRowRoom = 12;
+
+// The runs of one slice's rows when the last bead, the target and the
+// reach's square are whole numbers: row j (y = y0 + j) keeps the z of
+// [z_low, z_high] within isqrt(rest - (y - yc)^2) of zc, and none when that
+// is negative. Writes each row's first z and count (0 for none); the vector
+// form fills the slice's room up to a multiple of four rows.
+void grid_rows_portable(double rest, long y0, int rows, double yc, long z_low, long z_high, double zc,
+                        std::int32_t* first, std::int32_t* count) {
+  for (int j = 0; j < rows; ++j) {
+    const double d = static_cast<double>(y0 + j) - yc;
+    const double t = rest - d * d;
+    count[j] = 0;
+    if (t < 0.0) continue;
+    const double half = static_cast<double>(static_cast<long>(std::sqrt(t)));
+    const long f = std::max(z_low, static_cast<long>(zc - half)), l = std::min(z_high, static_cast<long>(zc + half));
+    first[j] = static_cast<std::int32_t>(f);
+    if (l >= f) count[j] = static_cast<std::int32_t>(l - f + 1);
+  }
+}
+
+#if defined(CHROMANNEAL_X86)
+// Four rows at a time: the squares and roots in 64-bit reals as above (the
+// roots of whole numbers below 2^52, truncated), the runs' ends in 32-bit
+// integers (every coordinate here lies within 2^24).
+__attribute__((target("avx2"))) void grid_rows_256(double rest, long y0, int rows, double yc, long z_low,
+                                                   long z_high, double zc, std::int32_t* first, std::int32_t* count) {
+  const __m256d steps = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+  const __m256d whole_rest = _mm256_set1_pd(rest), centre = _mm256_set1_pd(yc), zero = _mm256_setzero_pd();
+  const __m128i c = _mm_set1_epi32(static_cast<int>(zc));
+  const __m128i lowest = _mm_set1_epi32(static_cast<int>(z_low)), highest = _mm_set1_epi32(static_cast<int>(z_high));
+  const __m128i one = _mm_set1_epi32(1), none = _mm_setzero_si128();
+  for (int j = 0; j < rows; j += 4) {
+    const __m256d d = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(static_cast<double>(y0 + j)), steps), centre);
+    const __m256d t = _mm256_sub_pd(whole_rest, _mm256_mul_pd(d, d));
+    // -1 in the rows where t < 0, else 0.
+    const __m128i empty =
+        _mm256_cvtpd_epi32(_mm256_and_pd(_mm256_cmp_pd(t, zero, _CMP_LT_OQ), _mm256_set1_pd(-1.0)));
+    const __m128i half = _mm256_cvttpd_epi32(_mm256_sqrt_pd(_mm256_max_pd(t, zero)));
+    const __m128i f = _mm_max_epi32(lowest, _mm_sub_epi32(c, half));
+    const __m128i l = _mm_min_epi32(highest, _mm_add_epi32(c, half));
+    const __m128i n = _mm_andnot_si128(empty, _mm_max_epi32(_mm_add_epi32(_mm_sub_epi32(l, f), one), none));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first + j), f);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(count + j), n);
+  }
+}
+
+using GridRows = void (*)(double, long, int, double, long, long, double, std::int32_t*, std::int32_t*);
+const GridRows kGridRows = __builtin_cpu_supports("avx2") ? grid_rows_256 : grid_rows_portable;
+#else
+constexpr auto kGridRows = grid_rows_portable;
+#endif
+
+// Past every count of candidates: fills the room after the last slice and row.
+constexpr std::int32_t kNever = 0x7FFFFFFF;
+
+// Writes before + the sum of counts[0 .. j) to before_row[j] for j below
+// `rows`, kNever to the rest of the room (kRowRoom entries), and returns
+// before + the sum of the first `rows` counts (the counts past them are
+// ignored).
+std::int32_t count_before(const std::int32_t* counts, int rows, std::int32_t before, std::int32_t* before_row) {
+#if defined(__SSE2__)
+  static_assert(kRowRoom == 12, "three groups of four rows");
+  __m128i carry = _mm_set1_epi32(before);
+  const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+  for (int q = 0; q < kRowRoom; q += 4) {
+    const __m128i used = _mm_cmpgt_epi32(_mm_set1_epi32(rows - q), lane);
+    const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + q)), used);
+    __m128i sums = _mm_add_epi32(c, _mm_slli_si128(c, 4));
+    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 8));  // through each row
+    const __m128i ahead = _mm_add_epi32(_mm_sub_epi32(sums, c), carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(before_row + q),
+                     _mm_or_si128(_mm_and_si128(used, ahead), _mm_andnot_si128(used, _mm_set1_epi32(kNever))));
+    carry = _mm_add_epi32(carry, _mm_shuffle_epi32(sums, 0xFF));
+  }
+  return _mm_cvtsi128_si32(carry);
+#else
+  for (int j = 0; j < kRowRoom; ++j) {
+    before_row[j] = j < rows ? before : kNever;
+    if (j < rows) before += counts[j];
+  }
+  return before;
+#endif
+}
+
+// The last of the kRowRoom entries of `before` (ascending, the first at most
+// k) that is at most k: the count of those at most k, less one, found
+// without a branch on the data (the draws make it unpredictable).
+std::size_t last_at_most(const std::int32_t* before, std::int32_t k) {
+#if defined(__SSE2__)
+  // Each comparison gives -1 for an entry above k; their sum, lane by lane
+  // and then across, is less the count of those.
+  const __m128i key = _mm_set1_epi32(k);
+  __m128i above = _mm_setzero_si128();
+  for (int q = 0; q < kRowRoom; q += 4)
+    above = _mm_add_epi32(above, _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(before + q)), key));
+  above = _mm_add_epi32(above, _mm_shuffle_epi32(above, 0x4E));
+  above = _mm_add_epi32(above, _mm_shuffle_epi32(above, 0xB1));
+  return static_cast<std::size_t>(kRowRoom + _mm_cvtsi128_si32(above) - 1);
+#else
+  int at_most = 0;
+  for (int q = 0; q < kRowRoom; ++q) at_most += before[q] <= k;
+  return static_cast<std::size_t>(at_most - 1);
+#endif
 }
 
 class Expansion {
@@ -118,15 +232,9 @@ class Expansion {
  private:
   // The candidate list is the points of the box around the last bead, x
   // outermost and z innermost, that lie closer to the target than the reach.
-  // It is held as blocks of consecutive candidates: `rows` rows of `width`
-  // points each, z from z0 and y from y0, stepping to the next x after
-  // `rows_per_x` rows. Candidate k is found from the blocks' counts.
-  struct Block {
-    long x0, y0, z0;
-    std::uint32_t width, rows_per_x;
-    std::size_t before;  // candidates in earlier blocks
-  };
-
+  // The kept points of a row (x, y) are consecutive in z, so the list is held
+  // per row as its first z and its count, with the candidates before each
+  // slice of one x and before each row; candidate k is found from those.
   // Whether a point at squared distance d2 (summed as the distance is) from
   // the target is closer than the reach; the square root decides only near
   // the edge. It only grows with d2, and d2 only grows with each axis's
@@ -194,123 +302,100 @@ class Expansion {
     return v;
   }
 
-  void add_block(long x, long y0, long z0, long width, long rows, long rows_per_x) {
-    blocks_[block_count_++] =
-        Block{x, y0, z0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows_per_x), total_};
-    total_ += static_cast<std::size_t>(width * rows);
+  void set_row(int i, int j, long first, long last) {
+    first_z_[i][j] = static_cast<std::int32_t>(first);
+    count_[i][j] = static_cast<std::int32_t>(last - first + 1);
   }
 
-  // The kept run of one row (x, y) within the z span, known not to be empty.
-  void add_row(long x, long y, double dxy, const Span& z, const Reach& reach) {
+  // The kept run of row j of slice i, within the z span and known not to be
+  // empty; dxy is the row's squared distance from the target in x and y.
+  void add_row(int i, int j, double dxy, const Span& z, const Reach& reach) {
     auto kept = [&](long v) { return reach.kept(dxy + z.square(v)); };
     const double half = reach.half_chord(dxy);
     const long first = first_kept(z.low, z.nearest, z.c - half, kept);
     const long last = last_kept(z.nearest, z.high, z.c + half, kept);
-    add_block(x, y, first, last - first + 1, 1, 1);
+    set_row(i, j, first, last);
   }
 
   // With the last bead, the target and the reach's square D all whole
   // numbers, every squared distance is a whole number d2 and a point is kept
-  // exactly when d2 <= D - 1: the runs' ends follow from integer square roots.
+  // exactly when d2 <= D - 1: each row's run follows from an integer square
+  // root.
   static bool on_grid(const node& p) {
     auto whole = [](double v) { return std::fabs(v) <= kGridLimit && v == static_cast<double>(static_cast<long>(v)); };
     return whole(p.x) && whole(p.y) && whole(p.z);
   }
-  // The greatest whole h with h * h <= v, for a whole v >= 0 below 2^52.
-  static double root_floor(double v) { return static_cast<double>(static_cast<long>(std::sqrt(v))); }
-
-  void collect_on_grid(const Span& xs, const Span& ys, const Span& zs, double limit) {
-    for (long x = xs.low; x <= xs.high; ++x) {
-      const double rest = limit - xs.square(x);
-      const double some2 = rest - zs.near2;
-      if (some2 < 0.0) continue;
-      const double some_half = root_floor(some2);
-      const long some_first = std::max(ys.low, static_cast<long>(ys.c - some_half));
-      const long some_last = std::min(ys.high, static_cast<long>(ys.c + some_half));
-      if (some_first > some_last) continue;
-      auto add = [&](long y) {
-        const double half = root_floor(rest - ys.square(y));
-        const long first = std::max(zs.low, static_cast<long>(zs.c - half));
-        const long last = std::min(zs.high, static_cast<long>(zs.c + half));
-        add_block(x, y, first, last - first + 1, 1, 1);
-      };
-      const double whole2 = rest - zs.far2;
-      long whole_first = some_last + 1, whole_last = some_last;  // none
-      if (whole2 >= 0.0) {
-        const double whole_half = root_floor(whole2);
-        whole_first = std::max(ys.low, static_cast<long>(ys.c - whole_half));
-        whole_last = std::min(ys.high, static_cast<long>(ys.c + whole_half));
-        if (whole_first > whole_last) whole_first = some_last + 1, whole_last = some_last;
-      }
-      for (long y = some_first; y < whole_first; ++y) add(y);
-      if (whole_first <= whole_last) {
-        const long rows = whole_last - whole_first + 1;
-        add_block(x, whole_first, zs.low, zs.count(), rows, rows);
-      }
-      for (long y = whole_last + 1; y <= some_last; ++y) add(y);
-    }
-  }
 
   void collect(const node& from, const Segment& segment) {
     const node& next = segment.next;
-    block_count_ = 0;
     total_ = 0;
     auto low = [](double c) { return std::max(0L, static_cast<long>((c - kSpread) - 1.0)); };
     auto high = [](double c) { return static_cast<long>((c + kSpread) + 1.0); };
     const Span xs(low(from.x), high(from.x), next.x), ys(low(from.y), high(from.y), next.y),
         zs(low(from.z), high(from.z), next.z);
     if (xs.low > xs.high || ys.low > ys.high || zs.low > zs.high) return;
+    x0_ = xs.low;
+    y0_ = ys.low;
+    slices_ = static_cast<int>(xs.count());
+    rows_ = static_cast<int>(ys.count());
     const Reach reach(segment.reach);
-    // The whole box, when its farthest corner is kept.
     if (reach.kept((xs.far2 + ys.far2) + zs.far2)) {
-      add_block(xs.low, ys.low, zs.low, zs.count(), xs.count() * ys.count(), ys.count());
-      return;
+      // The whole box: its farthest corner is kept.
+      for (int i = 0; i < slices_; ++i)
+        for (int j = 0; j < rows_; ++j) set_row(i, j, zs.low, zs.high);
+    } else if (segment.whole_limit >= 0.0 && on_grid(from)) {
+      for (int i = 0; i < slices_; ++i)
+        kGridRows(segment.whole_limit - xs.square(xs.low + i), ys.low, rows_, ys.c, zs.low, zs.high, zs.c,
+                  first_z_[static_cast<std::size_t>(i)].data(), count_[static_cast<std::size_t>(i)].data());
+    } else {
+      collect_rows(xs, ys, zs, reach);
     }
-    if (segment.whole_limit >= 0.0 && on_grid(from)) {
-      collect_on_grid(xs, ys, zs, segment.whole_limit);
-      return;
+    // The candidates before each slice and each row; the room past the last
+    // slice and row holds kNever.
+    std::int32_t before = 0;
+    for (int i = 0; i < slices_; ++i) {
+      slice_before_[static_cast<std::size_t>(i)] = before;
+      before = count_before(count_[static_cast<std::size_t>(i)].data(), rows_, before,
+                            row_before_[static_cast<std::size_t>(i)].data());
     }
-    // Otherwise x by x: in each x the rows that hold a candidate form one run
-    // around the nearest y, and within it the rows that hold the whole z span
-    // another; only the rows between the two are tested point by point.
-    for (long x = xs.low; x <= xs.high; ++x) {
-      const double dx2 = xs.square(x);
+    std::fill(slice_before_.begin() + slices_, slice_before_.end(), kNever);
+    total_ = static_cast<std::size_t>(before);
+  }
+
+  // x by x: in each x the rows that hold a candidate form one run around the
+  // nearest y, and within it the rows that hold the whole z span another;
+  // only the rows between the two are tested point by point.
+  void collect_rows(const Span& xs, const Span& ys, const Span& zs, const Reach& reach) {
+    for (int i = 0; i < slices_; ++i) {
+      count_[static_cast<std::size_t>(i)].fill(0);
+      const double dx2 = xs.square(xs.low + i);
       auto dxy = [&](long y) { return dx2 + ys.square(y); };
       auto some = [&](long y) { return reach.kept(dxy(y) + zs.near2); };
       auto whole = [&](long y) { return reach.kept(dxy(y) + zs.far2); };
+      auto row = [&](long y) { return static_cast<int>(y - ys.low); };
       if (!some(ys.nearest)) continue;
       const double some_half = reach.half_chord(dx2 + zs.near2);
       const long some_first = first_kept(ys.low, ys.nearest, ys.c - some_half, some);
       const long some_last = last_kept(ys.nearest, ys.high, ys.c + some_half, some);
       if (!whole(ys.nearest)) {
-        for (long y = some_first; y <= some_last; ++y) add_row(x, y, dxy(y), zs, reach);
+        for (long y = some_first; y <= some_last; ++y) add_row(i, row(y), dxy(y), zs, reach);
         continue;
       }
       const double whole_half = reach.half_chord(dx2 + zs.far2);
       const long whole_first = first_kept(some_first, ys.nearest, ys.c - whole_half, whole);
       const long whole_last = last_kept(ys.nearest, some_last, ys.c + whole_half, whole);
-      for (long y = some_first; y < whole_first; ++y) add_row(x, y, dxy(y), zs, reach);
-      const long rows = whole_last - whole_first + 1;
-      add_block(x, whole_first, zs.low, zs.count(), rows, rows);
-      for (long y = whole_last + 1; y <= some_last; ++y) add_row(x, y, dxy(y), zs, reach);
+      for (long y = some_first; y < whole_first; ++y) add_row(i, row(y), dxy(y), zs, reach);
+      for (long y = whole_first; y <= whole_last; ++y) set_row(i, row(y), zs.low, zs.high);
+      for (long y = whole_last + 1; y <= some_last; ++y) add_row(i, row(y), dxy(y), zs, reach);
     }
   }
 
   node candidate(std::size_t k) const {
-    // The last block that starts at or before k, by a search without
-    // branches on the data (the draws make its outcome unpredictable).
-    std::size_t first = 0, length = block_count_;
-    while (length > 1) {
-      const std::size_t half = length / 2;
-      first = blocks_[first + half].before <= k ? first + half : first;
-      length -= half;
-    }
-    const Block& b = blocks_[first];
-    // At most a thousand candidates: 32-bit division is enough, and quicker.
-    const auto q = static_cast<std::uint32_t>(k - b.before);
-    const std::uint32_t row = q / b.width;
-    return node{static_cast<double>(b.x0 + row / b.rows_per_x), static_cast<double>(b.y0 + row % b.rows_per_x),
-                static_cast<double>(b.z0 + q % b.width)};
+    const auto at = static_cast<std::int32_t>(k);
+    const std::size_t i = last_at_most(slice_before_.data(), at);
+    const std::size_t j = last_at_most(row_before_[i].data(), at);
+    return node{static_cast<double>(x0_ + static_cast<long>(i)), static_cast<double>(y0_ + static_cast<long>(j)),
+                static_cast<double>(first_z_[i][j] + (at - row_before_[i][j]))};
   }
 
   // The three spacing rules; a point fails when any of them fails, so they
@@ -363,13 +448,17 @@ class Expansion {
   Double_list& fine_;
   std::vector<node> scaled_;
   SpatialIndex scaled_index_;
-  // A box is at most ten points a side (its ends are truncations of the last
+  // A box is at most ten points a side: its ends are truncations of the last
   // bead's coordinate less and plus kSpread + 1, which lie less than nine
-  // apart): per x at most ten rows, each a block, or fewer rows and one
-  // block of whole rows.
+  // apart. A slice has room for whole groups of four rows.
   static_assert(2 * (kSpread + 1.0) < 9.0, "a box of at most ten points a side");
-  std::array<Block, 10 * 11> blocks_;
-  std::size_t block_count_ = 0;
+  static constexpr std::size_t kSide = 10;
+  static_assert(kSide <= kRowRoom, "the rows of a slice fit its room");
+  long x0_ = 0, y0_ = 0;  // the box's first x and y
+  int slices_ = 0, rows_ = 0;
+  std::array<std::array<std::int32_t, kRowRoom>, kSide> first_z_{}, count_{};
+  std::array<std::array<std::int32_t, kRowRoom>, kSide> row_before_{};
+  std::array<std::int32_t, kRowRoom> slice_before_{};
   std::size_t total_ = 0;
   std::vector<std::uint32_t> state_;
   std::uint32_t stamp_ = 0;
