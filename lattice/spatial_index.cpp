@@ -2,6 +2,7 @@
 #include "lattice/spatial_index.h"
 
 #include <algorithm>
+#include <array>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -118,8 +119,7 @@ void SpatialIndex::place(int id, int cell, double x, double y, double z) {
       std::vector<std::uint64_t>& boxes = boxes_[static_cast<std::size_t>(cell)];
       if (boxes.size() * kPackedGroup < packed.size()) boxes.resize(boxes.size() + kBoxRun, kNeverBox);
     }
-    packed[static_cast<std::size_t>(lattice_points)] = pack(x, y, z);
-    update_box(static_cast<std::size_t>(cell), lattice_points);
+    put_packed(static_cast<std::size_t>(cell), lattice_points, pack(x, y, z));
     ++lattice_points;
   }
   rank_of_bead_[static_cast<std::size_t>(id)] = rank;
@@ -131,18 +131,41 @@ void SpatialIndex::refresh_head(std::size_t cell) {
                       static_cast<int>(cells_[cell].size()), static_cast<int>(packed_[cell].size() / kPackedGroup)};
 }
 
-void SpatialIndex::update_box(std::size_t cell, int rank) {
-  const std::size_t first = static_cast<std::size_t>(rank / kPackedGroup * kPackedGroup);
-  const std::uint32_t* group = packed_[cell].data() + first;
+namespace {
+
 #if defined(__SSE2__)
-  // Bytewise least and greatest offsets over the eight, with 128-bit byte
-  // arithmetic: the filling (90 on every axis, above any offset) never sets
-  // the least, and is taken as 0 for the greatest. Every caller's group holds
-  // at least one lattice point.
+// For each lane of a group of eight, a group with that lane's bits all set.
+constexpr std::array<std::array<std::uint32_t, 8>, 8> kOneLane = [] {
+  std::array<std::array<std::uint32_t, 8>, 8> lanes{};
+  for (std::size_t lane = 0; lane < 8; ++lane) lanes[lane][lane] = 0xFFFFFFFFu;
+  return lanes;
+}();
+#endif
+
+}  // namespace
+
+void SpatialIndex::put_packed(std::size_t cell, int rank, std::uint32_t value) {
+  const std::size_t first = static_cast<std::size_t>(rank / kPackedGroup * kPackedGroup);
+  std::uint32_t* group = packed_[cell].data() + first;
+  const std::size_t lane = static_cast<std::size_t>(rank) - first;
+#if defined(__SSE2__)
+  // The group is read before the value is written, and the value put in its
+  // lane in registers: a wide read of bytes just written narrowly would wait
+  // for the write to land. Then bytewise least and greatest offsets over the
+  // eight, with 128-bit byte arithmetic: the filling (90 on every axis, above
+  // any offset) never sets the least, and is taken as 0 for the greatest.
+  // Every caller's group holds at least one lattice point.
   static_assert(kPackedGroup == 8, "two 128-bit loads hold a group");
   const __m128i far = _mm_set1_epi32(static_cast<int>(kFarPacked));
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 4));
+  const __m128i put = _mm_set1_epi32(static_cast<int>(value));
+  const __m128i lane_low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOneLane[lane].data()));
+  const __m128i lane_high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOneLane[lane].data() + 4));
+  const __m128i a = _mm_or_si128(_mm_andnot_si128(lane_low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(group))),
+                                 _mm_and_si128(lane_low, put));
+  const __m128i b =
+      _mm_or_si128(_mm_andnot_si128(lane_high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 4))),
+                   _mm_and_si128(lane_high, put));
+  group[lane] = value;
   __m128i least = _mm_min_epu8(a, b);
   __m128i most = _mm_max_epu8(_mm_andnot_si128(_mm_cmpeq_epi32(a, far), a),
                               _mm_andnot_si128(_mm_cmpeq_epi32(b, far), b));
@@ -155,6 +178,7 @@ void SpatialIndex::update_box(std::size_t cell, int rank) {
   // As group_box: lo in bytes 0 to 2, 63 - hi in bytes 4 to 6 (no byte borrows: hi <= 63).
   boxes_[cell][first / kPackedGroup] = lo | (0x3F3F3Full - hi) << 32;
 #else
+  group[lane] = value;
   int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
   for (int k = 0; k < kPackedGroup; ++k) {
     if (group[k] == kFarPacked) continue;
@@ -185,8 +209,7 @@ void SpatialIndex::take_out(int id) {
     // lattice part's new gap.
     const int last = lattice_points - 1;
     put(hole, last);
-    packed[static_cast<std::size_t>(hole)] = packed[static_cast<std::size_t>(last)];
-    packed[static_cast<std::size_t>(last)] = kFarPacked;
+    const std::uint32_t moved = packed[static_cast<std::size_t>(last)];
     --lattice_points;
     if (lattice_points % kPackedGroup == 0) {
       packed.resize(static_cast<std::size_t>(lattice_points));
@@ -195,9 +218,9 @@ void SpatialIndex::take_out(int id) {
       boxes[groups] = kNeverBox;
       if (groups % kBoxRun == 0) boxes.resize(groups);
     } else {
-      update_box(static_cast<std::size_t>(cell), last);
+      put_packed(static_cast<std::size_t>(cell), last, kFarPacked);
     }
-    if (hole < lattice_points) update_box(static_cast<std::size_t>(cell), hole);
+    if (hole < lattice_points) put_packed(static_cast<std::size_t>(cell), hole, moved);
     hole = last;
   }
   put(hole, static_cast<int>(points.size()) - 1);
@@ -233,9 +256,7 @@ void SpatialIndex::move(int id, double x, double y, double z) {
       const auto offset = [](double v, long c) {
         return static_cast<std::uint32_t>(static_cast<long>(v) - c * kCellEdge);
       };
-      packed_[static_cast<std::size_t>(old_cell)][static_cast<std::size_t>(rank)] =
-          offset(x, cx) | offset(y, cy) << 8 | offset(z, cz) << 16;
-      update_box(static_cast<std::size_t>(old_cell), rank);
+      put_packed(static_cast<std::size_t>(old_cell), rank, offset(x, cx) | offset(y, cy) << 8 | offset(z, cz) << 16);
     }
     return;
   }

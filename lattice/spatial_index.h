@@ -321,7 +321,8 @@ class SpatialIndex {
   void to_hash();
   void place(int id, int cell, double x, double y, double z);
   void take_out(int id);  // from its cell, keeping the cell's two parts
-  void update_box(std::size_t cell, int rank);  // of the group holding lattice point `rank`
+  // Sets the packed offsets of lattice point `rank` and the box of its group.
+  void put_packed(std::size_t cell, int rank, std::uint32_t value);
   void refresh_head(std::size_t cell);          // after a change of the cell's points
 
   bool dense_ = true;
