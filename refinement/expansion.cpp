@@ -341,8 +341,10 @@ class Expansion {
     const Reach reach(segment.reach);
     if (reach.kept((xs.far2 + ys.far2) + zs.far2)) {
       // The whole box: its farthest corner is kept.
-      for (int i = 0; i < slices_; ++i)
-        for (int j = 0; j < rows_; ++j) set_row(i, j, zs.low, zs.high);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(slices_); ++i) {
+        first_z_[i].fill(static_cast<std::int32_t>(zs.low));
+        count_[i].fill(static_cast<std::int32_t>(zs.count()));
+      }
     } else if (segment.whole_limit >= 0.0 && on_grid(from)) {
       for (int i = 0; i < slices_; ++i)
         kGridRows(segment.whole_limit - xs.square(xs.low + i), ys.low, rows_, ys.c, zs.low, zs.high, zs.c,
@@ -401,7 +403,7 @@ class Expansion {
   // The three spacing rules; a point fails when any of them fails, so they
   // are tried cheapest first: the link to the last bead, then the last few
   // beads (the likeliest to be too close), then the cells around the point.
-  bool fits(const node& p) const {
+  bool fits(const node& p) {
     const int last_index = fine_.size - 1;
     const node& last = fine_.at(last_index);
     {
@@ -439,15 +441,42 @@ class Expansion {
       if (lattice_bead_too_close(cell, offset)) ok = false;
       else test_points(cell.off, cell.end);
     };
-    scaled_index_.for_each_cell_parts_around(p.x, p.y, p.z, r, test);
+    const std::vector<SpatialIndex::Point>& scaled = scaled_near(p, r);
+    test_points(scaled.data(), scaled.data() + scaled.size());
     if (!ok) return false;
     fine_.index().for_each_cell_parts_around(p.x, p.y, p.z, r, test);
     return ok;
   }
 
+  // The scaled coarse beads that can lie within `r` of p on every axis: the
+  // list of those around the centre of the last search, searched for again
+  // (around p) only when p lies more than kRecentre from that centre. The
+  // list holds the beads within kRecentre + r + 1 of its centre, room to
+  // spare for rounding.
+  const std::vector<SpatialIndex::Point>& scaled_near(const node& p, double r) {
+    auto within = [](const node& a, double ax, double ay, double az, double h) {
+      return !(std::fabs(a.x - ax) > h) && !(std::fabs(a.y - ay) > h) && !(std::fabs(a.z - az) > h);
+    };
+    if (near_found_ && within(p, near_centre_.x, near_centre_.y, near_centre_.z, kRecentre)) return near_scaled_;
+    near_found_ = true;
+    near_centre_ = p;
+    near_scaled_.clear();
+    const double h = kRecentre + r + 1.0;
+    scaled_index_.for_each_in_box(p.x - h, p.y - h, p.z - h, p.x + h, p.y + h, p.z + h,
+                                  [&](const SpatialIndex::Point& q) {
+                                    if (within(p, q.x, q.y, q.z, h)) near_scaled_.push_back(q);
+                                  });
+    return near_scaled_;
+  }
+
   Double_list& fine_;
   std::vector<node> scaled_;
   SpatialIndex scaled_index_;
+  // The scaled coarse beads near the last spacing tests (see scaled_near).
+  static constexpr double kRecentre = 12.0;
+  std::vector<SpatialIndex::Point> near_scaled_;
+  node near_centre_{};
+  bool near_found_ = false;
   // A box is at most ten points a side: its ends are truncations of the last
   // bead's coordinate less and plus kSpread + 1, which lie less than nine
   // apart. A slice has room for whole groups of four rows.
