@@ -22,7 +22,13 @@ constexpr int kFetchAheadBeads = 4096;  // chains too long for the caches
 // against the threshold u computed in 32-bit reals.
 bool accept_rise(double change, double temperature, std::uint64_t draw) {
   float u = static_cast<float>(draw % kThresholdSteps) / 1000000.0f;
-  return std::exp(-change / temperature) > static_cast<double>(u);
+  // Below this exponent the exponential is 0 (its true value lies far under
+  // half the least subnormal), which exceeds no threshold: the slow
+  // underflow path of exp is not taken.
+  constexpr double kUnderflow = -750.0;
+  const double exponent = -change / temperature;
+  if (exponent < kUnderflow) return false;
+  return std::exp(exponent) > static_cast<double>(u);
 }
 
 // The number of candidates of a mask.
