@@ -1,6 +1,7 @@
 // Construction of the model of one run (see simulation.h).
 #include "run/simulation.h"
 
+#include "lattice/link_masks.h"
 #include "lattice/move_cache.h"
 #include "restraints/restraint_cost.h"
 

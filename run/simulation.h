@@ -18,6 +18,7 @@
 #include "restraints/pair_weights.h"
 
 class MoveCache;
+class LinkMasks;
 class RestraintCost;
 
 // Fixed distances of the spacing rules (lattice units).
@@ -128,4 +129,6 @@ class Simulation {
   std::unique_ptr<RestraintCost> restraint_cost_;
   std::unique_ptr<MoveCache> coarse_moves_;
   std::unique_ptr<MoveCache> fine_moves_;
+  // The link test's answers by a neighbour's offset (lattice/move_candidates.cpp).
+  mutable std::unique_ptr<LinkMasks> link_masks_;
 };
