@@ -125,22 +125,15 @@ std::uint32_t Simulation::around_mask(int chain_selector, int bead, int count, d
   const node& own = list.at(bead - 1);
   // The common case first: an inner bead away from the lattice's faces. Its
   // 27 points have whole offsets from the bead, so each link test is a sum
-  // of per-axis squares, as in the enumeration below: for neighbours at
-  // whole offsets nearby the answers are kept by offset; otherwise links
-  // short enough for every step need no test at all.
+  // of per-axis squares, as in the enumeration below. Links short enough for
+  // every step need no test at all; for other neighbours at whole offsets
+  // nearby the answers are kept by offset.
   if (1 < bead && bead < count && bead < list.size) {
     const double bound = static_cast<double>(5 * count);
     auto clear = [bound](double c) { return c - 1.0 >= 0.0 && c + 1.0 < bound; };
     if (clear(own.x) && clear(own.y) && clear(own.z)) {
       const node& prev = list.at(bead - 2);
       const node& next = list.at(bead);
-      // Neighbours at whole offsets nearby: their answers by offset.
-      int to_prev[3], to_next[3];
-      if (LinkMasks::offset(own.x, own.y, own.z, prev.x, prev.y, prev.z, to_prev) &&
-          LinkMasks::offset(own.x, own.y, own.z, next.x, next.y, next.z, to_next)) {
-        if (!link_masks_) link_masks_ = std::make_unique<LinkMasks>();
-        return kEveryStep & link_masks_->of(link_limit, to_prev) & link_masks_->of(link_limit, to_next);
-      }
       const double slack = link_limit - 1.7320508075688772 - 1e-6;
       if (slack > 0.0) {
         const double safe2 = slack * slack * (1.0 - 1e-9);
@@ -149,6 +142,13 @@ std::uint32_t Simulation::around_mask(int chain_selector, int bead, int count, d
           return (dx * dx + dy * dy) + dz * dz < safe2;
         };
         if (short_link(prev) && short_link(next)) return kEveryStep;
+      }
+      // Neighbours at whole offsets nearby: their answers by offset.
+      int to_prev[3], to_next[3];
+      if (LinkMasks::offset(own.x, own.y, own.z, prev.x, prev.y, prev.z, to_prev) &&
+          LinkMasks::offset(own.x, own.y, own.z, next.x, next.y, next.z, to_next)) {
+        if (!link_masks_) link_masks_ = std::make_unique<LinkMasks>();
+        return kEveryStep & link_masks_->of(link_limit, to_prev) & link_masks_->of(link_limit, to_next);
       }
       const LinkTest link(link_limit);
       auto within = [&](const node& n) {
