@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 
+#include "lattice/acceptance.h"
 #include "lattice/move_cache.h"
 #include "restraints/restraint_cost.h"
 #include "run/fatal.h"
@@ -15,21 +16,7 @@
 
 namespace {
 
-constexpr std::uint64_t kThresholdSteps = 1000000;  // the threshold u is k / 1000000
 constexpr int kFetchAheadBeads = 4096;  // chains too long for the caches
-
-// Acceptance of a move that raises the cost by `change` at `temperature`,
-// against the threshold u computed in 32-bit reals.
-bool accept_rise(double change, double temperature, std::uint64_t draw) {
-  float u = static_cast<float>(draw % kThresholdSteps) / 1000000.0f;
-  // Below this exponent the exponential is 0 (its true value lies far under
-  // half the least subnormal), which exceeds no threshold: the slow
-  // underflow path of exp is not taken.
-  constexpr double kUnderflow = -750.0;
-  const double exponent = -change / temperature;
-  if (exponent < kUnderflow) return false;
-  return std::exp(exponent) > static_cast<double>(u);
-}
 
 // The number of candidates of a mask.
 int candidate_count(std::uint32_t mask) { return mask == kEveryStep ? 26 : std::popcount(mask); }
