@@ -10,14 +10,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define CHROMANNEAL_X86 1
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "lattice/spatial_index.h"
+#include "refinement/candidate_rows.h"
 #include "refinement/close_lattice_beads.h"
 #include "run/number_format.h"
 #include "run/output.h"
@@ -48,113 +42,6 @@ bool too_close_squared(double d2) {
 bool bad_link_squared(double d2) {
   if (too_close_squared(d2) || d2 > 10.0 * (1.0 + 1e-9)) return true;
   return d2 >= 10.0 * (1.0 - 1e-9) && std::sqrt(d2) > kSpread;
-}
-
-// Rows a slice of the candidate box holds: room for whole groups of four.
-constexpr int kRowRoom = 12;
-
-// The runs of one slice's rows when the last bead, the target and the
-// reach's square are whole numbers: row j (y = y0 + j) keeps the z of
-// [z_low, z_high] within isqrt(rest - (y - yc)^2) of zc, and none when that
-// is negative. Writes each row's first z and count (0 for none); the vector
-// form fills the slice's room up to a multiple of four rows.
-void grid_rows_portable(double rest, long y0, int rows, double yc, long z_low, long z_high, double zc,
-                        std::int32_t* first, std::int32_t* count) {
-  for (int j = 0; j < rows; ++j) {
-    const double d = static_cast<double>(y0 + j) - yc;
-    const double t = rest - d * d;
-    count[j] = 0;
-    if (t < 0.0) continue;
-    const double half = static_cast<double>(static_cast<long>(std::sqrt(t)));
-    const long f = std::max(z_low, static_cast<long>(zc - half)), l = std::min(z_high, static_cast<long>(zc + half));
-    first[j] = static_cast<std::int32_t>(f);
-    if (l >= f) count[j] = static_cast<std::int32_t>(l - f + 1);
-  }
-}
-
-#if defined(CHROMANNEAL_X86)
-// Four rows at a time: the squares and roots in 64-bit reals as above (the
-// roots of whole numbers below 2^52, truncated), the runs' ends in 32-bit
-// integers (every coordinate here lies within 2^24).
-__attribute__((target("avx2"))) void grid_rows_256(double rest, long y0, int rows, double yc, long z_low,
-                                                   long z_high, double zc, std::int32_t* first, std::int32_t* count) {
-  const __m256d steps = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
-  const __m256d whole_rest = _mm256_set1_pd(rest), centre = _mm256_set1_pd(yc), zero = _mm256_setzero_pd();
-  const __m128i c = _mm_set1_epi32(static_cast<int>(zc));
-  const __m128i lowest = _mm_set1_epi32(static_cast<int>(z_low)), highest = _mm_set1_epi32(static_cast<int>(z_high));
-  const __m128i one = _mm_set1_epi32(1), none = _mm_setzero_si128();
-  for (int j = 0; j < rows; j += 4) {
-    const __m256d d = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(static_cast<double>(y0 + j)), steps), centre);
-    const __m256d t = _mm256_sub_pd(whole_rest, _mm256_mul_pd(d, d));
-    // -1 in the rows where t < 0, else 0.
-    const __m128i empty =
-        _mm256_cvtpd_epi32(_mm256_and_pd(_mm256_cmp_pd(t, zero, _CMP_LT_OQ), _mm256_set1_pd(-1.0)));
-    const __m128i half = _mm256_cvttpd_epi32(_mm256_sqrt_pd(_mm256_max_pd(t, zero)));
-    const __m128i f = _mm_max_epi32(lowest, _mm_sub_epi32(c, half));
-    const __m128i l = _mm_min_epi32(highest, _mm_add_epi32(c, half));
-    const __m128i n = _mm_andnot_si128(empty, _mm_max_epi32(_mm_add_epi32(_mm_sub_epi32(l, f), one), none));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(first + j), f);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(count + j), n);
-  }
-}
-
-using GridRows = void (*)(double, long, int, double, long, long, double, std::int32_t*, std::int32_t*);
-const GridRows kGridRows = __builtin_cpu_supports("avx2") ? grid_rows_256 : grid_rows_portable;
-#else
-constexpr auto kGridRows = grid_rows_portable;
-#endif
-
-// Past every count of candidates: fills the room after the last slice and row.
-constexpr std::int32_t kNever = 0x7FFFFFFF;
-
-// Writes before + the sum of counts[0 .. j) to before_row[j] for j below
-// `rows`, kNever to the rest of the room (kRowRoom entries), and returns
-// before + the sum of the first `rows` counts (the counts past them are
-// ignored).
-std::int32_t count_before(const std::int32_t* counts, int rows, std::int32_t before, std::int32_t* before_row) {
-#if defined(__SSE2__)
-  static_assert(kRowRoom == 12, "three groups of four rows");
-  __m128i carry = _mm_set1_epi32(before);
-  const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
-  for (int q = 0; q < kRowRoom; q += 4) {
-    const __m128i used = _mm_cmpgt_epi32(_mm_set1_epi32(rows - q), lane);
-    const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + q)), used);
-    __m128i sums = _mm_add_epi32(c, _mm_slli_si128(c, 4));
-    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 8));  // through each row
-    const __m128i ahead = _mm_add_epi32(_mm_sub_epi32(sums, c), carry);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(before_row + q),
-                     _mm_or_si128(_mm_and_si128(used, ahead), _mm_andnot_si128(used, _mm_set1_epi32(kNever))));
-    carry = _mm_add_epi32(carry, _mm_shuffle_epi32(sums, 0xFF));
-  }
-  return _mm_cvtsi128_si32(carry);
-#else
-  for (int j = 0; j < kRowRoom; ++j) {
-    before_row[j] = j < rows ? before : kNever;
-    if (j < rows) before += counts[j];
-  }
-  return before;
-#endif
-}
-
-// The last of the kRowRoom entries of `before` (ascending, the first at most
-// k) that is at most k: the count of those at most k, less one, found
-// without a branch on the data (the draws make it unpredictable).
-std::size_t last_at_most(const std::int32_t* before, std::int32_t k) {
-#if defined(__SSE2__)
-  // Each comparison gives -1 for an entry above k; their sum, lane by lane
-  // and then across, is less the count of those.
-  const __m128i key = _mm_set1_epi32(k);
-  __m128i above = _mm_setzero_si128();
-  for (int q = 0; q < kRowRoom; q += 4)
-    above = _mm_add_epi32(above, _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(before + q)), key));
-  above = _mm_add_epi32(above, _mm_shuffle_epi32(above, 0x4E));
-  above = _mm_add_epi32(above, _mm_shuffle_epi32(above, 0xB1));
-  return static_cast<std::size_t>(kRowRoom + _mm_cvtsi128_si32(above) - 1);
-#else
-  int at_most = 0;
-  for (int q = 0; q < kRowRoom; ++q) at_most += before[q] <= k;
-  return static_cast<std::size_t>(at_most - 1);
-#endif
 }
 
 class Expansion {
@@ -347,20 +234,20 @@ class Expansion {
       }
     } else if (segment.whole_limit >= 0.0 && on_grid(from)) {
       for (int i = 0; i < slices_; ++i)
-        kGridRows(segment.whole_limit - xs.square(xs.low + i), ys.low, rows_, ys.c, zs.low, zs.high, zs.c,
+        grid_rows(segment.whole_limit - xs.square(xs.low + i), ys.low, rows_, ys.c, zs.low, zs.high, zs.c,
                   first_z_[static_cast<std::size_t>(i)].data(), count_[static_cast<std::size_t>(i)].data());
     } else {
       collect_rows(xs, ys, zs, reach);
     }
     // The candidates before each slice and each row; the room past the last
-    // slice and row holds kNever.
+    // slice and row holds kNeverBefore.
     std::int32_t before = 0;
     for (int i = 0; i < slices_; ++i) {
       slice_before_[static_cast<std::size_t>(i)] = before;
       before = count_before(count_[static_cast<std::size_t>(i)].data(), rows_, before,
                             row_before_[static_cast<std::size_t>(i)].data());
     }
-    std::fill(slice_before_.begin() + slices_, slice_before_.end(), kNever);
+    std::fill(slice_before_.begin() + slices_, slice_before_.end(), kNeverBefore);
     total_ = static_cast<std::size_t>(before);
   }
 
