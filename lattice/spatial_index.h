@@ -192,15 +192,9 @@ class SpatialIndex {
     }
   }
 
-  // Calls visit(begin, end) with the beads of every cell that the cube of
-  // half side `radius` (below the cell edge) around (x, y, z) overlaps: at
-  // most eight cells, each looked up directly. For the short spacing tests.
-  template <class VisitCell>
-  void for_each_cell_around(double x, double y, double z, double radius, VisitCell&& visit) const {
-    for_each_cell_parts_around(x, y, z, radius, [&](const CellView& cell) { visit(cell.begin, cell.end); });
-  }
-
-  // The same, as visit(view) with the cell's CellView.
+  // Calls visit(view) with the CellView of every cell that the cube of half
+  // side `radius` (below the cell edge) around (x, y, z) overlaps: at most
+  // eight cells, each looked up directly. For the short spacing tests.
   template <class VisitCell>
   void for_each_cell_parts_around(double x, double y, double z, double radius, VisitCell&& visit) const {
     const long cx0 = cell_of(x - radius), cx1 = cell_of(x + radius);

@@ -122,6 +122,7 @@ class Expansion {
   // The kept points of a row (x, y) are consecutive in z, so the list is held
   // per row as its first z and its count, with the candidates before each
   // slice of one x and before each row; candidate k is found from those.
+
   // Whether a point at squared distance d2 (summed as the distance is) from
   // the target is closer than the reach; the square root decides only near
   // the edge. It only grows with d2, and d2 only grows with each axis's

@@ -90,8 +90,8 @@ void check_query(const SpatialIndex& index, const std::vector<Point3>& truth, co
 // visited once (others of the same cells may be too).
 void check_around(const SpatialIndex& index, const std::vector<Point3>& truth, const Point3& c, double radius) {
   std::vector<int> visits(truth.size(), 0);
-  index.for_each_cell_around(c[0], c[1], c[2], radius, [&](const SpatialIndex::Point* q, const SpatialIndex::Point* end) {
-    for (; q != end; ++q) ++visits[static_cast<std::size_t>(q->id)];
+  index.for_each_cell_parts_around(c[0], c[1], c[2], radius, [&](const SpatialIndex::CellView& cell) {
+    for (const SpatialIndex::Point* q = cell.begin; q != cell.end; ++q) ++visits[static_cast<std::size_t>(q->id)];
   });
   for (std::size_t id = 0; id < truth.size(); ++id) {
     EXPECT_LE(visits[id], 1) << "bead " << id << " visited twice";
