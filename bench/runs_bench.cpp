@@ -168,7 +168,7 @@ void BM_TwoStagePhases(benchmark::State& state, double res) {
     start = std::chrono::steady_clock::now();
     model->temperature = s.fine_temperature;
     moves = static_cast<long long>(model->fine_bead_count) * s.times;
-    for (long long k = 0; k < moves; ++k) model->simulate_once(2, 2);
+    model->simulate_many(2, 2, moves);
     const double t = seconds_since(start);
 
     fine_beads = model->fine_chain.size;

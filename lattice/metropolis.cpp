@@ -35,6 +35,33 @@ node slot_point(const node& own, int slot) {
 
 }  // namespace
 
+// A batch's trials on the pair potential may be settled from the beads near
+// the move, whose terms decide the change whenever it is far from 0 and,
+// for a rise, far above what the temperature lets through: then the move is
+// kept, or its threshold drawn and the move undone, as the full costs would
+// have it. While too few trials are settled (at a high temperature, say)
+// none is tried for a while.
+struct Simulation::Settling {
+  static constexpr int kWindow = 256;          // trials tried before the share settled is judged
+  static constexpr long long kPause = 4096;    // trials not tried after a poor share
+  int pending = -1;    // the bead of the last scored trial when that trial was settled, else -1
+  int tried = 0, unsettled = 0;
+  long long paused = 0;
+  bool trying() {
+    if (paused == 0) return true;
+    --paused;
+    return false;
+  }
+  void record(bool settled) {
+    ++tried;
+    unsettled += !settled;
+    if (tried < kWindow) return;
+    if (4 * unsettled > tried) paused = kPause;
+    tried = 0;
+    unsettled = 0;
+  }
+};
+
 MoveCache* Simulation::move_cache_for(int selector, const Double_list& list, int count) {
   // The cache holds the pair potential of lattice beads that all count once.
   if (!keep_move_cache || count != list.size || count < 2 || !list.all_on_lattice()) return nullptr;
@@ -68,7 +95,24 @@ bool Simulation::cached_trial(MoveCache& cache, int selector, Double_list& list,
   return kept;
 }
 
-bool Simulation::simulate_once(int cost_mode, int stage) {
+bool Simulation::simulate_once(int cost_mode, int stage) { return trial(cost_mode, stage, nullptr); }
+
+long long Simulation::simulate_many(int cost_mode, int stage, long long moves) {
+  Settling settling;
+  long long kept = 0;
+  for (long long k = 0; k < moves; ++k) kept += trial(cost_mode, stage, &settling);
+  if (settling.pending >= 0) {
+    const int selector = stage == 2 ? 2 : 1;
+    const Double_list& list = chain_of(selector);
+    const node& place = list.at(settling.pending);
+    current_cost = cost1_move(list, weights_of(selector), settling.pending, selector == 2 ? fine_bead_count : bead_count,
+                              place.x, place.y, place.z)
+                       .old_cost;
+  }
+  return kept;
+}
+
+bool Simulation::trial(int cost_mode, int stage, Settling* settling) {
   const int selector = stage == 2 ? 2 : 1;
   Double_list& list = chain_of(selector);
   const int count = selector == 2 ? fine_bead_count : bead_count;
@@ -77,6 +121,7 @@ bool Simulation::simulate_once(int cost_mode, int stage) {
   if (cache != nullptr && cache->serves(list)) {
     const bool kept = cached_trial(*cache, selector, list, count);
     cache->record(kept);
+    if (settling != nullptr) settling->pending = -1;
     return kept;
   }
 
@@ -133,7 +178,28 @@ bool Simulation::simulate_once(int cost_mode, int stage) {
     new_cost = old_cost + change;
   } else {
     if (count > list.size) fail("This is beyond the number of node in the list! Cannot get value!\n");
-    BeadCosts costs = cost1_move(list, weights_of(selector), index, count, target.x, target.y, target.z);
+    const PairWeights& weights = weights_of(selector);
+    if (settling != nullptr && settling->trying()) {
+      double low = 0.0, high = 0.0;
+      bool settled = false, kept = false;
+      if (cost1_change_bounds(list, weights, index, count, target.x, target.y, target.z, low, high)) {
+        if (high <= 0.0) {
+          settled = kept = true;
+        } else if (low > 0.0 && -low / temperature < kNoRiseExponent) {
+          // Every change within the bounds is a rise that accept_rise refuses.
+          settled = true;
+          rng.draw();
+        }
+      }
+      settling->record(settled);
+      if (settled) {
+        if (kept) list.move_bead(index, target.x, target.y, target.z);
+        settling->pending = index;
+        if (cache != nullptr) cache->record(kept);
+        return kept;
+      }
+    }
+    BeadCosts costs = cost1_move(list, weights, index, count, target.x, target.y, target.z);
     old_cost = costs.old_cost;
     new_cost = costs.new_cost;
     change = new_cost - old_cost;
@@ -144,6 +210,7 @@ bool Simulation::simulate_once(int cost_mode, int stage) {
   const bool kept = change <= 0.0 || accept_rise(change, temperature, rng.draw());
   if (kept) list.move_bead(index, target.x, target.y, target.z);
   current_cost = kept ? new_cost : old_cost;
+  if (settling != nullptr) settling->pending = -1;
   if (restraint != nullptr) {
     restraint->kept_total = current_cost;
     restraint->kept_version = list.version();

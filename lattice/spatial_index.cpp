@@ -21,6 +21,7 @@ void SpatialIndex::clear() {
   cell_place_.clear();
   cell_of_bead_.clear();
   rank_of_bead_.clear();
+  most_points_ = 0;
 }
 
 void SpatialIndex::index_cell(int cell) {
@@ -105,6 +106,7 @@ void SpatialIndex::place(int id, int cell, double x, double y, double z) {
   cell_of_bead_[static_cast<std::size_t>(id)] = cell;
   int rank = static_cast<int>(points.size());
   points.push_back(Point{x, y, z, id});
+  most_points_ = std::max(most_points_, static_cast<long>(points.size()));
   if (whole(x, y, z)) {
     // Into the lattice part: the first other point, if any, goes to the end.
     std::vector<std::uint32_t>& packed = packed_[static_cast<std::size_t>(cell)];

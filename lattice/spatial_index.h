@@ -86,6 +86,17 @@ class SpatialIndex {
   // `radius`. Returns their count, or -1 when some such cell also holds
   // points off the lattice or the cells are not in a dense grid.
   int lattice_cells_near(const int a[3], const int b[3], int radius, LatticeCell* out) const;
+  // At least the number of points, on the lattice or not, within `radius`
+  // of the lattice points a or b on every axis: the cells that can hold
+  // them times the most points that any cell has held.
+  long points_near_bound(const int a[3], const int b[3], int radius) const {
+    long cells = 1;
+    for (int k = 0; k < 3; ++k) {
+      const int low = std::min(a[k], b[k]) - radius, high = std::max(a[k], b[k]) + radius;
+      cells *= (high >> 5) - (low >> 5) + 1;  // floor division by the cell edge
+    }
+    return cells * most_points_;
+  }
 
   // A box of offsets within a cell, lo[a] to hi[a] on axis a (each 0 to 31),
   // as eight bytes: lo on axes 0 to 2 in bytes 0 to 2, 63 - hi in bytes 4 to
@@ -343,4 +354,5 @@ class SpatialIndex {
   std::vector<Cell> cell_place_;           // cell numbers of each cell
   std::vector<int> cell_of_bead_;          // per bead
   std::vector<int> rank_of_bead_;          // per bead: its place in its cell
+  long most_points_ = 0;                   // the most points any cell has held
 };

@@ -14,22 +14,31 @@
 namespace {
 
 // One bead at a time; successive beads go to the two rows of sums in turn.
-void add_terms_plain(const std::uint32_t* p, const std::uint32_t* end, const int at[3], const int to[3],
-                     const double* table, double sums[2][2]) {
+// Only beads closer than `keep` (squared) to either place are added; returns
+// how many were.
+int add_terms_plain(const std::uint32_t* p, const std::uint32_t* end, const int at[3], const int to[3],
+                    const double* table, int keep, double sums[2][2]) {
   auto squared = [](int x, int y, int z, const int c[3]) {
     const int dx = x - c[0], dy = y - c[1], dz = z - c[2];
     const int d2 = dx * dx + dy * dy + dz * dz;
     return d2 < 257 ? d2 : 257;
   };
-  for (int k = 0; p != end; ++p, k ^= 1) {
+  int k = 0, kept = 0;
+  for (; p != end; ++p) {
     const int x = static_cast<int>(*p & 0xFF), y = static_cast<int>(*p >> 8 & 0xFF), z = static_cast<int>(*p >> 16);
-    sums[k][0] += table[squared(x, y, z, at)];
-    sums[k][1] += table[squared(x, y, z, to)];
+    const int a = squared(x, y, z, at), b = squared(x, y, z, to);
+    if (a >= keep && b >= keep) continue;
+    sums[k][0] += table[a];
+    sums[k][1] += table[b];
+    k ^= 1;
+    ++kept;
   }
+  return kept;
 }
 
-void add_cells_plain(const LatticeCell* cells, int count, const std::uint32_t* own, const double* table,
-                     double sums[2][2]) {
+int add_cells_plain(const LatticeCell* cells, int count, const std::uint32_t* own, const double* table, int keep,
+                    double sums[2][2]) {
+  int kept = 0;
   for (const LatticeCell* cell = cells; cell != cells + count; ++cell) {
     const std::uint32_t* p = cell->packed;
     const std::uint32_t* end = p + cell->groups * SpatialIndex::kPackedGroup;
@@ -39,12 +48,13 @@ void add_cells_plain(const LatticeCell* cells, int count, const std::uint32_t* o
       to[a] = SpatialIndex::byte_coordinate(cell->to, a);
     }
     if (own >= p && own < end) {
-      add_terms_plain(p, own, at, to, table, sums);
-      add_terms_plain(own + 1, end, at, to, table, sums);
+      kept += add_terms_plain(p, own, at, to, table, keep, sums);
+      kept += add_terms_plain(own + 1, end, at, to, table, keep, sums);
     } else {
-      add_terms_plain(p, end, at, to, table, sums);
+      kept += add_terms_plain(p, end, at, to, table, keep, sums);
     }
   }
+  return kept;
 }
 
 #if defined(CHROMANNEAL_X86)
@@ -95,9 +105,9 @@ constexpr std::array<std::uint64_t, 256> kPackOf = [] {
 // the beads within the cut-off of either place are kept, as the pair of
 // their table places (at, to) in one number, and their terms are then read
 // and added in one straight run.
-__attribute__((target("avx2,popcnt"))) inline void add_groups_256(const LatticeCell* cells, const std::int32_t* picked,
-                                                                  int n, const std::uint32_t* own, const double* table,
-                                                                  __m128d& even, __m128d& odd) {
+__attribute__((target("avx2,popcnt"))) inline int add_groups_256(const LatticeCell* cells, const std::int32_t* picked,
+                                                                 int n, const std::uint32_t* own, const double* table,
+                                                                 __m256i keep, __m128d& even, __m128d& odd) {
   constexpr int kGroup = SpatialIndex::kPackedGroup;
   const __m256i pairs = _mm256_set1_epi16(1);
   const __m256i past = _mm256_set1_epi32(257);
@@ -112,7 +122,7 @@ __attribute__((target("avx2,popcnt"))) inline void add_groups_256(const LatticeC
     const unsigned own_bit = own_lane < static_cast<std::uintptr_t>(kGroup) ? 1u << own_lane : 0u;
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
     const __m256i at = capped_squares(v, cell.at, pairs, past), to = capped_squares(v, cell.to, pairs, past);
-    const __m256i near = _mm256_or_si256(_mm256_cmpgt_epi32(past, at), _mm256_cmpgt_epi32(past, to));
+    const __m256i near = _mm256_or_si256(_mm256_cmpgt_epi32(keep, at), _mm256_cmpgt_epi32(keep, to));
     const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(near))) & ~own_bit;
     const __m256i order = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kPackOf[mask])));
     const __m256i both = _mm256_or_si256(at, _mm256_slli_epi32(to, 16));
@@ -127,6 +137,7 @@ __attribute__((target("avx2,popcnt"))) inline void add_groups_256(const LatticeC
   if (k < count) {
     even = _mm_add_pd(even, _mm_loadh_pd(_mm_load_sd(table + (kept[k] & 0xFFFF)), table + (kept[k] >> 16)));
   }
+  return count;
 }
 
 // Eight beads at a time: one 256-bit load holds their offsets and gives
@@ -137,14 +148,16 @@ __attribute__((target("avx2,popcnt"))) inline void add_groups_256(const LatticeC
 // are read from the table (plain reads: on common processors faster than
 // gathers) in the order of the cells, their groups and their beads. Every
 // term passed over is exactly 0.
-__attribute__((target("avx2,popcnt"))) void add_cells_256(const LatticeCell* cells, int count,
-                                                          const std::uint32_t* own, const double* table,
-                                                          double sums[2][2]) {
+__attribute__((target("avx2,popcnt"))) int add_cells_256(const LatticeCell* cells, int count,
+                                                         const std::uint32_t* own, const double* table, int keep_below,
+                                                         double sums[2][2]) {
   constexpr int kGroup = SpatialIndex::kPackedGroup;
   static_assert(kGroup == 8, "one 256-bit load holds a group");
   constexpr int kChunk = kMaxPicked;  // groups picked out before they are summed
   __m128d even = _mm_loadu_pd(sums[0]), odd = _mm_loadu_pd(sums[1]);  // (at, to) each
   alignas(16) std::int32_t picked[kChunk];  // see kCellShift
+  const __m256i keep = _mm256_set1_epi32(keep_below);
+  int kept = 0;
 
   // The groups that meet the reach are picked out a run of box tests at a
   // time, and summed whenever the list may fill.
@@ -157,7 +170,7 @@ __attribute__((target("avx2,popcnt"))) void add_cells_256(const LatticeCell* cel
     const __m256i reach = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(cell.reach)), sixty_four);
     for (int g = 0; g < cell.groups; g += kRun) {
       if (n > kChunk - kRun) {
-        add_groups_256(cells, picked, n, own, table, even, odd);
+        kept += add_groups_256(cells, picked, n, own, table, keep, even, odd);
         n = 0;
       }
       // SpatialIndex::box_meets for four boxes.
@@ -173,9 +186,10 @@ __attribute__((target("avx2,popcnt"))) void add_cells_256(const LatticeCell* cel
       n += std::popcount(static_cast<unsigned>(meets));
     }
   }
-  add_groups_256(cells, picked, n, own, table, even, odd);
+  kept += add_groups_256(cells, picked, n, own, table, keep, even, odd);
   _mm_storeu_pd(sums[0], even);
   _mm_storeu_pd(sums[1], odd);
+  return kept;
 }
 
 const bool kHas256 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
@@ -185,17 +199,24 @@ const bool kHas256 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("p
 
 void add_lattice_terms(const LatticeCell* cells, int count, const std::uint32_t* own, const double* table,
                        double sums[2][2]) {
-  if (count <= 0) return;
+  add_near_lattice_terms(cells, count, own, table, kPastCutoff, sums);
+}
+
+int add_near_lattice_terms(const LatticeCell* cells, int count, const std::uint32_t* own, const double* table,
+                           int keep_below, double sums[2][2]) {
+  if (count <= 0) return 0;
 #if defined(CHROMANNEAL_X86)
-  if (kHas256) {
-    add_cells_256(cells, count, own, table, sums);
-    return;
-  }
+  if (kHas256) return add_cells_256(cells, count, own, table, keep_below, sums);
 #endif
-  add_cells_plain(cells, count, own, table, sums);
+  return add_cells_plain(cells, count, own, table, keep_below, sums);
 }
 
 void add_lattice_terms_portable(const LatticeCell* cells, int count, const std::uint32_t* own, const double* table,
                                 double sums[2][2]) {
-  add_cells_plain(cells, count, own, table, sums);
+  add_cells_plain(cells, count, own, table, kPastCutoff, sums);
+}
+
+int add_near_lattice_terms_portable(const LatticeCell* cells, int count, const std::uint32_t* own,
+                                    const double* table, int keep_below, double sums[2][2]) {
+  return add_cells_plain(cells, count, own, table, keep_below, sums);
 }

@@ -12,6 +12,7 @@
 using LatticeCell = SpatialIndex::LatticeCell;  // see there
 
 inline constexpr int kMaxLatticeCells = 32;  // cells of one call, at most
+inline constexpr int kPastCutoff = 257;      // the table's index for every squared distance past the cut-off
 
 // Adds the potential of every bead of `cells` (at most kMaxLatticeCells),
 // but for the one whose packed offsets are at `own` (none when null),
@@ -23,8 +24,17 @@ inline constexpr int kMaxLatticeCells = 32;  // cells of one call, at most
 void add_lattice_terms(const LatticeCell* cells, int count, const std::uint32_t* own, const double* table,
                        double sums[2][2]);
 
-// The same, one bead at a time and without passing over groups: what
+// The same for the beads closer than the square root of `keep_below` (at
+// most kPastCutoff) to either place: their terms at both places are added
+// and their number returned. The reach of each cell need only cover the
+// beads within that distance.
+int add_near_lattice_terms(const LatticeCell* cells, int count, const std::uint32_t* own, const double* table,
+                           int keep_below, double sums[2][2]);
+
+// The same two, one bead at a time and without passing over groups: what
 // processors without 256-bit vectors run. The sums agree with those above
 // up to the order of the additions.
 void add_lattice_terms_portable(const LatticeCell* cells, int count, const std::uint32_t* own, const double* table,
                                 double sums[2][2]);
+int add_near_lattice_terms_portable(const LatticeCell* cells, int count, const std::uint32_t* own,
+                                    const double* table, int keep_below, double sums[2][2]);

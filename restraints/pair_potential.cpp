@@ -150,6 +150,50 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
   return {old_cost, new_cost};
 }
 
+bool Simulation::cost1_change_bounds(const Double_list& list, const PairWeights& weights, int index, int n, double x,
+                                     double y, double z, double& low, double& high) const {
+  // As in cost1_move's lattice path: every bead counts once and the bead
+  // moves between lattice points.
+  const node& bead = list.at(index);
+  if (!weights.uniform() || weights.default_weight() != 1 || n < list.size ||
+      !SpatialIndex::whole(bead.x, bead.y, bead.z) || !SpatialIndex::whole(x, y, z)) {
+    return false;
+  }
+  const double depth = potential_.well_depth();
+  if (!std::isfinite(depth)) return false;
+  // The lattice beads closer than 8 to either place are summed exactly at
+  // both places. Every other bead adds to each sum a term between -depth
+  // and 0, so their part of the change lies within +-depth each; the index
+  // bounds their number from the cells within the cut-off. The cells
+  // within 8 of the places must hold lattice beads only: a bead in any
+  // other cell lies farther than 8 from both.
+  constexpr int kNearReach = 8;
+  static_assert(kNearReach * kNearReach >= PairPotential::kShallowSquared, "the near beads lie within the near reach");
+  const SpatialIndex& grid = list.index();
+  const int at[3] = {static_cast<int>(bead.x), static_cast<int>(bead.y), static_cast<int>(bead.z)};
+  const int to[3] = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(z)};
+  const long around = grid.points_near_bound(at, to, kWholeCutoff);
+  LatticeCell cells[kMaxLatticeCells];
+  const int near_cells = grid.lattice_cells_near(at, to, kNearReach, cells);
+  if (near_cells < 0) return false;
+  double sums[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+  const int near = add_near_lattice_terms(cells, near_cells, grid.packed_of(index), potential_.table(),
+                                          PairPotential::kShallowSquared, sums);
+  const double old_near = sums[0][0] + sums[1][0], new_near = sums[0][1] + sums[1][1];
+  const double change = new_near - old_near;
+  if (std::isnan(change)) return false;
+  // The others, with room for the depth's own rounding; and the rounding
+  // of every sum involved (far below 1e-9 of the terms' magnitudes, which
+  // the near terms exceed by at most 4 depths a bead).
+  const double others = static_cast<double>(around - near);
+  const double spread = others * depth * (1.0 + 1e-9);
+  const double magnitude = std::fabs(old_near) + std::fabs(new_near) + (4.0 * near + 2.0 * others) * depth;
+  const double margin = spread + 1e-9 * magnitude;
+  low = change - margin;
+  high = change + margin;
+  return true;
+}
+
 double Simulation::calculate_cost1(double bead, double chain_selector, double count) {
   const int selector = chain_selector == 2.0 ? 2 : 1;
   Double_list& list = chain_of(selector);

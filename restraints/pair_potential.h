@@ -30,6 +30,11 @@ class PairPotential {
   }
   // The table by whole squared distance: 257 entries, then 0 for past the cut-off.
   const double* table() const { return table_.data(); }
+  // The depth of the well, 10 x delta0^2: from a squared distance of
+  // kShallowSquared on (a distance of 8, past the potential's zero at
+  // 8.976 / 2^(1/6) = 7.9968), L lies between minus the depth and 0.
+  double well_depth() const { return delta0_ * delta0_ * 10.0; }
+  static constexpr int kShallowSquared = 64;
   double of_squared(double d2) const {
     if (d2 > 256.5) return 0.0;  // sqrt of anything above 256.5 exceeds 16
     int whole = static_cast<int>(d2);

@@ -94,6 +94,12 @@ class Simulation {
 
   // Metropolis move (lattice/metropolis.cpp).
   bool simulate_once(int cost_mode, int stage);
+  // `moves` calls of simulate_once, with the same draws, moves and
+  // decisions; a trial that the beads near it settle is not scored in
+  // full, and current_cost ends as the cost of the state that the last
+  // scored trial left (up to the rounding of its sum). Returns the number
+  // of moves kept.
+  long long simulate_many(int cost_mode, int stage, long long moves);
 
   // Resolution expansion (refinement/expansion.cpp).
   int expand_list(double res);
@@ -115,10 +121,17 @@ class Simulation {
   // `list`, at its place and at (x, y, z), in one pass over its neighbours.
   BeadCosts cost1_move(const Double_list& list, const PairWeights& weights, int index, int n, double x, double y,
                        double z) const;
+  // Bounds of the change new cost - old cost that cost1_move would give,
+  // from the beads near the two places alone (the others can add little);
+  // false when the bounds cannot be had this way.
+  bool cost1_change_bounds(const Double_list& list, const PairWeights& weights, int index, int n, double x, double y,
+                           double z, double& low, double& high) const;
   // Restraint cost: the whole coarse chain, kept up to date move by move.
   RestraintCost& restraint_cost();
   // The move cache of a chain when its pair potential can be kept, or null
   // (lattice/metropolis.cpp).
+  struct Settling;  // see lattice/metropolis.cpp
+  bool trial(int cost_mode, int stage, Settling* settling);
   MoveCache* move_cache_for(int selector, const Double_list& list, int count);
   bool cached_trial(MoveCache& cache, int selector, Double_list& list, int count);
   bool next_bead_fits(const Double_list& list, double x, double y, double z) const;

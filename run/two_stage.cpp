@@ -53,7 +53,7 @@ int run_two_stage(const Settings& settings) {
   model->temperature = settings.fine_temperature;
   print_line("Temperature:" + real_text(model->temperature));
   const long long moves = static_cast<long long>(fine_count) * settings.times;
-  for (long long k = 0; k < moves; ++k) model->simulate_once(2, 2);
+  if (moves > 0) model->simulate_many(2, 2, moves);
   print_line("Fine-tuning is done. High-resolution structure has been successfully generated.");
 
   bool opened = false;

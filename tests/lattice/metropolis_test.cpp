@@ -283,3 +283,46 @@ TEST(Metropolis, TheMoveCacheMakesTheSameMovesAsScanningAtEveryTrial) {
 }
 
 }  // namespace
+
+namespace {
+
+// A batch of trials may settle a trial from the beads near the move; it must
+// make the same draws and the same moves as single calls. Batches of several
+// sizes at temperatures where most trials settle, where few do and where
+// none is kept; the cost after each batch is that of the last scored trial.
+TEST(Metropolis, ABatchMakesTheSameMovesAsSingleCalls) {
+  std::unique_ptr<Simulation> models[2];
+  for (auto& model : models) {
+    fixture::ModelSetup setup;
+    setup.bead_count = 400;
+    setup.fine_bead_count = 400;
+    setup.seed = 5;
+    model = fixture::build_model(setup);
+    while (!model->rand_initialize()) {
+    }
+    for (int k = 0; k < 400; ++k) {
+      const node& b = model->chain.at(k);
+      model->fine_chain.append_node(b.x, b.y, b.z);
+    }
+  }
+  Simulation& batched = *models[0];
+  Simulation& single = *models[1];
+  const long long sizes[] = {1, 2, 7, 300, 5000, 20000};
+  long long trials = 0;
+  for (double t : {0.1, 1e-300, 1e9, 0.1}) {
+    batched.temperature = single.temperature = t;
+    for (long long size : sizes) {
+      SCOPED_TRACE("temperature " + std::to_string(t) + ", batch of " + std::to_string(size));
+      const long long kept = batched.simulate_many(0, 2, size);
+      long long single_kept = 0;
+      for (long long k = 0; k < size; ++k) single_kept += single.simulate_once(0, 2);
+      trials += size;
+      ASSERT_EQ(kept, single_kept);
+      ASSERT_EQ(bits_of(batched.fine_chain), bits_of(single.fine_chain)) << "after " << trials << " trials";
+      ASSERT_EQ(batched.rng.peek(0), single.rng.peek(0));
+      ASSERT_NEAR(batched.current_cost, single.current_cost, 1e-9 * std::max(1.0, std::fabs(single.current_cost)));
+    }
+  }
+}
+
+}  // namespace
