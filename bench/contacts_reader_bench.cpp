@@ -1,7 +1,7 @@
 // Benchmarks of the contacts reader: read_contacts on a 10-million-line
 // contacts file that the benchmark writes itself (once, in a temporary
-// directory), for the time of one read and, in a forked child, the peak
-// memory the read adds.
+// directory), for the time of one read, of the two readings of a two-stage
+// run and, in a forked child, the peak memory the read adds.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -109,6 +109,33 @@ void BM_ReadContacts10M(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(file.bytes()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReadContacts10M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The readings of a two-stage run at 10 kb: 0.5 Mb with its pairs and 0.01
+// Mb without (the default -theta1 needs none), in one pass; and, to compare,
+// the two readings one after the other as separate passes.
+void BM_ReadContacts10M_TwoStage(benchmark::State& state, bool one_pass) {
+  const LargeContactsFile& file = large_file();
+  int beads = 0;
+  for (auto _ : state) {
+    if (one_pass) {
+      std::vector<ContactReading> readings =
+          read_contacts_once(file.path(), {ReadingRequest{0.5, true}, ReadingRequest{0.01, false}});
+      beads = readings[1].data.bead_count;
+      benchmark::DoNotOptimize(readings[0].data.pairs.data());
+    } else {
+      ContactData coarse = read_contacts(0.5, file.path());
+      ContactData fine = read_contacts(0.01, file.path());
+      beads = fine.bead_count;
+      benchmark::DoNotOptimize(coarse.pairs.data());
+      benchmark::DoNotOptimize(fine.pairs.data());
+    }
+  }
+  state.counters["fine_beads"] = beads;
+  state.counters["lines_per_s"] =
+      benchmark::Counter(static_cast<double>(kLines), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK_CAPTURE(BM_ReadContacts10M_TwoStage, one_pass, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReadContacts10M_TwoStage, two_passes, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The read runs in a forked child, which reports through a pipe how far its
 // peak resident size rose above its own size before the read.

@@ -1,7 +1,8 @@
 // The contacts reader (see contacts_reader.h). One pass over the file in large
 // chunks: every line is parsed as the stream extraction of reals would parse
 // it, the largest number of the file is tracked, and each line's bin pair goes
-// into a hash set, so memory grows with the distinct pairs, not the lines.
+// into a hash set per resolution, so memory grows with the distinct pairs,
+// not the lines.
 //
 // Conditions of our own (a line with one number, a negative position, a number
 // that a 32-bit integer cannot hold, a position beyond the last bin) are
@@ -73,11 +74,27 @@ std::string on_line(long long line) {
   return text + "\n";
 }
 
+// The bins of one resolution: its pairs (when kept), its highest bin and the
+// first failure of its own.
+struct Binning {
+  Binning(double size, bool keep) : bin_size(size), keep_pairs(keep) {}
+  double bin_size;
+  bool keep_pairs;
+  int highest_bin = 0;
+  long long highest_bin_line = 0;
+  bool any_pair = false;
+  std::string deferred;
+  PairSet pairs;
+};
+
 class Reader {
  public:
-  Reader(double resolution, const std::string& path) : bin_size_(resolution * 1000000.0), path_(path) {}
+  Reader(const std::vector<ReadingRequest>& requests, const std::string& path) : path_(path) {
+    binnings_.reserve(requests.size());
+    for (const ReadingRequest& r : requests) binnings_.emplace_back(r.resolution * 1000000.0, r.keep_pairs);
+  }
 
-  ContactData run() {
+  std::vector<ContactReading> run() {
     std::FILE* file = std::fopen(path_.c_str(), "rb");
     if (file == nullptr) fail(file_prefix(path_) + "open error\n");
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
@@ -105,7 +122,10 @@ class Reader {
     // A last line without a newline is read like any other; the newline that
     // ends the last line does not start a further line.
     if (kept > 0) line(buffer.data(), buffer.data() + kept);
-    return finish();
+    std::vector<ContactReading> readings;
+    readings.reserve(binnings_.size());
+    for (Binning& binning : binnings_) readings.push_back(finish(binning));
+    return readings;
   }
 
  private:
@@ -121,73 +141,101 @@ class Reader {
       else if (count == 2) second = v;
       if (v >= largest_ && !too_large_) {
         if (v < kInt32Limit) largest_ = static_cast<int>(v);
-        else defer(file_prefix(path_) + "has a number too large for a 32-bit integer" + on_line(line_number_), true);
+        else defer_all(file_prefix(path_) + "has a number too large for a 32-bit integer" + on_line(line_number_), true);
       }
     }
     if (count == 0) fail(file_prefix(path_) + "has an empty row\n");
-    if (!deferred_.empty()) return;
+    if (waiting_ == binnings_.size()) return;  // every resolution has failed already
     if (count == 1) {
-      defer(file_prefix(path_) + "has only one number" + on_line(line_number_));
+      defer_all(file_prefix(path_) + "has only one number" + on_line(line_number_));
       return;
     }
     if (first < 0.0 || second < 0.0) {
-      defer(file_prefix(path_) + "has a negative position" + on_line(line_number_));
+      defer_all(file_prefix(path_) + "has a negative position" + on_line(line_number_));
       return;
     }
-    double bin_a = first / bin_size_ + 1.0;
-    double bin_b = second / bin_size_ + 1.0;
-    if (!(bin_a < kInt32Limit) || !(bin_b < kInt32Limit)) {
-      defer(file_prefix(path_) + "has a position whose bin number a 32-bit integer cannot hold" + on_line(line_number_));
-      return;
+    for (Binning& binning : binnings_) {
+      if (!binning.deferred.empty()) continue;
+      const double bin_a = first / binning.bin_size + 1.0;
+      const double bin_b = second / binning.bin_size + 1.0;
+      if (!(bin_a < kInt32Limit) || !(bin_b < kInt32Limit)) {
+        defer(binning, file_prefix(path_) + "has a position whose bin number a 32-bit integer cannot hold" +
+                           on_line(line_number_));
+        continue;
+      }
+      const int a = static_cast<int>(bin_a);
+      const int b = static_cast<int>(bin_b);
+      const int high = std::max(a, b);
+      if (high > binning.highest_bin) {
+        binning.highest_bin = high;
+        binning.highest_bin_line = line_number_;
+      }
+      if (a == b) continue;
+      binning.any_pair = true;
+      if (!binning.keep_pairs) continue;
+      const std::uint64_t low = static_cast<std::uint64_t>(std::min(a, b) - 1);
+      binning.pairs.insert((low << 32) | static_cast<std::uint64_t>(high - 1));
     }
-    int a = static_cast<int>(bin_a);
-    int b = static_cast<int>(bin_b);
-    int high = std::max(a, b);
-    if (high > highest_bin_) {
-      highest_bin_ = high;
-      highest_bin_line_ = line_number_;
-    }
-    if (a == b) return;
-    std::uint64_t low = static_cast<std::uint64_t>(std::min(a, b) - 1);
-    pairs_.insert((low << 32) | static_cast<std::uint64_t>(high - 1));
   }
 
-  void defer(std::string message, bool stop_largest = false) {
-    if (deferred_.empty()) deferred_ = std::move(message);
+  // The first failure of a resolution is the one it reports.
+  void defer(Binning& binning, std::string message) {
+    if (!binning.deferred.empty()) return;
+    binning.deferred = std::move(message);
+    ++waiting_;
+  }
+  void defer_all(const std::string& message, bool stop_largest = false) {
+    for (Binning& binning : binnings_) defer(binning, message);
     if (stop_largest) too_large_ = true;
   }
 
-  ContactData finish() {
-    if (!deferred_.empty()) fail(deferred_);
-    double beads = static_cast<double>(largest_) / bin_size_ + 1.0;
+  ContactReading finish(Binning& binning) {
+    ContactReading reading;
+    if (!binning.deferred.empty()) {
+      reading.failure = std::move(binning.deferred);
+      return reading;
+    }
+    const double beads = static_cast<double>(largest_) / binning.bin_size + 1.0;
     if (!(beads < kInt32Limit)) {
-      fail(file_prefix(path_) + "gives more beads at this resolution than a 32-bit integer can count\n");
+      reading.failure = file_prefix(path_) + "gives more beads at this resolution than a 32-bit integer can count\n";
+      return reading;
     }
-    ContactData data;
+    ContactData& data = reading.data;
     data.bead_count = static_cast<int>(beads);
-    if (highest_bin_ > data.bead_count) {
-      fail(file_prefix(path_) + "has a position beyond the last bin" + on_line(highest_bin_line_));
+    if (binning.highest_bin > data.bead_count) {
+      reading.failure = file_prefix(path_) + "has a position beyond the last bin" + on_line(binning.highest_bin_line);
+      return reading;
     }
-    std::vector<std::uint64_t> keys = pairs_.sorted_keys();
+    data.any_pair = binning.any_pair;
+    std::vector<std::uint64_t> keys = binning.pairs.sorted_keys();
+    binning.pairs = PairSet();
     data.pairs.reserve(keys.size());
     for (std::uint64_t k : keys) data.pairs.emplace_back(static_cast<int>(k >> 32), static_cast<int>(k & 0xffffffffu));
-    return data;
+    return reading;
   }
 
-  double bin_size_;
   const std::string& path_;
   long long line_number_ = 0;
   int largest_ = 0;
   bool too_large_ = false;
-  int highest_bin_ = 0;
-  long long highest_bin_line_ = 0;
-  std::string deferred_;
-  PairSet pairs_;
+  std::vector<Binning> binnings_;
+  std::size_t waiting_ = 0;  // resolutions that have failed
 };
 
 }  // namespace
 
-ContactData read_contacts(double resolution, const std::string& path) { return Reader(resolution, path).run(); }
+ContactData ContactReading::take() {
+  if (!failure.empty()) fail(failure);
+  return std::move(data);
+}
+
+std::vector<ContactReading> read_contacts_once(const std::string& path, const std::vector<ReadingRequest>& requests) {
+  return Reader(requests, path).run();
+}
+
+ContactData read_contacts(double resolution, const std::string& path) {
+  return read_contacts_once(path, {ReadingRequest{resolution, true}})[0].take();
+}
 
 Matrix dense_contact_matrix(const ContactData& data, const std::string& path) {
   double n = data.bead_count;

@@ -51,12 +51,17 @@ PairWeights PairWeights::from_matrices(const Matrix& contacts, const Matrix& del
   return w;
 }
 
+bool PairWeights::needs_pairs(double width, double theta1) {
+  const int other = weight_of(0.0, 0.0, theta1);
+  return std::isnan(width) || weight_of(1.0, 0.0, theta1) != other || weight_of(0.0, 1.0, theta1) != other;
+}
+
 PairWeights PairWeights::from_contacts(const ContactData& data, double width, double theta1) {
   // Without a contact every delta is 0. With contacts, the width decides what
   // a non-contact pair's delta can be: below 1 (the usual case), exactly 1
   // for every pair (a width that makes every term 1 or more), or not a number.
   PairWeights w;
-  const bool any = !data.pairs.empty();
+  const bool any = data.any_pair || !data.pairs.empty();
   const double entries = 2.0 * static_cast<double>(data.pairs.size());
   const double largest = 2.0 * (data.bead_count - 1.0) * (data.bead_count - 1.0);
   // So wide a spread that even the farthest entry adds enough: every sum reaches 1.

@@ -26,6 +26,11 @@ class PairWeights {
   // From the contacts alone, for a chain too long for dense matrices: the
   // delta is computed (sparsely) only when it can change a weight.
   static PairWeights from_contacts(const ContactData& data, double width, double theta1);
+  // Whether from_contacts can need the pairs themselves at this width and
+  // theta1: false when a contact pair, a pair whose delta is capped and any
+  // other pair all count alike, so that knowing whether any pair exists is
+  // enough.
+  static bool needs_pairs(double width, double theta1);
 
   // Weight of the pair of 0-based beads i != j.
   int weight(int i, int j) const {

@@ -3,8 +3,10 @@
 // fixed temperature and written in the fine-structure layout. The fine
 // restraints stay sparse: no bead-count-squared matrix is built for them.
 #include <string>
+#include <vector>
 
 #include "restraints/delta_matrix.h"
+#include "restraints/pair_weights.h"
 #include "run/fatal.h"
 #include "run/memory.h"
 #include "run/number_format.h"
@@ -22,11 +24,17 @@ constexpr double kBytesPerFineBead = 160.0;  // node, index, expansion state: a 
 
 int run_two_stage(const Settings& settings) {
   const double res = settings.resolution;
-  ContactData coarse = read_contacts(kCoarseResolution, settings.contacts_path);
+  // Both readings of the file in one pass; the fine pairs are kept only when
+  // the pair potential can need them. Each reading fails in its turn.
+  std::vector<ContactReading> readings = read_contacts_once(
+      settings.contacts_path, {ReadingRequest{kCoarseResolution, true},
+                               ReadingRequest{res, PairWeights::needs_pairs(settings.mu2, settings.theta1)}});
+  ContactData coarse = readings[0].take();
   require_several_beads(coarse, kCoarseResolution, settings);
   Matrix contacts = dense_contact_matrix(coarse, settings.contacts_path);
   const int n = coarse.bead_count;
-  ContactData fine = read_contacts(res, settings.contacts_path);
+  ContactData fine = readings[1].take();
+  readings.clear();
   const int fine_count = fine.bead_count;
   if (!fits_in_memory(kBytesPerFineBead * fine_count)) {
     std::string message = "File :< " + settings.contacts_path + " >gives ";

@@ -154,6 +154,53 @@ TEST(ContactsReader, LargeFileMatchesThePlainReader) {
   EXPECT_TRUE(data.pairs == reference.pairs) << data.pairs.size() << " pairs vs " << reference.pairs.size();
 }
 
+// Several resolutions in one pass give what reading them one by one gives;
+// a reading without its pairs has the same bead count and knows that pairs
+// exist.
+TEST(ContactsReader, ReadingsInOnePassMatchReadingsOneByOne) {
+  const std::string path = example_contacts_path();
+  std::vector<ContactReading> readings = read_contacts_once(
+      path, {ReadingRequest{0.5, true}, ReadingRequest{0.01, true}, ReadingRequest{0.1, false}});
+  ASSERT_EQ(readings.size(), 3u);
+  for (const ContactReading& r : readings) EXPECT_EQ(r.failure, "");
+  const ContactData coarse = read_contacts(0.5, path), fine = read_contacts(0.01, path);
+  EXPECT_EQ(readings[0].data.bead_count, coarse.bead_count);
+  EXPECT_EQ(readings[0].data.pairs, coarse.pairs);
+  EXPECT_EQ(readings[1].data.bead_count, 24923);
+  EXPECT_EQ(readings[1].data.pairs, fine.pairs);
+  EXPECT_EQ(readings[2].data.bead_count, 2493);
+  EXPECT_TRUE(readings[2].data.pairs.empty());
+  EXPECT_TRUE(readings[2].data.any_pair);
+  EXPECT_FALSE(read_contacts_once(temp_file("0 10\n"), {ReadingRequest{1.0, false}})[0].data.any_pair);
+}
+
+// A reading fails with its own first failure, whatever the other reading
+// met: a bin number too large for a 32-bit integer at half a base pair a
+// bin, and a negative position that both readings meet.
+TEST(ContactsReader, EachReadingKeepsItsOwnFailure) {
+  struct Case {
+    const char* what;
+    const char* contents;
+    const char* coarse;  // "" when the coarse reading succeeds
+    const char* fine;
+  };
+  const Case cases[] = {
+      {"only the fine bins overflow", "0 10\n0 2000000000\n", "", "bin number a 32-bit integer cannot hold on line 2"},
+      {"a negative position for both", "0 10\n5 -1\n", "negative position on line 2", "negative position on line 2"},
+      {"the fine failure comes first", "0 10\n0 2000000000\n5 -1\n", "negative position on line 3",
+       "bin number a 32-bit integer cannot hold on line 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ContactReading> readings =
+        read_contacts_once(temp_file(c.contents), {ReadingRequest{0.5, true}, ReadingRequest{5e-7, false}});
+    ASSERT_EQ(readings.size(), 2u);
+    if (*c.coarse == 0) EXPECT_EQ(readings[0].failure, "");
+    else EXPECT_NE(readings[0].failure.find(c.coarse), std::string::npos) << readings[0].failure;
+    EXPECT_NE(readings[1].failure.find(c.fine), std::string::npos) << readings[1].failure;
+  }
+}
+
 TEST(ContactsReader, DenseMatrixOfTheRealSample) {
   ContactData data = read_contacts(1.0, example_contacts_path());
   Matrix m = read_correlation(1.0, example_contacts_path());

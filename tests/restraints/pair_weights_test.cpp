@@ -116,6 +116,34 @@ TEST(FinePairWeights, SparseWeightsMatchTheClassTestsOnDenseMatrices) {
   }
 }
 
+// Where needs_pairs says the pairs cannot matter, the weights built from the
+// contacts equal those built from knowing only that some pair exists; it
+// must say so for the default theta1 and width.
+TEST(FinePairWeights, PairsAreNeededOnlyWhereTheyChangeAWeight) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const double thetas[] = {0.7, 0.0, 0.999, 1.0, 1.5, -0.5, nan, inf, -inf};
+  const double widths[] = {2.0, 7.0, 0.0, -0.0, -1.0, 1e6, inf, nan};
+  EXPECT_FALSE(PairWeights::needs_pairs(2.0, 0.7));
+  EXPECT_TRUE(PairWeights::needs_pairs(2.0, 1.2));
+  EXPECT_TRUE(PairWeights::needs_pairs(nan, 0.7));
+  for (const ContactSet& set : contact_sets()) {
+    if (set.data.pairs.empty()) continue;
+    ContactData without = set.data;
+    without.pairs.clear();
+    without.any_pair = true;
+    for (double theta1 : thetas)
+      for (double w : widths) {
+        if (PairWeights::needs_pairs(w, theta1)) continue;
+        SCOPED_TRACE(set.name + ", width " + std::to_string(w) + ", theta1 " + std::to_string(theta1));
+        const PairWeights full = PairWeights::from_contacts(set.data, w, theta1);
+        const PairWeights known = PairWeights::from_contacts(without, w, theta1);
+        EXPECT_TRUE(full.uniform());
+        EXPECT_TRUE(known.uniform());
+        EXPECT_EQ(full.default_weight(), known.default_weight());
+      }
+  }
+}
+
 double naive_potential(double d, double delta0) {
   if (d > 16.0) return 0.0;
   double s6 = std::pow(8.976 / d, 6.0);

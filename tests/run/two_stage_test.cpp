@@ -307,3 +307,31 @@ TEST(TwoStageRun, LinkToAFileNotYetCreatedIsWritable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both readings of the file are made in one pass, but each still fails in
+// its turn: the coarse reading and its checks first, then the fine one.
+TEST(TwoStageRun, TheFineReadingFailsAfterTheCoarseChecks) {
+  struct Case {
+    const char* what;
+    const char* contents;
+    const char* res;
+    const char* message;  // the whole of standard output
+  };
+  const Case cases[] = {
+      {"the fine bins overflow", "0 10\n0 2000000000\n", "5e-7",
+       "File :< c.txt >has a position whose bin number a 32-bit integer cannot hold on line 2\n"},
+      {"a single coarse bead comes first", "0 300000\n", "1e-10",
+       "File :< c.txt >gives a single bead at 0.5 Mb resolution: there is nothing to fold\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult r = run_tool({"-i", "c.txt", "-res", c.res}, {{"c.txt", c.contents}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.message);
+    EXPECT_FALSE(r.has_file("delta_matrix_out"));
+  }
+}
+
+}  // namespace
