@@ -231,8 +231,11 @@ void SpatialIndex::take_out(int id) {
 }
 
 void SpatialIndex::insert(int id, double x, double y, double z) {
-  std::size_t need = static_cast<std::size_t>(id) + 1;
-  if (cell_of_bead_.size() < need) {
+  const std::size_t need = static_cast<std::size_t>(id) + 1;
+  if (cell_of_bead_.size() + 1 == need) {  // the usual case: the next id
+    cell_of_bead_.push_back(0);
+    rank_of_bead_.push_back(0);
+  } else if (cell_of_bead_.size() < need) {
     cell_of_bead_.resize(need);
     rank_of_bead_.resize(need);
   }
