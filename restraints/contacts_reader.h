@@ -1,7 +1,8 @@
-// The contacts reader: a Hi-C contacts file at one resolution becomes a bead
-// count and the distinct pairs of different bins that some line joins. The
-// dense 0/1 contact matrix is built from that only where a caller needs it.
-// Every failure prints its one-line message and ends the process (status 1).
+// The contacts reader: a Hi-C contacts file at one resolution (or several, in
+// one pass) becomes a bead count and the distinct pairs of different bins
+// that some line joins. The dense 0/1 contact matrix is built from that only
+// where a caller needs it. Every failure prints its one-line message and ends
+// the process (status 1).
 #pragma once
 
 #include <string>
