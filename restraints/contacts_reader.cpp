@@ -99,17 +99,24 @@ class Reader {
     if (file == nullptr) fail(file_prefix(path_) + "open error\n");
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
 
-    std::vector<char> buffer(1 << 20);
+    // Not zeroed: only the bytes read are touched.
+    std::size_t size = std::size_t{1} << 20;
+    std::unique_ptr<char[]> buffer(new char[size]);
     std::size_t kept = 0;  // bytes of an unfinished line at the start of the buffer
     for (;;) {
-      if (kept == buffer.size()) buffer.resize(buffer.size() * 2);
-      std::size_t got = std::fread(buffer.data() + kept, 1, buffer.size() - kept, file);
+      if (kept == size) {
+        std::unique_ptr<char[]> larger(new char[2 * size]);
+        std::memcpy(larger.get(), buffer.get(), kept);
+        buffer = std::move(larger);
+        size *= 2;
+      }
+      std::size_t got = std::fread(buffer.get() + kept, 1, size - kept, file);
       if (got == 0) {
         if (std::ferror(file)) fail(file_prefix(path_) + "open error\n");
         break;
       }
-      const char* start = buffer.data();
-      const char* end = buffer.data() + kept + got;
+      const char* start = buffer.get();
+      const char* end = buffer.get() + kept + got;
       for (;;) {
         const char* newline = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
         if (newline == nullptr) break;
@@ -117,11 +124,11 @@ class Reader {
         start = newline + 1;
       }
       kept = static_cast<std::size_t>(end - start);
-      std::memmove(buffer.data(), start, kept);
+      std::memmove(buffer.get(), start, kept);
     }
     // A last line without a newline is read like any other; the newline that
     // ends the last line does not start a further line.
-    if (kept > 0) line(buffer.data(), buffer.data() + kept);
+    if (kept > 0) line(buffer.get(), buffer.get() + kept);
     std::vector<ContactReading> readings;
     readings.reserve(binnings_.size());
     for (Binning& binning : binnings_) readings.push_back(finish(binning));

@@ -27,7 +27,10 @@ const PairWeights& Simulation::weights_of(int selector) {
     if (!fine_weights_) fine_weights_ = std::make_unique<PairWeights>(PairWeights::from_contacts(fine_contacts, fine_delta_width, theta1));
     return *fine_weights_;
   }
-  if (!coarse_weights_) coarse_weights_ = std::make_unique<PairWeights>(PairWeights::from_matrices(contact_matrix, delta_matrix, theta1));
+  if (!coarse_weights_) {
+    require_coarse_restraints();
+    coarse_weights_ = std::make_unique<PairWeights>(PairWeights::from_matrices(contact_matrix, delta_matrix, theta1));
+  }
   return *coarse_weights_;
 }
 

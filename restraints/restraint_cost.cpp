@@ -143,6 +143,7 @@ double RestraintCost::change(const Double_list& chain, int n, int index, double 
 
 RestraintCost& Simulation::restraint_cost() {
   if (!restraint_cost_) {
+    require_coarse_restraints();
     restraint_cost_ = std::make_unique<RestraintCost>(
         contact_matrix, delta_matrix, RestraintSettings{delta0, theta1, mu1, rho, beta, phi, tau});
   }

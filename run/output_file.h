@@ -25,7 +25,7 @@ class OutputFile {
   bool finish();
 
  private:
-  static constexpr std::size_t kChunk = 1 << 20;
+  static constexpr std::size_t kChunk = 1 << 16;  // small enough to stay in the caches and its first pages
   void flush();
   std::FILE* file_ = nullptr;
   std::string buffer_;

@@ -4,6 +4,7 @@
 #include "lattice/link_masks.h"
 #include "lattice/move_cache.h"
 #include "restraints/restraint_cost.h"
+#include "run/fatal.h"
 
 Simulation::Simulation(int lattice_size_, int bead_count_, double min_distance_, double max_distance_,
                        Matrix contact_matrix_, double temperature_, Matrix delta_matrix_, double rho_, double theta1_,
@@ -33,3 +34,16 @@ Simulation::Simulation(int lattice_size_, int bead_count_, double min_distance_,
       potential_(delta0_) {}
 
 Simulation::~Simulation() = default;
+
+void Simulation::release_coarse_restraints() {
+  Matrix().swap(contact_matrix);
+  Matrix().swap(delta_matrix);
+  coarse_weights_.reset();
+  restraint_cost_.reset();
+  coarse_moves_.reset();
+  coarse_released_ = true;
+}
+
+void Simulation::require_coarse_restraints() const {
+  if (coarse_released_) fail("Internal error: the coarse chain was scored after its restraints were released\n");
+}

@@ -103,6 +103,11 @@ class Simulation {
 
   // Resolution expansion (refinement/expansion.cpp).
   int expand_list(double res);
+  // Frees the coarse chain's restraints (its matrices and what was built
+  // from them) once that chain is annealed and only read, so that the fine
+  // chain can take their memory (run/simulation.cpp). Scoring the coarse
+  // chain afterwards ends the run with a message.
+  void release_coarse_restraints();
 
   // Structure writers (refinement/structure_writers.cpp).
   void print_list_to_file(const char* path);
@@ -144,4 +149,7 @@ class Simulation {
   std::unique_ptr<MoveCache> fine_moves_;
   // The link test's answers by a neighbour's offset (lattice/move_candidates.cpp).
   mutable std::unique_ptr<LinkMasks> link_masks_;
+  bool coarse_released_ = false;  // see release_coarse_restraints
+  // Ends the run when the coarse restraints are needed after their release.
+  void require_coarse_restraints() const;
 };

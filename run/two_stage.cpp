@@ -56,6 +56,9 @@ int run_two_stage(const Settings& settings) {
   auto model = build_and_anneal(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine));
 
   print_line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
+  // The coarse chain is only read from here on: the fine chain takes the
+  // memory of its restraints (without new pages from the system).
+  model->release_coarse_restraints();
   model->expand_list(res);
   print_line("Fine-tuning started.");
   model->temperature = settings.fine_temperature;

@@ -326,3 +326,26 @@ TEST(Metropolis, ABatchMakesTheSameMovesAsSingleCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Once the coarse restraints are released (the two-stage run does so before
+// the expansion), the fine chain still moves, and scoring the coarse chain
+// ends the run with a message instead of reading matrices that are gone.
+TEST(Metropolis, TheCoarseChainIsNotScoredAfterItsRestraintsAreReleased) {
+  for (int cost_mode : {0, 1}) {
+    SCOPED_TRACE(cost_mode);
+    fixture::ModelSetup setup;
+    setup.beads = {{0, 0, 0}, {3, 0, 0}, {6, 0, 0}};
+    setup.fine_beads = {{0, 0, 0}, {3, 0, 0}};
+    auto model = fixture::build_model(setup);
+    model->release_coarse_restraints();
+    EXPECT_TRUE(model->contact_matrix.empty());
+    EXPECT_TRUE(model->delta_matrix.empty());
+    model->simulate_many(cost_mode, 2, 50);
+    const std::string out = fixture::stdout_of_fatal([&] { model->simulate_once(cost_mode, 0); });
+    EXPECT_EQ(out, "Internal error: the coarse chain was scored after its restraints were released\n");
+  }
+}
+
+}  // namespace
