@@ -44,6 +44,11 @@ bool bad_link_squared(double d2) {
   return d2 >= 10.0 * (1.0 - 1e-9) && std::sqrt(d2) > kSpread;
 }
 
+// The same between lattice points, whose squared lengths are whole: the
+// good ones are 4 to 7, 9 and 10 (8 is 2 sqrt 2 squared), as bits.
+constexpr unsigned kGoodWholeLinks = 0x6F0;
+bool good_whole_link(long d2) { return d2 <= 10 && (kGoodWholeLinks >> d2 & 1u); }
+
 class Expansion {
  public:
   Expansion(const Double_list& coarse, int coarse_count, double scale, Double_list& fine)
@@ -91,11 +96,25 @@ class Expansion {
       const std::uint32_t fits_mark = stamp_, rejected_mark = stamp_ + 1;
       std::size_t rejected = 0;
       const std::uint64_t limit = static_cast<std::uint64_t>(kDrawsPerCandidate) * m;
+      // From a lattice point the link test is a test of the whole squared
+      // length, and only the points that pass it are made into coordinates.
+      const bool from_grid = on_grid(from);
+      const long fx = static_cast<long>(from.x), fy = static_cast<long>(from.y), fz = static_cast<long>(from.z);
       for (std::uint64_t attempt = 1;; ++attempt) {
         const std::size_t k = static_cast<std::size_t>(rng.below(m));
         std::uint32_t& state = state_[k];
         if (state != fits_mark && state != rejected_mark) {
-          state = fits(candidate(k)) ? fits_mark : rejected_mark;
+          bool fit;
+          if (from_grid) {
+            long x, y, z;
+            candidate_place(k, x, y, z);
+            const long dx = x - fx, dy = y - fy, dz = z - fz;
+            fit = good_whole_link(dx * dx + dy * dy + dz * dz) &&
+                  fits_beyond_link(node{static_cast<double>(x), static_cast<double>(y), static_cast<double>(z)});
+          } else {
+            fit = fits(candidate(k));
+          }
+          state = fit ? fits_mark : rejected_mark;
           if (state == rejected_mark) ++rejected;
         }
         if (state == fits_mark) {
@@ -280,24 +299,31 @@ class Expansion {
     }
   }
 
-  node candidate(std::size_t k) const {
+  void candidate_place(std::size_t k, long& x, long& y, long& z) const {
     const auto at = static_cast<std::int32_t>(k);
     const std::size_t i = last_at_most(slice_before_.data(), at);
     const std::size_t j = last_at_most(row_before_[i].data(), at);
-    return node{static_cast<double>(x0_ + static_cast<long>(i)), static_cast<double>(y0_ + static_cast<long>(j)),
-                static_cast<double>(first_z_[i][j] + (at - row_before_[i][j]))};
+    x = x0_ + static_cast<long>(i);
+    y = y0_ + static_cast<long>(j);
+    z = first_z_[i][j] + (at - row_before_[i][j]);
+  }
+  node candidate(std::size_t k) const {
+    long x, y, z;
+    candidate_place(k, x, y, z);
+    return node{static_cast<double>(x), static_cast<double>(y), static_cast<double>(z)};
   }
 
   // The three spacing rules; a point fails when any of them fails, so they
   // are tried cheapest first: the link to the last bead, then the last few
   // beads (the likeliest to be too close), then the cells around the point.
   bool fits(const node& p) {
+    const node& last = fine_.at(fine_.size - 1);
+    const double dx = p.x - last.x, dy = p.y - last.y, dz = p.z - last.z;
+    return !bad_link_squared((dx * dx + dy * dy) + dz * dz) && fits_beyond_link(p);
+  }
+  // The rules but the link to the last bead.
+  bool fits_beyond_link(const node& p) {
     const int last_index = fine_.size - 1;
-    const node& last = fine_.at(last_index);
-    {
-      const double dx = p.x - last.x, dy = p.y - last.y, dz = p.z - last.z;
-      if (bad_link_squared((dx * dx + dy * dy) + dz * dz)) return false;
-    }
     for (int k = last_index - 1; k >= 0 && k >= last_index - kRecent; --k) {
       const node& f = fine_.at(k);
       const double dx = p.x - f.x, dy = p.y - f.y, dz = p.z - f.z;
