@@ -54,6 +54,16 @@ class Double_list {
     index_.move(i, x, y, z);
     ++version_;
   }
+  // The same for a bead that moves between two lattice points of the index
+  // (SpatialIndex::whole at both): nothing to recount.
+  void step_bead(int i, double x, double y, double z) {
+    node& n = at(i);
+    n.x = x;
+    n.y = y;
+    n.z = z;
+    index_.step(i, x, y, z);
+    ++version_;
+  }
   const SpatialIndex& index() const { return index_; }
   // Changes whenever a bead is appended, moved or the list is cleared.
   std::uint64_t version() const { return version_; }

@@ -131,7 +131,12 @@ bool Simulation::trial(int cost_mode, int stage, Settling* settling) {
   // the list. Either way the draw picks the same point.
   node target;
   const node& own = list.at(index);
+  // A step from a lattice point of the index (within its limit by more than
+  // a step) lands on one.
+  bool lattice_step = false;
   if (Double_list::on_lattice(own.x, own.y, own.z)) {
+    constexpr double kStepLimit = SpatialIndex::kLatticeLimit - 1.0;
+    lattice_step = std::fabs(own.x) <= kStepLimit && std::fabs(own.y) <= kStepLimit && std::fabs(own.z) <= kStepLimit;
     const std::uint32_t mask = around_mask(selector, bead, count, d1);
     if (mask == 0) {
       if (cache != nullptr) cache->record(false);
@@ -179,7 +184,7 @@ bool Simulation::trial(int cost_mode, int stage, Settling* settling) {
   } else {
     if (count > list.size) fail("This is beyond the number of node in the list! Cannot get value!\n");
     const PairWeights& weights = weights_of(selector);
-    if (settling != nullptr && settling->trying()) {
+    if (settling != nullptr && lattice_step && settling->trying()) {
       double low = 0.0, high = 0.0;
       bool settled = false, kept = false;
       if (cost1_change_bounds(list, weights, index, count, target.x, target.y, target.z, low, high)) {
@@ -193,7 +198,7 @@ bool Simulation::trial(int cost_mode, int stage, Settling* settling) {
       }
       settling->record(settled);
       if (settled) {
-        if (kept) list.move_bead(index, target.x, target.y, target.z);
+        if (kept) list.step_bead(index, target.x, target.y, target.z);
         settling->pending = index;
         if (cache != nullptr) cache->record(kept);
         return kept;

@@ -269,6 +269,26 @@ void SpatialIndex::move(int id, double x, double y, double z) {
   place(id, find_or_add(cx, cy, cz), x, y, z);
 }
 
+void SpatialIndex::step(int id, double x, double y, double z) {
+  const std::size_t i = static_cast<std::size_t>(id);
+  const int cell = cell_of_bead_[i];
+  // Lattice points lie in no clamped cell: the cell is the floor of v / 32.
+  const long cx = static_cast<long>(x) >> 5, cy = static_cast<long>(y) >> 5, cz = static_cast<long>(z) >> 5;
+  const Cell& here = cell_place_[static_cast<std::size_t>(cell)];
+  if (here[0] != cx || here[1] != cy || here[2] != cz) {
+    take_out(id);
+    place(id, find_or_add(cx, cy, cz), x, y, z);
+    return;
+  }
+  const int rank = rank_of_bead_[i];
+  Point& p = cells_[static_cast<std::size_t>(cell)][static_cast<std::size_t>(rank)];
+  p.x = x;
+  p.y = y;
+  p.z = z;
+  const auto offset = [](double v, long c) { return static_cast<std::uint32_t>(static_cast<long>(v) - c * kCellEdge); };
+  put_packed(static_cast<std::size_t>(cell), rank, offset(x, cx) | offset(y, cy) << 8 | offset(z, cz) << 16);
+}
+
 int SpatialIndex::lattice_cells_near(const int a[3], const int b[3], int radius, LatticeCell* out) const {
   if (!dense_) return -1;
   // Per axis, the cells in range and, for each, the two points and the

@@ -131,6 +131,8 @@ class SpatialIndex {
   void insert(int id, double x, double y, double z);
   // Bead `id` moves to (x, y, z).
   void move(int id, double x, double y, double z);
+  // The same when the bead is on a lattice point and so is (x, y, z).
+  void step(int id, double x, double y, double z);
 
   // Where bead `id` is held.
   const Point* point_of(int id) const {

@@ -155,13 +155,10 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
 
 bool Simulation::cost1_change_bounds(const Double_list& list, const PairWeights& weights, int index, int n, double x,
                                      double y, double z, double& low, double& high) const {
-  // As in cost1_move's lattice path: every bead counts once and the bead
-  // moves between lattice points.
+  // As in cost1_move's lattice path: every bead counts once (and the bead
+  // moves between lattice points, which the caller makes sure of).
   const node& bead = list.at(index);
-  if (!weights.uniform() || weights.default_weight() != 1 || n < list.size ||
-      !SpatialIndex::whole(bead.x, bead.y, bead.z) || !SpatialIndex::whole(x, y, z)) {
-    return false;
-  }
+  if (!weights.uniform() || weights.default_weight() != 1 || n < list.size) return false;
   const double depth = potential_.well_depth();
   if (!std::isfinite(depth)) return false;
   // The lattice beads closer than 8 to either place are summed exactly at

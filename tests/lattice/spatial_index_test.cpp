@@ -203,12 +203,15 @@ TEST(SpatialIndex, CrowdedCellsKeepTheirLatticeBeadsFirstThroughManyMoves) {
   std::vector<Point3> truth;
   insert_lattice_beads(index, truth, 400, coord, rng);
   const Box all{{-100, -100, -100}, {200, 200, 200}};
+  auto on_lattice = [](const Point3& p) { return SpatialIndex::whole(p[0], p[1], p[2]); };
   for (int move = 0; move < 3000; ++move) {
     const std::size_t id = rng() % truth.size();
     Point3 p = truth[id];
     for (double& v : p) v = std::trunc(v) + step(rng);
     if (move % 10 == 0) p[move % 3] += 0.5;  // off the lattice now and then
-    index.move(static_cast<int>(id), p[0], p[1], p[2]);
+    // A move between lattice points may take the step form.
+    if (move % 2 == 1 && on_lattice(truth[id]) && on_lattice(p)) index.step(static_cast<int>(id), p[0], p[1], p[2]);
+    else index.move(static_cast<int>(id), p[0], p[1], p[2]);
     truth[id] = p;
     if (move % 50 == 0) check_query(index, truth, all);
   }
@@ -280,7 +283,10 @@ TEST(SpatialIndex, LatticeCellsAroundAMoveAreTheCellsAQueryVisits) {
     Point3 p = truth[id];
     for (double& v : p) v = std::trunc(v) + step(rng);
     if (move == 2000) p[0] += 0.5;  // one bead off the lattice: its cell is mixed from now on
-    index.move(static_cast<int>(id), p[0], p[1], p[2]);
+    const bool both_on_lattice = SpatialIndex::whole(truth[id][0], truth[id][1], truth[id][2]) &&
+                                 SpatialIndex::whole(p[0], p[1], p[2]);
+    if (move % 2 == 1 && both_on_lattice) index.step(static_cast<int>(id), p[0], p[1], p[2]);
+    else index.move(static_cast<int>(id), p[0], p[1], p[2]);
     truth[id] = p;
     if (move % 500 == 0) check_some();
   }
