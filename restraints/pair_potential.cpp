@@ -22,15 +22,13 @@ int whole_count(double count) {
 
 }  // namespace
 
-const PairWeights& Simulation::weights_of(int selector) {
+const PairWeights& Simulation::build_weights(int selector) {
   if (selector == 2) {
-    if (!fine_weights_) fine_weights_ = std::make_unique<PairWeights>(PairWeights::from_contacts(fine_contacts, fine_delta_width, theta1));
+    fine_weights_ = std::make_unique<PairWeights>(PairWeights::from_contacts(fine_contacts, fine_delta_width, theta1));
     return *fine_weights_;
   }
-  if (!coarse_weights_) {
-    require_coarse_restraints();
-    coarse_weights_ = std::make_unique<PairWeights>(PairWeights::from_matrices(contact_matrix, delta_matrix, theta1));
-  }
+  require_coarse_restraints();
+  coarse_weights_ = std::make_unique<PairWeights>(PairWeights::from_matrices(contact_matrix, delta_matrix, theta1));
   return *coarse_weights_;
 }
 

@@ -121,7 +121,12 @@ class Simulation {
     double new_cost;
   };
   Double_list& chain_of(int selector) { return selector == 2 ? fine_chain : chain; }
-  const PairWeights& weights_of(int selector);
+  // The pair weights of a chain, built on first use.
+  const PairWeights& weights_of(int selector) {
+    const std::unique_ptr<PairWeights>& built = selector == 2 ? fine_weights_ : coarse_weights_;
+    return built ? *built : build_weights(selector);
+  }
+  const PairWeights& build_weights(int selector);
   // Pair-potential cost of bead `index` (0-based) against beads 0..n-1 of
   // `list`, at its place and at (x, y, z), in one pass over its neighbours.
   BeadCosts cost1_move(const Double_list& list, const PairWeights& weights, int index, int n, double x, double y,
