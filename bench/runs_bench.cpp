@@ -24,6 +24,7 @@
 #include "bench_support.h"
 #include "restraints/contacts_reader.h"
 #include "restraints/delta_matrix.h"
+#include "restraints/pair_weights.h"
 #include "run/cooling.h"
 #include "run/pipelines.h"
 #include "run/settings.h"
@@ -135,10 +136,12 @@ BENCHMARK_CAPTURE(BM_Run, two_stage_res_0.001, std::string("0.001"))->UseManualT
 // it (default settings, fixed seed).
 std::unique_ptr<Simulation> cooled_two_stage_model(double res, const Settings& s) {
   const std::string path = CHROMANNEAL_EXAMPLE;
-  ContactData coarse = read_contacts(kCoarseResolution, path);
+  std::vector<ContactReading> readings = read_contacts_once(
+      path, {ReadingRequest{kCoarseResolution, true}, ReadingRequest{res, PairWeights::needs_pairs(s.mu2, s.theta1)}});
+  ContactData coarse = readings[0].take();
   Matrix contacts = dense_contact_matrix(coarse, path);
   const int n = coarse.bead_count;
-  ContactData fine = read_contacts(res, path);
+  ContactData fine = readings[1].take();
   const int fine_count = fine.bead_count;
   Matrix delta = calculate_t1(n, contacts, s.mu2);
   auto model = std::make_unique<Simulation>(5 * n, n, kMinDistance, kMaxDistance, std::move(contacts), s.temperature,
@@ -147,6 +150,7 @@ std::unique_ptr<Simulation> cooled_two_stage_model(double res, const Settings& s
   while (!model->rand_initialize()) {
   }
   run_cooling(*model, s.cost);
+  model->release_coarse_restraints();
   return model;
 }
 

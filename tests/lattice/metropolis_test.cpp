@@ -309,7 +309,7 @@ TEST(Metropolis, ABatchMakesTheSameMovesAsSingleCalls) {
   Simulation& single = *models[1];
   const long long sizes[] = {1, 2, 7, 300, 5000, 20000};
   long long trials = 0;
-  for (double t : {0.1, 1e-300, 1e9, 0.1}) {
+  for (double t : {0.1, 1e-300, 1e9, 0.0, -1.0, 0.1}) {
     batched.temperature = single.temperature = t;
     for (long long size : sizes) {
       SCOPED_TRACE("temperature " + std::to_string(t) + ", batch of " + std::to_string(size));
