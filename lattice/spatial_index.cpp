@@ -333,26 +333,64 @@ int SpatialIndex::lattice_cells_near(const int a[3], const int b[3], int radius,
         const int* row = corner + i * row_step + j * column_step;
         const std::uint32_t at_xy = axes[0].at[i] | axes[1].at[j], to_xy = axes[0].to[i] | axes[1].to[j];
         const std::uint64_t reach_xy = axes[0].reach[i] | axes[1].reach[j];
-        for (int k = 0; k < nz; ++k) {
-          const int cell = row[k];
-          const Head& head = heads_[static_cast<std::size_t>(cell < 0 ? 0 : cell)];
-          const bool exists = cell >= 0;
-          const bool used = exists & (head.lattice_points > 0);
-          mixed |= exists & (head.lattice_points != head.points);
-          LatticeCell& view = out[found];
-          view.packed = head.packed;
-          __builtin_prefetch(head.packed);
-          view.boxes = head.boxes;
-          view.groups = head.groups;
-          view.at = at_xy | axes[2].at[k];
-          view.to = to_xy | axes[2].to[k];
-          view.reach = reach_xy | axes[2].reach[k];
-          found += used;
-        }
+        for (int k = 0; k < nz; ++k)
+          mixed |= put_lattice_cell(row[k], at_xy | axes[2].at[k], to_xy | axes[2].to[k], reach_xy | axes[2].reach[k],
+                                    out, found);
       }
   };
   if (axes[0].n == 2 && axes[1].n == 2 && axes[2].n == 2) fill(2, 2, 2);
   else fill(axes[0].n, axes[1].n, axes[2].n);
   if (mixed) return -1;
   return found;
+}
+
+template <int NX, int NY, int NZ>
+int SpatialIndex::close_cells(const int* corner, const CloseAxes& axes, LatticeCell* out) const {
+  const long row_step = extent_[1] * extent_[2], column_step = extent_[2];
+  int found = 0;
+  bool mixed = false;
+  for (int i = 0; i < NX; ++i)
+    for (int j = 0; j < NY; ++j)
+      for (int k = 0; k < NZ; ++k)
+        mixed |= put_lattice_cell(corner[i * row_step + j * column_step + k],
+                                  axes.at[0][i] | axes.at[1][j] | axes.at[2][k],
+                                  axes.to[0][i] | axes.to[1][j] | axes.to[2][k],
+                                  axes.reach[0][i] | axes.reach[1][j] | axes.reach[2][k], out, found);
+  return mixed ? -1 : found;
+}
+
+int SpatialIndex::lattice_cells_close(const int a[3], const int b[3], int radius, LatticeCell* out) const {
+  if (!dense_) return -1;
+  CloseAxes axes;
+  long first[3];
+  int shape = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int low = std::min(a[k], b[k]) - radius, high = std::max(a[k], b[k]) + radius;
+    const long c0 = std::max(static_cast<long>(low >> 5), origin_[k]);
+    const long c1 = std::min(static_cast<long>(high >> 5), origin_[k] + extent_[k] - 1);
+    if (c1 < c0) return 0;
+    first[k] = c0 - origin_[k];
+    shape = 2 * shape + static_cast<int>(c1 > c0);
+    for (int i = 0; i < 2; ++i) {
+      const int corner = static_cast<int>((c0 + i) * kCellEdge);
+      axes.at[k][i] = static_cast<std::uint32_t>((a[k] - corner) & 0xFF) << (8 * k);
+      axes.to[k][i] = static_cast<std::uint32_t>((b[k] - corner) & 0xFF) << (8 * k);
+      // The first cell starts at most at `high` and ends at least at `low`;
+      // the second, when it is in range, starts above `low`.
+      const std::uint64_t reach_high = static_cast<std::uint64_t>(std::min(high - corner, 63));
+      const std::uint64_t reach_low = static_cast<std::uint64_t>(std::max(low - corner, 0));
+      axes.reach[k][i] = reach_high << (8 * k) | (63 - reach_low) << (8 * k + 32);
+    }
+  }
+  const int* corner = grid_.data() + (first[0] * extent_[1] + first[1]) * extent_[2] + first[2];
+  switch (shape) {
+    case 0: return close_cells<1, 1, 1>(corner, axes, out);
+    case 1: return close_cells<1, 1, 2>(corner, axes, out);
+    case 2: return close_cells<1, 2, 1>(corner, axes, out);
+    case 3: return close_cells<1, 2, 2>(corner, axes, out);
+    case 4: return close_cells<2, 1, 1>(corner, axes, out);
+    case 5: return close_cells<2, 1, 2>(corner, axes, out);
+    case 6: return close_cells<2, 2, 1>(corner, axes, out);
+    default: return close_cells<2, 2, 2>(corner, axes, out);
+  }
 }

@@ -86,6 +86,11 @@ class SpatialIndex {
   // `radius`. Returns their count, or -1 when some such cell also holds
   // points off the lattice or the cells are not in a dense grid.
   int lattice_cells_near(const int a[3], const int b[3], int radius, LatticeCell* out) const;
+  // The same for a radius of at most kCloseRadius, where the box spans at
+  // most two cells a side: both cells of each axis are worked out without a
+  // branch, and the cells are listed by the shape of the box.
+  static constexpr int kCloseRadius = 15;
+  int lattice_cells_close(const int a[3], const int b[3], int radius, LatticeCell* out) const;
   // At least the number of points, on the lattice or not, within `radius`
   // of the lattice points a or b on every axis: the cells that can hold
   // them times the most points that any cell has held.
@@ -323,6 +328,31 @@ class SpatialIndex {
     }
   }
   int find_or_add(long cx, long cy, long cz);
+  // Writes the lattice part of grid entry `cell` (-1: none) seen from the
+  // byte forms at and to, with its reach, to out[found], and counts it when
+  // it holds lattice points; returns whether it also holds other points.
+  bool put_lattice_cell(int cell, std::uint32_t at, std::uint32_t to, std::uint64_t reach, LatticeCell* out,
+                        int& found) const {
+    const Head& head = heads_[static_cast<std::size_t>(cell < 0 ? 0 : cell)];
+    const bool exists = cell >= 0;
+    LatticeCell& view = out[found];
+    view.packed = head.packed;
+    __builtin_prefetch(head.packed);
+    view.boxes = head.boxes;
+    view.groups = head.groups;
+    view.at = at;
+    view.to = to;
+    view.reach = reach;
+    found += exists & (head.lattice_points > 0);
+    return exists & (head.lattice_points != head.points);
+  }
+  // The part of lattice_cells_close that lists NX x NY x NZ cells.
+  struct CloseAxes {
+    std::uint32_t at[3][2], to[3][2];
+    std::uint64_t reach[3][2];
+  };
+  template <int NX, int NY, int NZ>
+  int close_cells(const int* corner, const CloseAxes& axes, LatticeCell* out) const;
   void index_cell(int cell);  // enters an existing cell into the grid or the hash table
   void rebuild(long lo[3], long hi[3]);
   void to_hash();

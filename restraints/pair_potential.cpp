@@ -167,12 +167,13 @@ bool Simulation::cost1_change_bounds(const Double_list& list, const PairWeights&
   // other cell lies farther than 8 from both.
   constexpr int kNearReach = 8;
   static_assert(kNearReach * kNearReach >= PairPotential::kShallowSquared, "the near beads lie within the near reach");
+  static_assert(kNearReach <= SpatialIndex::kCloseRadius, "the near cells are at most two a side");
   const SpatialIndex& grid = list.index();
   const int at[3] = {static_cast<int>(bead.x), static_cast<int>(bead.y), static_cast<int>(bead.z)};
   const int to[3] = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(z)};
   const long around = grid.points_near_bound(at, to, kWholeCutoff);
   LatticeCell cells[kMaxLatticeCells];
-  const int near_cells = grid.lattice_cells_near(at, to, kNearReach, cells);
+  const int near_cells = grid.lattice_cells_close(at, to, kNearReach, cells);
   if (near_cells < 0) return false;
   double sums[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
   const int near = add_near_lattice_terms(cells, near_cells, grid.packed_of(index), potential_.table(),

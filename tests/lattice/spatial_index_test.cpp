@@ -218,16 +218,13 @@ TEST(SpatialIndex, CrowdedCellsKeepTheirLatticeBeadsFirstThroughManyMoves) {
   check_query(index, truth, all);
 }
 
-// The lattice cells that the index lists for a move from a to b, with the
-// reach of each, against a plain query of the same cells, and the boxes
-// compared point by point against the reach.
-void check_lattice_cells(const SpatialIndex& index, const std::array<int, 3>& a, const std::array<int, 3>& b) {
-  SpatialIndex::LatticeCell cells[27];
-  const int found = index.lattice_cells_near(a.data(), b.data(), 16, cells);
+// One listing of check_lattice_cells: `found` cells at `cells`.
+void check_lattice_cells_found(const SpatialIndex& index, const std::array<int, 3>& a, const std::array<int, 3>& b,
+                               int radius, const SpatialIndex::LatticeCell* cells, int found) {
   std::vector<SpatialIndex::CellView> expected;
   bool mixed = false;
   index.for_each_cell_parts_near(std::min(a[0], b[0]), std::min(a[1], b[1]), std::min(a[2], b[2]),
-                                 std::max(a[0], b[0]), std::max(a[1], b[1]), std::max(a[2], b[2]), 16.0,
+                                 std::max(a[0], b[0]), std::max(a[1], b[1]), std::max(a[2], b[2]), radius,
                                  [&](const SpatialIndex::CellView& cell) {
                                    if (cell.off != cell.end) mixed = true;
                                    if (cell.off != cell.begin) expected.push_back(cell);
@@ -248,18 +245,33 @@ void check_lattice_cells(const SpatialIndex& index, const std::array<int, 3>& a,
       EXPECT_EQ(SpatialIndex::byte_coordinate(got.at, k), a[static_cast<std::size_t>(k)] - corner[k]);
       EXPECT_EQ(SpatialIndex::byte_coordinate(got.to, k), b[static_cast<std::size_t>(k)] - corner[k]);
     }
-    // A point of the cell meets the reach exactly when it lies within 16 of
-    // the box of a and b on every axis.
+    // A point of the cell meets the reach exactly when it lies within the
+    // radius of the box of a and b on every axis.
     for (int x = 0; x < 32; x += 3)
       for (int y = 0; y < 32; y += 5)
         for (int z = 0; z < 32; ++z) {
           const int p[3] = {x, y, z};
           bool within = true;
           for (int k = 0; k < 3; ++k)
-            within = within && p[k] >= std::min(a[k], b[k]) - corner[k] - 16 && p[k] <= std::max(a[k], b[k]) - corner[k] + 16;
+            within = within && p[k] >= std::min(a[k], b[k]) - corner[k] - radius &&
+                     p[k] <= std::max(a[k], b[k]) - corner[k] + radius;
           ASSERT_EQ(SpatialIndex::box_meets(SpatialIndex::group_box(p, p), got.reach), within)
               << "point " << x << " " << y << " " << z;
         }
+  }
+}
+
+// The lattice cells that the index lists for a move from a to b, with the
+// reach of each, against a plain query of the same cells, and the boxes
+// compared point by point against the reach: the general listing at the
+// cut-off, and the listing of at most two cells a side at 8 and at 15.
+void check_lattice_cells(const SpatialIndex& index, const std::array<int, 3>& a, const std::array<int, 3>& b) {
+  for (int radius : {16, 8, 15}) {
+    SCOPED_TRACE(radius);
+    SpatialIndex::LatticeCell cells[27];
+    const int found = radius == 16 ? index.lattice_cells_near(a.data(), b.data(), radius, cells)
+                                   : index.lattice_cells_close(a.data(), b.data(), radius, cells);
+    check_lattice_cells_found(index, a, b, radius, cells, found);
   }
 }
 
