@@ -18,8 +18,13 @@ namespace {
 
 constexpr int kFetchAheadBeads = 4096;  // chains too long for the caches
 
-// The number of candidates of a mask.
-int candidate_count(std::uint32_t mask) { return mask == kEveryStep ? 26 : std::popcount(mask); }
+// A draw reduced to one of the candidates of a mask (the r-th of its set
+// bits): the common count of 26 is a constant, whose remainder needs no
+// division.
+std::uint64_t draw_candidate(Random& rng, std::uint32_t mask) {
+  if (mask == kEveryStep) return rng.draw() % 26;
+  return rng.below(static_cast<std::uint64_t>(std::popcount(mask)));
+}
 
 // The r-th set bit of a candidate mask (from 0), as a slot number.
 int nth_slot(std::uint32_t mask, std::uint64_t r) {
@@ -80,7 +85,7 @@ bool Simulation::cached_trial(MoveCache& cache, int selector, Double_list& list,
   if (mask & MoveCache::kStale) mask = around_mask(selector, bead, count, d1);
   if (mask == 0) return false;
   // The candidate drawn is the r-th point of the enumeration: the r-th set bit.
-  const int slot = nth_slot(mask, rng.below(static_cast<std::uint64_t>(candidate_count(mask))));
+  const int slot = nth_slot(mask, draw_candidate(rng, mask));
 
   const double old_cost = cache.field.cost(index, PotentialField::kOwnPlace);
   const double new_cost = cache.field.cost(index, slot);
@@ -142,7 +147,7 @@ bool Simulation::trial(int cost_mode, int stage, Settling* settling) {
       if (cache != nullptr) cache->record(false);
       return false;
     }
-    target = slot_point(own, nth_slot(mask, rng.below(static_cast<std::uint64_t>(candidate_count(mask)))));
+    target = slot_point(own, nth_slot(mask, draw_candidate(rng, mask)));
   } else {
     const MoveCandidates candidates = around_pos(selector, bead, count, d1);
     if (candidates.empty()) {
