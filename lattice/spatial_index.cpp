@@ -360,16 +360,18 @@ int SpatialIndex::close_cells(const int* corner, const CloseAxes& axes, LatticeC
 }
 
 int SpatialIndex::lattice_cells_close(const int a[3], const int b[3], int radius, LatticeCell* out) const {
-  if (!dense_) return -1;
   CloseAxes axes;
-  long first[3];
+  long first[3];  // the first cell of each axis: in the grid, or its cell number
   int shape = 0;
   for (int k = 0; k < 3; ++k) {
     const int low = std::min(a[k], b[k]) - radius, high = std::max(a[k], b[k]) + radius;
-    const long c0 = std::max(static_cast<long>(low >> 5), origin_[k]);
-    const long c1 = std::min(static_cast<long>(high >> 5), origin_[k] + extent_[k] - 1);
-    if (c1 < c0) return 0;
-    first[k] = c0 - origin_[k];
+    long c0 = low >> 5, c1 = high >> 5;
+    if (dense_) {
+      c0 = std::max(c0, origin_[k]);
+      c1 = std::min(c1, origin_[k] + extent_[k] - 1);
+      if (c1 < c0) return 0;
+    }
+    first[k] = dense_ ? c0 - origin_[k] : c0;
     shape = 2 * shape + static_cast<int>(c1 > c0);
     for (int i = 0; i < 2; ++i) {
       const int corner = static_cast<int>((c0 + i) * kCellEdge);
@@ -381,6 +383,19 @@ int SpatialIndex::lattice_cells_close(const int a[3], const int b[3], int radius
       const std::uint64_t reach_low = static_cast<std::uint64_t>(std::max(low - corner, 0));
       axes.reach[k][i] = reach_high << (8 * k) | (63 - reach_low) << (8 * k + 32);
     }
+  }
+  if (!dense_) {
+    // Each cell from the hash table (lattice points lie in no clamped cell).
+    int found = 0;
+    bool mixed = false;
+    for (int i = 0; i <= (shape >> 2 & 1); ++i)
+      for (int j = 0; j <= (shape >> 1 & 1); ++j)
+        for (int k = 0; k <= (shape & 1); ++k)
+          mixed |= put_lattice_cell(find(first[0] + i, first[1] + j, first[2] + k),
+                                    axes.at[0][i] | axes.at[1][j] | axes.at[2][k],
+                                    axes.to[0][i] | axes.to[1][j] | axes.to[2][k],
+                                    axes.reach[0][i] | axes.reach[1][j] | axes.reach[2][k], out, found);
+    return mixed ? -1 : found;
   }
   const int* corner = grid_.data() + (first[0] * extent_[1] + first[1]) * extent_[2] + first[2];
   switch (shape) {

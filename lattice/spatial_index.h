@@ -88,7 +88,9 @@ class SpatialIndex {
   int lattice_cells_near(const int a[3], const int b[3], int radius, LatticeCell* out) const;
   // The same for a radius of at most kCloseRadius, where the box spans at
   // most two cells a side: both cells of each axis are worked out without a
-  // branch, and the cells are listed by the shape of the box.
+  // branch, and the cells are listed by the shape of the box. Unlike
+  // lattice_cells_near it also works on cells in the hash table (a and b
+  // must then be lattice points).
   static constexpr int kCloseRadius = 15;
   int lattice_cells_close(const int a[3], const int b[3], int radius, LatticeCell* out) const;
   // At least the number of points, on the lattice or not, within `radius`

@@ -304,6 +304,25 @@ TEST(SpatialIndex, LatticeCellsAroundAMoveAreTheCellsAQueryVisits) {
   }
   check_some();
   check_query(index, truth, Box{{-100, -100, -100}, {300, 300, 300}});
+
+  // Cells in the hash table (one bead far out makes the region too large for
+  // a grid): the listing of the close cells finds them there too.
+  SpatialIndex spread;
+  std::vector<Point3> spread_truth;
+  insert_lattice_beads(spread, spread_truth, 600, coord, rng);
+  spread.insert(600, 8000000.0, 0.0, 0.0);
+  for (int q = 0; q < 200; ++q) {
+    const Point3& p = spread_truth[rng() % spread_truth.size()];
+    std::array<int, 3> a{static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2])}, b = a;
+    for (int& v : b) v += step(rng);
+    for (int radius : {8, 15}) {
+      SCOPED_TRACE(radius);
+      SpatialIndex::LatticeCell cells[27];
+      const int found = spread.lattice_cells_close(a.data(), b.data(), radius, cells);
+      ASSERT_GE(found, 1);
+      check_lattice_cells_found(spread, a, b, radius, cells, found);
+    }
+  }
 }
 
 TEST(SpatialIndex, TheChainsIndexFollowsAppendSetValueAndClear) {
