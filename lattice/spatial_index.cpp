@@ -359,44 +359,37 @@ int SpatialIndex::close_cells(const int* corner, const CloseAxes& axes, LatticeC
   return mixed ? -1 : found;
 }
 
-int SpatialIndex::lattice_cells_close(const int a[3], const int b[3], int radius, LatticeCell* out) const {
-  CloseAxes axes;
-  long first[3];  // the first cell of each axis: in the grid, or its cell number
-  int shape = 0;
+inline void SpatialIndex::close_axes(const int a[3], const int b[3], const int low[3], const int high[3],
+                                     const long first_cell[3], CloseAxes& axes) {
   for (int k = 0; k < 3; ++k) {
-    const int low = std::min(a[k], b[k]) - radius, high = std::max(a[k], b[k]) + radius;
-    long c0 = low >> 5, c1 = high >> 5;
-    if (dense_) {
-      c0 = std::max(c0, origin_[k]);
-      c1 = std::min(c1, origin_[k] + extent_[k] - 1);
-      if (c1 < c0) return 0;
-    }
-    first[k] = dense_ ? c0 - origin_[k] : c0;
-    shape = 2 * shape + static_cast<int>(c1 > c0);
     for (int i = 0; i < 2; ++i) {
-      const int corner = static_cast<int>((c0 + i) * kCellEdge);
+      const int corner = static_cast<int>((first_cell[k] + i) * kCellEdge);
       axes.at[k][i] = static_cast<std::uint32_t>((a[k] - corner) & 0xFF) << (8 * k);
       axes.to[k][i] = static_cast<std::uint32_t>((b[k] - corner) & 0xFF) << (8 * k);
       // The first cell starts at most at `high` and ends at least at `low`;
       // the second, when it is in range, starts above `low`.
-      const std::uint64_t reach_high = static_cast<std::uint64_t>(std::min(high - corner, 63));
-      const std::uint64_t reach_low = static_cast<std::uint64_t>(std::max(low - corner, 0));
+      const std::uint64_t reach_high = static_cast<std::uint64_t>(std::min(high[k] - corner, 63));
+      const std::uint64_t reach_low = static_cast<std::uint64_t>(std::max(low[k] - corner, 0));
       axes.reach[k][i] = reach_high << (8 * k) | (63 - reach_low) << (8 * k + 32);
     }
   }
-  if (!dense_) {
-    // Each cell from the hash table (lattice points lie in no clamped cell).
-    int found = 0;
-    bool mixed = false;
-    for (int i = 0; i <= (shape >> 2 & 1); ++i)
-      for (int j = 0; j <= (shape >> 1 & 1); ++j)
-        for (int k = 0; k <= (shape & 1); ++k)
-          mixed |= put_lattice_cell(find(first[0] + i, first[1] + j, first[2] + k),
-                                    axes.at[0][i] | axes.at[1][j] | axes.at[2][k],
-                                    axes.to[0][i] | axes.to[1][j] | axes.to[2][k],
-                                    axes.reach[0][i] | axes.reach[1][j] | axes.reach[2][k], out, found);
-    return mixed ? -1 : found;
+}
+
+int SpatialIndex::lattice_cells_close(const int a[3], const int b[3], int radius, LatticeCell* out) const {
+  if (!dense_) return hashed_cells_close(a, b, radius, out);
+  long c0[3], first[3];
+  int low[3], high[3], shape = 0;
+  for (int k = 0; k < 3; ++k) {
+    low[k] = std::min(a[k], b[k]) - radius;
+    high[k] = std::max(a[k], b[k]) + radius;
+    c0[k] = std::max(static_cast<long>(low[k] >> 5), origin_[k]);
+    const long c1 = std::min(static_cast<long>(high[k] >> 5), origin_[k] + extent_[k] - 1);
+    if (c1 < c0[k]) return 0;
+    first[k] = c0[k] - origin_[k];
+    shape = 2 * shape + static_cast<int>(c1 > c0[k]);
   }
+  CloseAxes axes;
+  close_axes(a, b, low, high, c0, axes);
   const int* corner = grid_.data() + (first[0] * extent_[1] + first[1]) * extent_[2] + first[2];
   switch (shape) {
     case 0: return close_cells<1, 1, 1>(corner, axes, out);
@@ -408,4 +401,27 @@ int SpatialIndex::lattice_cells_close(const int a[3], const int b[3], int radius
     case 6: return close_cells<2, 2, 1>(corner, axes, out);
     default: return close_cells<2, 2, 2>(corner, axes, out);
   }
+}
+
+int SpatialIndex::hashed_cells_close(const int a[3], const int b[3], int radius, LatticeCell* out) const {
+  // Each cell from the hash table (lattice points lie in no clamped cell).
+  long c0[3];
+  int low[3], high[3], n[3];
+  for (int k = 0; k < 3; ++k) {
+    low[k] = std::min(a[k], b[k]) - radius;
+    high[k] = std::max(a[k], b[k]) + radius;
+    c0[k] = low[k] >> 5;
+    n[k] = (high[k] >> 5) > c0[k] ? 2 : 1;
+  }
+  CloseAxes axes;
+  close_axes(a, b, low, high, c0, axes);
+  int found = 0;
+  bool mixed = false;
+  for (int i = 0; i < n[0]; ++i)
+    for (int j = 0; j < n[1]; ++j)
+      for (int k = 0; k < n[2]; ++k)
+        mixed |= put_lattice_cell(find(c0[0] + i, c0[1] + j, c0[2] + k), axes.at[0][i] | axes.at[1][j] | axes.at[2][k],
+                                  axes.to[0][i] | axes.to[1][j] | axes.to[2][k],
+                                  axes.reach[0][i] | axes.reach[1][j] | axes.reach[2][k], out, found);
+  return mixed ? -1 : found;
 }

@@ -355,6 +355,11 @@ class SpatialIndex {
   };
   template <int NX, int NY, int NZ>
   int close_cells(const int* corner, const CloseAxes& axes, LatticeCell* out) const;
+  // The byte forms and reaches of both cells of each axis, from the first.
+  static void close_axes(const int a[3], const int b[3], const int low[3], const int high[3], const long first_cell[3],
+                         CloseAxes& axes);
+  // lattice_cells_close on cells in the hash table.
+  int hashed_cells_close(const int a[3], const int b[3], int radius, LatticeCell* out) const;
   void index_cell(int cell);  // enters an existing cell into the grid or the hash table
   void rebuild(long lo[3], long hi[3]);
   void to_hash();
