@@ -51,6 +51,15 @@ __attribute__((target("avx2"))) void grid_rows_256(double rest, long y0, int row
   }
 }
 
+__attribute__((target("avx2"))) void grid_slices_256(double limit, long x0, int slices, double xc, long y0, int rows,
+                                                     double yc, long z_low, long z_high, double zc, std::int32_t* first,
+                                                     std::int32_t* count) {
+  for (int i = 0; i < slices; ++i) {
+    const double d = static_cast<double>(x0 + i) - xc;
+    grid_rows_256(limit - d * d, y0, rows, yc, z_low, z_high, zc, first + i * kRowRoom, count + i * kRowRoom);
+  }
+}
+
 const bool kHas256 = __builtin_cpu_supports("avx2");
 #endif
 
@@ -65,4 +74,18 @@ void grid_rows(double rest, long y0, int rows, double yc, long z_low, long z_hig
   }
 #endif
   grid_rows_portable(rest, y0, rows, yc, z_low, z_high, zc, first, count);
+}
+
+void grid_slices(double limit, long x0, int slices, double xc, long y0, int rows, double yc, long z_low, long z_high,
+                 double zc, std::int32_t* first, std::int32_t* count) {
+#if defined(CHROMANNEAL_X86)
+  if (kHas256) {
+    grid_slices_256(limit, x0, slices, xc, y0, rows, yc, z_low, z_high, zc, first, count);
+    return;
+  }
+#endif
+  for (int i = 0; i < slices; ++i) {
+    const double d = static_cast<double>(x0 + i) - xc;
+    grid_rows_portable(limit - d * d, y0, rows, yc, z_low, z_high, zc, first + i * kRowRoom, count + i * kRowRoom);
+  }
 }

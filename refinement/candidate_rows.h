@@ -27,6 +27,11 @@ void grid_rows(double rest, long y0, int rows, double yc, long z_low, long z_hig
                std::int32_t* count);
 void grid_rows_portable(double rest, long y0, int rows, double yc, long z_low, long z_high, double zc,
                         std::int32_t* first, std::int32_t* count);
+// grid_rows for the slices x = x0 .. x0 + slices - 1 at once, with rest =
+// limit - (x - xc)^2 for each; slice i's rows go to first and count plus i
+// times kRowRoom.
+void grid_slices(double limit, long x0, int slices, double xc, long y0, int rows, double yc, long z_low, long z_high,
+                 double zc, std::int32_t* first, std::int32_t* count);
 
 // Writes before + the sum of counts[0 .. j) to before_row[j] for j below
 // `rows`, kNeverBefore to the rest of the room (kRowRoom entries), and

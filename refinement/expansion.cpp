@@ -253,9 +253,9 @@ class Expansion {
         count_[i].fill(static_cast<std::int32_t>(zs.count()));
       }
     } else if (segment.whole_limit >= 0.0 && on_grid(from)) {
-      for (int i = 0; i < slices_; ++i)
-        grid_rows(segment.whole_limit - xs.square(xs.low + i), ys.low, rows_, ys.c, zs.low, zs.high, zs.c,
-                  first_z_[static_cast<std::size_t>(i)].data(), count_[static_cast<std::size_t>(i)].data());
+      static_assert(sizeof(first_z_[0]) == kRowRoom * sizeof(std::int32_t), "slices kRowRoom apart");
+      grid_slices(segment.whole_limit, xs.low, slices_, xs.c, ys.low, rows_, ys.c, zs.low, zs.high, zs.c,
+                  first_z_[0].data(), count_[0].data());
     } else {
       collect_rows(xs, ys, zs, reach);
     }

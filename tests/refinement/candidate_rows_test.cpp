@@ -43,6 +43,33 @@ TEST(CandidateRows, RunsOfWholeNumberBoxesMatchBruteForce) {
   }
 }
 
+// All the slices of a box at once give each slice's rows as one call of
+// grid_rows with that slice's rest.
+TEST(CandidateRows, SlicesAtOnceMatchSliceBySlice) {
+  std::mt19937_64 rng(31);
+  std::uniform_int_distribution<long> coord(-30, 30), span(0, 9), reach(0, 600);
+  for (int trial = 0; trial < 1000; ++trial) {
+    const long x0 = coord(rng), y0 = coord(rng), z_low = coord(rng);
+    const int slices = static_cast<int>(span(rng)) + 1, rows = static_cast<int>(span(rng)) + 1;
+    const long z_high = z_low + span(rng);
+    const double xc = static_cast<double>(coord(rng)), yc = static_cast<double>(coord(rng)),
+                 zc = static_cast<double>(coord(rng));
+    const double limit = static_cast<double>(reach(rng) - 40);
+    std::array<std::array<std::int32_t, kRowRoom>, 10> first{}, count{};
+    grid_slices(limit, x0, slices, xc, y0, rows, yc, z_low, z_high, zc, first[0].data(), count[0].data());
+    for (int i = 0; i < slices; ++i) {
+      const double d = static_cast<double>(x0 + i) - xc;
+      std::array<std::int32_t, kRowRoom> f{}, c{};
+      grid_rows_portable(limit - d * d, y0, rows, yc, z_low, z_high, zc, f.data(), c.data());
+      for (int j = 0; j < rows; ++j) {
+        const auto jj = static_cast<std::size_t>(j), ii = static_cast<std::size_t>(i);
+        ASSERT_EQ(count[ii][jj], c[jj]) << "trial " << trial << " slice " << i << " row " << j;
+        if (c[jj] > 0) ASSERT_EQ(first[ii][jj], f[jj]) << "trial " << trial << " slice " << i << " row " << j;
+      }
+    }
+  }
+}
+
 TEST(CandidateRows, CountsBeforeAndTheRowOfACandidateMatchBruteForce) {
   std::mt19937_64 rng(7);
   std::uniform_int_distribution<int> rows_of(1, 10), count_of(0, 12);
