@@ -64,7 +64,9 @@ TEST(CandidateRows, SlicesAtOnceMatchSliceBySlice) {
       for (int j = 0; j < rows; ++j) {
         const auto jj = static_cast<std::size_t>(j), ii = static_cast<std::size_t>(i);
         ASSERT_EQ(count[ii][jj], c[jj]) << "trial " << trial << " slice " << i << " row " << j;
-        if (c[jj] > 0) ASSERT_EQ(first[ii][jj], f[jj]) << "trial " << trial << " slice " << i << " row " << j;
+        if (c[jj] > 0) {
+          ASSERT_EQ(first[ii][jj], f[jj]) << "trial " << trial << " slice " << i << " row " << j;
+        }
       }
     }
   }
