@@ -138,10 +138,14 @@ bool Simulation::trial(int cost_mode, int stage, Settling* settling) {
   const node& own = list.at(index);
   // A step from a lattice point of the index (within its limit by more than
   // a step) lands on one.
+  // The index holds a bead in its cell's lattice part exactly when the bead
+  // is a lattice point of the index: that answers for most beads at once.
+  const std::uint32_t* own_packed = list.index().packed_of(index);
   bool lattice_step = false;
-  if (Double_list::on_lattice(own.x, own.y, own.z)) {
+  if (own_packed != nullptr || Double_list::on_lattice(own.x, own.y, own.z)) {
     constexpr double kStepLimit = SpatialIndex::kLatticeLimit - 1.0;
-    lattice_step = std::fabs(own.x) <= kStepLimit && std::fabs(own.y) <= kStepLimit && std::fabs(own.z) <= kStepLimit;
+    lattice_step = own_packed != nullptr && std::fabs(own.x) <= kStepLimit && std::fabs(own.y) <= kStepLimit &&
+                   std::fabs(own.z) <= kStepLimit;
     const std::uint32_t mask = around_mask(selector, bead, count, d1);
     if (mask == 0) {
       if (cache != nullptr) cache->record(false);
@@ -192,7 +196,7 @@ bool Simulation::trial(int cost_mode, int stage, Settling* settling) {
     if (settling != nullptr && lattice_step && settling->trying()) {
       double low = 0.0, high = 0.0;
       bool settled = false, kept = false;
-      if (cost1_change_bounds(list, weights, index, count, target.x, target.y, target.z, low, high)) {
+      if (cost1_change_bounds(list, weights, index, own_packed, count, target.x, target.y, target.z, low, high)) {
         if (high <= 0.0) {
           settled = kept = true;
         } else if (low > 0.0 && -low / temperature < kNoRiseExponent) {

@@ -151,8 +151,9 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
   return {old_cost, new_cost};
 }
 
-bool Simulation::cost1_change_bounds(const Double_list& list, const PairWeights& weights, int index, int n, double x,
-                                     double y, double z, double& low, double& high) const {
+bool Simulation::cost1_change_bounds(const Double_list& list, const PairWeights& weights, int index,
+                                     const std::uint32_t* own, int n, double x, double y, double z, double& low,
+                                     double& high) const {
   // As in cost1_move's lattice path: every bead counts once (and the bead
   // moves between lattice points, which the caller makes sure of).
   const node& bead = list.at(index);
@@ -176,7 +177,7 @@ bool Simulation::cost1_change_bounds(const Double_list& list, const PairWeights&
   const int near_cells = grid.lattice_cells_close(at, to, kNearReach, cells);
   if (near_cells < 0) return false;
   double sums[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
-  const int near = add_near_lattice_terms(cells, near_cells, grid.packed_of(index), potential_.table(),
+  const int near = add_near_lattice_terms(cells, near_cells, own, potential_.table(),
                                           PairPotential::kShallowSquared, sums);
   const double old_near = sums[0][0] + sums[1][0], new_near = sums[0][1] + sums[1][1];
   const double change = new_near - old_near;

@@ -134,9 +134,10 @@ class Simulation {
   // Bounds of the change new cost - old cost that cost1_move would give,
   // from the beads near the two places alone (the others can add little);
   // false when the bounds cannot be had this way. The bead and (x, y, z)
-  // must be lattice points of the index (SpatialIndex::whole).
-  bool cost1_change_bounds(const Double_list& list, const PairWeights& weights, int index, int n, double x, double y,
-                           double z, double& low, double& high) const;
+  // must be lattice points of the index (SpatialIndex::whole); `own` is
+  // where the index packs the bead (SpatialIndex::packed_of).
+  bool cost1_change_bounds(const Double_list& list, const PairWeights& weights, int index, const std::uint32_t* own,
+                           int n, double x, double y, double z, double& low, double& high) const;
   // Restraint cost: the whole coarse chain, kept up to date move by move.
   RestraintCost& restraint_cost();
   // The move cache of a chain when its pair potential can be kept, or null
