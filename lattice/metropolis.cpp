@@ -105,7 +105,12 @@ bool Simulation::simulate_once(int cost_mode, int stage) { return trial(cost_mod
 long long Simulation::simulate_many(int cost_mode, int stage, long long moves) {
   Settling settling;
   long long kept = 0;
-  for (long long k = 0; k < moves; ++k) kept += trial(cost_mode, stage, &settling);
+  const Double_list& moved = chain_of(stage == 2 ? 2 : 1);
+  for (long long k = 0; k < moves; ++k) {
+    kept += trial(cost_mode, stage, &settling);
+    // The next trial's bead is the next draw: its cell's data are fetched now.
+    if (moved.size >= kFetchAheadBeads) moved.index().fetch_cell_of(static_cast<int>(rng.peek(0) % static_cast<std::uint64_t>(moved.size)));
+  }
   if (settling.pending >= 0) {
     const int selector = stage == 2 ? 2 : 1;
     const Double_list& list = chain_of(selector);

@@ -153,6 +153,13 @@ class SpatialIndex {
     __builtin_prefetch(cell_of_bead_.data() + id);
     __builtin_prefetch(rank_of_bead_.data() + id);
   }
+  // Starts fetching the packed offsets and boxes of bead `id`'s cell.
+  void fetch_cell_of(int id) const {
+    const Head& head = heads_[static_cast<std::size_t>(cell_of_bead_[static_cast<std::size_t>(id)])];
+    __builtin_prefetch(head.packed);
+    __builtin_prefetch(head.packed + 16);
+    __builtin_prefetch(head.boxes);
+  }
   const std::uint32_t* packed_of(int id) const {
     const std::size_t i = static_cast<std::size_t>(id);
     const std::size_t cell = static_cast<std::size_t>(cell_of_bead_[i]);
