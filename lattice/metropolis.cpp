@@ -103,17 +103,18 @@ bool Simulation::cached_trial(MoveCache& cache, int selector, Double_list& list,
 bool Simulation::simulate_once(int cost_mode, int stage) { return trial(cost_mode, stage, nullptr); }
 
 long long Simulation::simulate_many(int cost_mode, int stage, long long moves) {
+  const int selector = stage == 2 ? 2 : 1;
+  const Double_list& list = chain_of(selector);
   Settling settling;
   long long kept = 0;
-  const Double_list& moved = chain_of(stage == 2 ? 2 : 1);
   for (long long k = 0; k < moves; ++k) {
     kept += trial(cost_mode, stage, &settling);
     // The next trial's bead is the next draw: its cell's data are fetched now.
-    if (moved.size >= kFetchAheadBeads) moved.index().fetch_cell_of(static_cast<int>(rng.peek(0) % static_cast<std::uint64_t>(moved.size)));
+    if (list.size >= kFetchAheadBeads) {
+      list.index().fetch_cell_of(static_cast<int>(rng.peek(0) % static_cast<std::uint64_t>(list.size)));
+    }
   }
   if (settling.pending >= 0) {
-    const int selector = stage == 2 ? 2 : 1;
-    const Double_list& list = chain_of(selector);
     const node& place = list.at(settling.pending);
     current_cost = cost1_move(list, weights_of(selector), settling.pending, selector == 2 ? fine_bead_count : bead_count,
                               place.x, place.y, place.z)
@@ -141,10 +142,10 @@ bool Simulation::trial(int cost_mode, int stage, Settling* settling) {
   // the list. Either way the draw picks the same point.
   node target;
   const node& own = list.at(index);
-  // A step from a lattice point of the index (within its limit by more than
-  // a step) lands on one.
   // The index holds a bead in its cell's lattice part exactly when the bead
-  // is a lattice point of the index: that answers for most beads at once.
+  // is a lattice point of the index, which answers for most beads at once;
+  // a step from such a point (within the index's limit by more than a step)
+  // lands on one.
   const std::uint32_t* own_packed = list.index().packed_of(index);
   bool lattice_step = false;
   if (own_packed != nullptr || Double_list::on_lattice(own.x, own.y, own.z)) {

@@ -140,10 +140,12 @@ class Simulation {
                            int n, double x, double y, double z, double& low, double& high) const;
   // Restraint cost: the whole coarse chain, kept up to date move by move.
   RestraintCost& restraint_cost();
+  // One trial of simulate_once; in a batch, `settling` lets the beads near
+  // the move settle it (lattice/metropolis.cpp).
+  struct Settling;
+  bool trial(int cost_mode, int stage, Settling* settling);
   // The move cache of a chain when its pair potential can be kept, or null
   // (lattice/metropolis.cpp).
-  struct Settling;  // see lattice/metropolis.cpp
-  bool trial(int cost_mode, int stage, Settling* settling);
   MoveCache* move_cache_for(int selector, const Double_list& list, int count);
   bool cached_trial(MoveCache& cache, int selector, Double_list& list, int count);
   bool next_bead_fits(const Double_list& list, double x, double y, double z) const;
