@@ -355,11 +355,13 @@ class SpatialIndex {
     found += exists & (head.lattice_points > 0);
     return exists & (head.lattice_points != head.points);
   }
-  // The part of lattice_cells_close that lists NX x NY x NZ cells.
+  // What lattice_cells_close works out per axis: the parts of the byte
+  // forms and of the reach for the first cell and the one after it.
   struct CloseAxes {
     std::uint32_t at[3][2], to[3][2];
     std::uint64_t reach[3][2];
   };
+  // The part of lattice_cells_close that lists NX x NY x NZ cells.
   template <int NX, int NY, int NZ>
   int close_cells(const int* corner, const CloseAxes& axes, LatticeCell* out) const;
   // The byte forms and reaches of both cells of each axis, from the first.
