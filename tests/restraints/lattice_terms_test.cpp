@@ -2,7 +2,8 @@
 // points of a crowded index, the sums over the cells around the move equal
 // a brute-force sum over every bead, on the vector path and the portable
 // one, with the moved bead left out, pairs at the cut-off and beyond it,
-// and a bead on the target point (not a number).
+// and a bead on the target point (not a number); and the same for the beads
+// within 8 of the move alone, with their count.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -80,6 +81,35 @@ TEST(LatticeTerms, SumsOverTheCellsAroundAMoveEqualTheSumOverAllBeads) {
     expect_same(fast[0][1] + fast[1][1], want_to);
     expect_same(portable[0][0] + portable[1][0], want_at);
     expect_same(portable[0][1] + portable[1][1], want_to);
+    // Only the beads closer than 8 to either place, from the cells within 8:
+    // their number and their terms at both places.
+    {
+      SpatialIndex::LatticeCell close[27];
+      const int close_found = index.lattice_cells_close(at.data(), to.data(), 8, close);
+      ASSERT_GE(close_found, 0);
+      int want_near = 0;
+      double near_at = 0.0, near_to = 0.0;
+      for (std::size_t id = 0; id < beads.size(); ++id) {
+        if (static_cast<int>(id) == mover) continue;
+        int a2 = 0, b2 = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+          a2 += (beads[id][k] - at[k]) * (beads[id][k] - at[k]);
+          b2 += (beads[id][k] - to[k]) * (beads[id][k] - to[k]);
+        }
+        if (a2 >= 64 && b2 >= 64) continue;
+        ++want_near;
+        near_at += potential.table()[a2 < 257 ? a2 : 257];
+        near_to += potential.table()[b2 < 257 ? b2 : 257];
+      }
+      double near_fast[2][2] = {{0, 0}, {0, 0}}, near_portable[2][2] = {{0, 0}, {0, 0}};
+      EXPECT_EQ(add_near_lattice_terms(close, close_found, own, potential.table(), 64, near_fast), want_near);
+      EXPECT_EQ(add_near_lattice_terms_portable(close, close_found, own, potential.table(), 64, near_portable),
+                want_near);
+      expect_same(near_fast[0][0] + near_fast[1][0], near_at);
+      expect_same(near_fast[0][1] + near_fast[1][1], near_to);
+      expect_same(near_portable[0][0] + near_portable[1][0], near_at);
+      expect_same(near_portable[0][1] + near_portable[1][1], near_to);
+    }
     // Keep the crowd moving, so that cells fill, empty and regroup.
     const int moved = static_cast<int>(rng() % beads.size());
     Point& p = beads[static_cast<std::size_t>(moved)];
