@@ -156,8 +156,9 @@ class SpatialIndex {
   // Starts fetching the packed offsets and boxes of bead `id`'s cell.
   void fetch_cell_of(int id) const {
     const Head& head = heads_[static_cast<std::size_t>(cell_of_bead_[static_cast<std::size_t>(id)])];
+    if (head.groups == 0) return;  // no lattice part
     __builtin_prefetch(head.packed);
-    __builtin_prefetch(head.packed + 16);
+    if (head.groups >= 2) __builtin_prefetch(head.packed + 2 * kPackedGroup);
     __builtin_prefetch(head.boxes);
   }
   const std::uint32_t* packed_of(int id) const {
