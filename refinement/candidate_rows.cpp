@@ -65,17 +65,6 @@ const bool kHas256 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-void grid_rows(double rest, long y0, int rows, double yc, long z_low, long z_high, double zc, std::int32_t* first,
-               std::int32_t* count) {
-#if defined(CHROMANNEAL_X86)
-  if (kHas256) {
-    grid_rows_256(rest, y0, rows, yc, z_low, z_high, zc, first, count);
-    return;
-  }
-#endif
-  grid_rows_portable(rest, y0, rows, yc, z_low, z_high, zc, first, count);
-}
-
 void grid_slices(double limit, long x0, int slices, double xc, long y0, int rows, double yc, long z_low, long z_high,
                  double zc, std::int32_t* first, std::int32_t* count) {
 #if defined(CHROMANNEAL_X86)

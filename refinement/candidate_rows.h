@@ -23,13 +23,11 @@ inline constexpr std::int32_t kNeverBefore = 0x7FFFFFFF;
 // is negative. Writes each row's first z and count (0 for none); the vector
 // form fills the slice's room up to a multiple of four rows. Every
 // coordinate lies within 2^24 and rest below 2^52.
-void grid_rows(double rest, long y0, int rows, double yc, long z_low, long z_high, double zc, std::int32_t* first,
-               std::int32_t* count);
 void grid_rows_portable(double rest, long y0, int rows, double yc, long z_low, long z_high, double zc,
                         std::int32_t* first, std::int32_t* count);
-// grid_rows for the slices x = x0 .. x0 + slices - 1 at once, with rest =
-// limit - (x - xc)^2 for each; slice i's rows go to first and count plus i
-// times kRowRoom.
+// The same for the slices x = x0 .. x0 + slices - 1 at once, with rest =
+// limit - (x - xc)^2 for each (the vector form where the processor has it);
+// slice i's rows go to first and count plus i times kRowRoom.
 void grid_slices(double limit, long x0, int slices, double xc, long y0, int rows, double yc, long z_low, long z_high,
                  double zc, std::int32_t* first, std::int32_t* count);
 

@@ -22,7 +22,7 @@ TEST(CandidateRows, RunsOfWholeNumberBoxesMatchBruteForce) {
     const double yc = static_cast<double>(coord(rng)), zc = static_cast<double>(coord(rng));
     const double rest = static_cast<double>(reach(rng) - 40);  // some slices reach no row
     std::array<std::int32_t, kRowRoom> first{}, count{}, first_p{}, count_p{};
-    grid_rows(rest, y0, rows, yc, z_low, z_high, zc, first.data(), count.data());
+    grid_slices(rest, 0, 1, 0.0, y0, rows, yc, z_low, z_high, zc, first.data(), count.data());  // one slice at xc
     grid_rows_portable(rest, y0, rows, yc, z_low, z_high, zc, first_p.data(), count_p.data());
     for (int j = 0; j < rows; ++j) {
       long lo = 0, n = 0;
