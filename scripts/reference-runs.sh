@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Seeded reference runs of the tool, kept to check that a change meant to keep
+# behaviour keeps every byte: stdout, exit status, "delta_matrix_out" and the
+# structure file of each run.
+#
+#   bash scripts/reference-runs.sh record DIR [TOOL]    # run them, keep the outputs in DIR
+#   bash scripts/reference-runs.sh compare DIR [TOOL]   # run them again, compare with DIR
+#
+# TOOL defaults to build/chromanneal. compare exits 1 when any byte differs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:?record or compare}
+dir=${2:?directory}
+tool=$(realpath "${3:-build/chromanneal}")
+sample=$(realpath examples/gm12878_chr1_contacts.txt)
+
+# name | options (each run also gets -i SAMPLE -o structure.txt)
+runs=(
+  "res1|-res 1 -seed 7"
+  "res0.5|-res 0.5 -seed 7"
+  "res0.25|-res 0.25 -seed 7"
+  "res0.1|-res 0.1 -seed 7"
+  "res0.01|-res 0.01 -seed 7"
+  "res0.001|-res 0.001 -seed 7"
+  "cost1|-res 1 -cost 1 -seed 3"
+  "cost1-fine|-res 0.01 -cost 1 -seed 5"
+  "theta1.2|-res 0.02 -theta1 1.2 -seed 7"
+  "times0|-res 0.01 -times 0 -seed 7"
+  "times2|-res 0.01 -times 2 -t2 1 -seed 11"
+  "delta0|-res 0.05 -delta0 2000 -seed 7"
+  "t100|-res 0.1 -t 100 -seed 7"
+  "mu2|-res 1 -mu2 0.5 -rho 2 -beta 3 -tau 2 -phi 0.3 -mu1 10 -cost 1 -seed 9"
+)
+# name | command line, for messages and exit statuses (run in an empty directory)
+errors=(
+  "no-input|-res 1"
+  "missing-file|-i /nonexistent/contacts.txt -res 1"
+  "bad-res|-i SAMPLE -res 0"
+  "nan-res|-i SAMPLE -res nan"
+  "empty-row|-i EMPTYROW -res 1"
+  "one-number|-i ONENUM -res 1"
+  "negative|-i NEG -res 1"
+  "single-bead|-i SAMPLE -res 1000"
+  "single-bead-fine|-i SMALL -res 0.1"
+  "unwritable|-i SAMPLE -res 1 -seed 1 -o /nonexistent/dir/s.txt"
+  "unwritable-fine|-i SAMPLE -res 0.1 -seed 1 -o /nonexistent/dir/s.txt"
+)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '1 2\n\n3 4\n' >"$work/emptyrow.txt"
+printf '1 2\n5\n' >"$work/onenum.txt"
+printf '1 2\n-5 7\n' >"$work/neg.txt"
+printf '100 200\n300 400\n' >"$work/small.txt"
+
+run_one() {  # name, args...
+  local name=$1; shift
+  local d="$work/$name"
+  mkdir -p "$d"
+  local status=0
+  (cd "$d" && "$tool" "$@" >stdout 2>stderr) || status=$?
+  echo "$status" >"$d/status"
+}
+
+for entry in "${runs[@]}"; do
+  name=${entry%%|*}
+  read -r -a opts <<<"${entry#*|}"
+  run_one "$name" -i "$sample" -o structure.txt "${opts[@]}"
+done
+for entry in "${errors[@]}"; do
+  name=err-${entry%%|*}
+  line=${entry#*|}
+  line=${line//SAMPLE/$sample}
+  line=${line//EMPTYROW/$work/emptyrow.txt}
+  line=${line//ONENUM/$work/onenum.txt}
+  line=${line//NEG/$work/neg.txt}
+  line=${line//SMALL/$work/small.txt}
+  read -r -a opts <<<"$line"
+  run_one "$name" "${opts[@]}"
+done
+# Messages name the sample's path: record it relative to the repository.
+find "$work" -name stdout -exec sed -i "s|$sample|SAMPLE|g; s|$work|WORK|g" {} +
+
+case "$mode" in
+  record)
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cp -r "$work"/. "$dir"/
+    rm -f "$dir"/*.txt
+    echo "recorded $(ls "$dir" | wc -l) runs in $dir"
+    ;;
+  compare)
+    rm -f "$work"/*.txt
+    if diff -r "$dir" "$work" >/dev/null; then
+      echo "all $(ls "$dir" | wc -l) reference runs identical"
+    else
+      diff -rq "$dir" "$work" || true
+      exit 1
+    fi
+    ;;
+  *) echo "unknown mode $mode" >&2; exit 2 ;;
+esac
