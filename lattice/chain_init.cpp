@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "run/fatal.h"
-#include "run/output.h"
+#include "base/failure.h"
+#include "base/output.h"
 #include "run/simulation.h"
 
 bool Simulation::next_bead_fits(const Double_list& list, double x, double y, double z) const {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "run/fatal.h"
+#include "base/failure.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "lattice/acceptance.h"
 #include "lattice/move_cache.h"
 #include "restraints/restraint_cost.h"
-#include "run/fatal.h"
+#include "base/failure.h"
 #include "run/simulation.h"
 
 namespace {

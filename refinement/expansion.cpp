@@ -13,8 +13,8 @@
 #include "lattice/spatial_index.h"
 #include "refinement/candidate_rows.h"
 #include "refinement/close_lattice_beads.h"
-#include "run/number_format.h"
-#include "run/output.h"
+#include "base/number_format.h"
+#include "base/output.h"
 #include "run/simulation.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "run/fatal.h"
-#include "run/number_format.h"
-#include "run/output.h"
-#include "run/output_file.h"
+#include "base/failure.h"
+#include "base/number_format.h"
+#include "base/output.h"
+#include "base/output_file.h"
 #include "run/simulation.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <memory>
 
 #include "restraints/number_parser.h"
-#include "run/fatal.h"
-#include "run/memory.h"
-#include "run/number_format.h"
+#include "base/failure.h"
+#include "base/memory.h"
+#include "base/number_format.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The file "delta_matrix_out" (see delta_matrix_file.h).
 #include "restraints/delta_matrix_file.h"
 
-#include "run/fatal.h"
-#include "run/number_format.h"
-#include "run/output_file.h"
+#include "base/failure.h"
+#include "base/number_format.h"
+#include "base/output_file.h"
 
 void write_delta_matrix_file(const Matrix& delta) {
   OutputFile file;

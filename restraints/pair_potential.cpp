@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "restraints/lattice_terms.h"
-#include "run/fatal.h"
+#include "base/failure.h"
 #include "run/simulation.h"
 
 namespace {

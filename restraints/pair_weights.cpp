@@ -7,8 +7,8 @@
 
 #include "restraints/contact_list.h"
 #include "restraints/delta_matrix.h"
-#include "run/fatal.h"
-#include "run/number_format.h"
+#include "base/failure.h"
+#include "base/number_format.h"
 
 unsigned pair_classes(double c, double t, double theta1) {
   unsigned classes = 0;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "restraints/pair_weights.h"
-#include "run/fatal.h"
+#include "base/failure.h"
 #include "run/simulation.h"
 
 namespace {

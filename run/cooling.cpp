@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "run/number_format.h"
-#include "run/output.h"
+#include "base/number_format.h"
+#include "base/output.h"
 #include "run/simulation.h"
 
 CoolingCounters run_cooling(Simulation& model, int cost_mode) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "run/fatal.h"
-#include "run/number_format.h"
+#include "base/failure.h"
+#include "base/number_format.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "restraints/delta_matrix_file.h"
 #include "run/cooling.h"
-#include "run/fatal.h"
-#include "run/number_format.h"
-#include "run/output.h"
+#include "base/failure.h"
+#include "base/number_format.h"
+#include "base/output.h"
 #include "run/pipelines.h"
 #include "run/simulation.h"
 

@@ -4,7 +4,7 @@
 #include "lattice/link_masks.h"
 #include "lattice/move_cache.h"
 #include "restraints/restraint_cost.h"
-#include "run/fatal.h"
+#include "base/failure.h"
 
 Simulation::Simulation(int lattice_size_, int bead_count_, double min_distance_, double max_distance_,
                        Matrix contact_matrix_, double temperature_, Matrix delta_matrix_, double rho_, double theta1_,

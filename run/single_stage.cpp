@@ -2,8 +2,8 @@
 #include <string>
 
 #include "restraints/delta_matrix.h"
-#include "run/number_format.h"
-#include "run/output.h"
+#include "base/number_format.h"
+#include "base/output.h"
 #include "run/pipelines.h"
 #include "run/simulation.h"
 

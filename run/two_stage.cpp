@@ -7,11 +7,11 @@
 
 #include "restraints/delta_matrix.h"
 #include "restraints/pair_weights.h"
-#include "run/fatal.h"
-#include "run/memory.h"
-#include "run/number_format.h"
-#include "run/output.h"
-#include "run/output_file.h"
+#include "base/failure.h"
+#include "base/memory.h"
+#include "base/number_format.h"
+#include "base/output.h"
+#include "base/output_file.h"
 #include "run/pipelines.h"
 #include "run/simulation.h"
 

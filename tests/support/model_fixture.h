@@ -24,6 +24,7 @@
 
 #include "restraints/contacts_reader.h"
 #include "restraints/matrix.h"
+#include "base/failure.h"
 #include "run/simulation.h"
 
 namespace fixture {
@@ -127,17 +128,21 @@ inline std::string stdout_of(const std::function<void()>& action) {
   return text;
 }
 
-// Expects `action` to end the process with status 1 and returns what it wrote
-// to standard output before that.
+// Expects `action` to fail and returns what it wrote to standard output,
+// followed by the failure's message as the tool's entry point prints it.
 inline std::string stdout_of_fatal(const std::function<void()>& action) {
   const std::string path = new_temp_path();
-  std::fflush(stdout);
-  EXPECT_EXIT(
-      {
-        StdoutRedirect redirect(path);
-        action();
-      },
-      ::testing::ExitedWithCode(1), "");
+  bool failed = false;
+  {
+    StdoutRedirect redirect(path);
+    try {
+      action();
+    } catch (const Failure& failure) {
+      failed = true;
+      report_failure(failure);
+    }
+  }
+  EXPECT_TRUE(failed) << "the action did not fail";
   std::string text = read_file(path);
   std::remove(path.c_str());
   return text;

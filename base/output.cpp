@@ -1,5 +1,5 @@
 // Progress messages on standard output (see output.h).
-#include "run/output.h"
+#include "base/output.h"
 
 #include <cstdio>
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "run/number_format.h"
+#include "base/number_format.h"
 
 namespace {
 

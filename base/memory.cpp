@@ -1,5 +1,5 @@
 // Physical memory of the machine (see memory.h).
-#include "run/memory.h"
+#include "base/memory.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // Output files whose write errors are seen (see output_file.h).
-#include "run/output_file.h"
+#include "base/output_file.h"
 
 #include <cerrno>
 #include <cstdlib>

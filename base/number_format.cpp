@@ -1,7 +1,7 @@
 // Text form of numbers (see number_format.h). std::to_chars in general format
 // at precision 6 is specified to give exactly what printf("%.6g") gives, which
 // is what an output stream writes for a double by default.
-#include "run/number_format.h"
+#include "base/number_format.h"
 
 #include <charconv>
 #include <cmath>
