@@ -1,7 +1,11 @@
 // The entry point: read the command line, choose the pipeline by the
-// resolution, run it and return its status. A failure anywhere below ends
-// here: its message is printed and the status is 1.
+// resolution and the stages, run it and return its status. A failure anywhere
+// below ends here: its message is printed and the status is 1; so does an
+// allocation the system refuses, with the run's size in its message.
+#include <new>
+
 #include "base/failure.h"
+#include "base/run_size.h"
 #include "run/pipelines.h"
 #include "run/settings.h"
 
@@ -9,9 +13,11 @@ int main(int argc, char** argv) {
   try {
     const Settings settings = parse_command_line(argc, argv);
     check_settings(settings);
-    if (settings.resolution >= kCoarseResolution) return run_single_stage(settings);
+    if (!expands(settings)) return run_single_stage(settings);
     return run_two_stage(settings);
   } catch (const Failure& failure) {
     return report_failure(failure);
+  } catch (const std::bad_alloc&) {
+    return report_failure(Failure(out_of_memory_message()));
   }
 }
