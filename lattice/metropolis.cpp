@@ -12,6 +12,7 @@
 #include "lattice/move_cache.h"
 #include "restraints/restraint_cost.h"
 #include "base/failure.h"
+#include "base/interrupt.h"
 #include "run/simulation.h"
 
 namespace {
@@ -108,6 +109,7 @@ long long Simulation::simulate_many(int cost_mode, int stage, long long moves) {
   Settling settling;
   long long kept = 0;
   for (long long k = 0; k < moves; ++k) {
+    if ((k & 1023) == 0 && stop_requested()) break;
     kept += trial(cost_mode, stage, &settling);
     // The next trial's bead is the next draw: its cell's data are fetched now.
     if (list.size >= kFetchAheadBeads) {

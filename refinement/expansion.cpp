@@ -15,6 +15,7 @@
 #include "refinement/close_lattice_beads.h"
 #include "base/number_format.h"
 #include "base/output.h"
+#include "base/interrupt.h"
 #include "run/simulation.h"
 
 namespace {
@@ -419,6 +420,7 @@ int Simulation::expand_list(double res) {
   Expansion expansion(chain, bead_count, scale, fine_chain);
 
   for (int i = 1; i <= bead_count; ++i) {
+    if (stop_requested()) return finish_expansion_on_lines(i, scale, b);
     if (i == bead_count) {
       const node& c = expansion.scaled(bead_count - 1);
       fine_chain.append_node(c.x, c.y, c.z);

@@ -23,6 +23,31 @@ void append_coordinate_line(std::string& out, const Double_list& list, double po
   out.push_back('\n');
 }
 
+// Writes `list` in the fine-structure layout; false on a write error.
+bool write_fine_layout(const Double_list& list, const std::string& path, bool* opened) {
+  OutputFile file;
+  *opened = file.open(path);
+  if (!*opened) return false;
+  std::string& out = file.buffer();
+  // Each line is put together in a small buffer and appended whole.
+  constexpr int kLineMax = 24 + 8 + 3 * (kRealTextMax + 1);
+  char line[kLineMax];
+  for (int k = 0; k < list.size; ++k) {
+    const node& bead = list.at(k);
+    char* end = std::to_chars(line, line + 24, k).ptr;
+    for (int blank = 0; blank < 8; ++blank) *end++ = ' ';
+    end += format_real(bead.x, end);
+    *end++ = ' ';
+    end += format_real(bead.y, end);
+    *end++ = ' ';
+    end += format_real(bead.z, end);
+    *end++ = '\n';
+    out.append(line, static_cast<std::size_t>(end - line));
+    file.flush_if_large();
+  }
+  return file.finish();
+}
+
 }  // namespace
 
 void Simulation::print_list_to_file(const char* path) {
@@ -70,25 +95,9 @@ void Simulation::print_pdb_format() {
 }
 
 bool Simulation::print_fine_structure(const std::string& path, bool* opened) {
-  OutputFile file;
-  *opened = file.open(path);
-  if (!*opened) return false;
-  std::string& out = file.buffer();
-  // Each line is put together in a small buffer and appended whole.
-  constexpr int kLineMax = 24 + 8 + 3 * (kRealTextMax + 1);
-  char line[kLineMax];
-  for (int k = 0; k < fine_chain.size; ++k) {
-    const node& bead = fine_chain.at(k);
-    char* end = std::to_chars(line, line + 24, k).ptr;
-    for (int blank = 0; blank < 8; ++blank) *end++ = ' ';
-    end += format_real(bead.x, end);
-    *end++ = ' ';
-    end += format_real(bead.y, end);
-    *end++ = ' ';
-    end += format_real(bead.z, end);
-    *end++ = '\n';
-    out.append(line, static_cast<std::size_t>(end - line));
-    file.flush_if_large();
-  }
-  return file.finish();
+  return write_fine_layout(fine_chain, path, opened);
+}
+
+bool Simulation::print_chain_in_fine_layout(const std::string& path, bool* opened) {
+  return write_fine_layout(chain, path, opened);
 }

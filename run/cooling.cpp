@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/interrupt.h"
 #include "base/number_format.h"
 #include "base/output.h"
 #include "run/simulation.h"
@@ -13,11 +14,16 @@ CoolingCounters run_cooling(Simulation& model, int cost_mode) {
   const int acceptance_limit = kKeptPerBead * n;
   CoolingCounters c;
   double t = model.temperature;
-  for (c.level = 1; c.level <= kMaxLevels; ++c.level) {
+  int levels_at_lowest = 0;
+  for (c.level = 1;; ++c.level) {
     print_line("Temperature: " + real_text(t));
     c.trials = 0;
     c.kept = 0;
     while (c.trials < trials_per_level) {
+      if ((c.trials & 1023) == 0 && stop_requested()) {
+        c.interrupted = true;
+        return c;
+      }
       ++c.trials;
       if (model.simulate_once(cost_mode, 0)) ++c.kept;
       if (c.kept == acceptance_limit) {
@@ -27,9 +33,23 @@ CoolingCounters run_cooling(Simulation& model, int cost_mode) {
       if (c.trials == trials_per_level) ++c.exhausted_levels;
     }
     if (cost_mode == 1) print_line("Temperature: " + real_text(t) + "; Cost: " + real_text(model.current_cost));
-    t = kCoolingFactor * t;
+    const double lowered = kCoolingFactor * t;
+    if (lowered == t) ++levels_at_lowest;
+    t = lowered;
     model.temperature = t;
     if (c.exhausted_levels == kExhaustedLevelsToStop) break;
+    if (levels_at_lowest == kLevelsAtLowestTemperature) {
+      std::string line = "Cooling ended: ";
+      append_int(line, kLevelsAtLowestTemperature);
+      print_line(line + " levels at the temperature " + real_text(t) + ", which cannot be lowered any further");
+      break;
+    }
+    if (c.level == kMaxLevels) {
+      std::string line = "Cooling ended after ";
+      append_int(line, kMaxLevels);
+      print_line(line + " levels");
+      break;
+    }
   }
   return c;
 }

@@ -1,11 +1,14 @@
 // The entry point: read the command line, choose the pipeline by the
-// resolution and the stages, run it and return its status. A failure anywhere
+// resolution and the stages, run it and return its status (130 or 143 when
+// SIGINT or SIGTERM stopped it; see base/interrupt.h). A failure anywhere
 // below ends here: its message is printed and the status is 1; so does an
 // allocation the system refuses, with the run's size in its message.
 #include <new>
 
 #include "base/failure.h"
+#include "base/interrupt.h"
 #include "base/run_size.h"
+#include "run/output_paths.h"
 #include "run/pipelines.h"
 #include "run/settings.h"
 
@@ -13,6 +16,8 @@ int main(int argc, char** argv) {
   try {
     const Settings settings = parse_command_line(argc, argv);
     check_settings(settings);
+    check_output_paths(settings.contacts_path, output_paths(settings));
+    install_interrupt_handlers();
     if (!expands(settings)) return run_single_stage(settings);
     return run_two_stage(settings);
   } catch (const Failure& failure) {

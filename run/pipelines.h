@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "restraints/contacts_reader.h"
 #include "restraints/matrix.h"
@@ -14,7 +15,8 @@ class Simulation;
 // that is still built in one stage (Mb).
 inline constexpr double kCoarseResolution = 0.5;
 
-// Runs for -res of 0.5 or more: the structure is built at -res directly.
+// Runs for -res of 0.5 or more, or any -res with -stages 1: the structure is
+// built at -res directly (written in the fine-structure layout below 0.5 Mb).
 int run_single_stage(const Settings& settings);
 
 // Runs for -res below 0.5: built at 500 kb, expanded, fine-tuned.
@@ -27,3 +29,13 @@ std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, Matrix co
 
 // Ends the run when the contacts give a single bead: there is nothing to fold.
 void require_several_beads(const ContactData& data, double resolution, const Settings& settings);
+
+// The most beads a one-stage run below 0.5 Mb (-stages 1) folds: its dense
+// contact and delta matrices take 16 x N^2 bytes (1.6 GB at this limit) and
+// the delta matrix's work grows as fast.
+inline constexpr int kOneStageBeadLimit = 10000;
+
+// The line and the status of a run that a stop request ended during `stage`
+// ("the cooling", ...) once its structure has been written to `path`: the
+// status is 128 + the signal's number (130 for SIGINT, 143 for SIGTERM).
+int report_stop(const std::string& stage, const std::string& path);

@@ -4,6 +4,7 @@
 #include "restraints/delta_matrix_file.h"
 #include "run/cooling.h"
 #include "base/failure.h"
+#include "base/interrupt.h"
 #include "base/number_format.h"
 #include "base/output.h"
 #include "run/pipelines.h"
@@ -32,4 +33,10 @@ std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, Matrix co
   print_line("Cooling started.");
   run_cooling(*model, settings.cost);
   return model;
+}
+
+int report_stop(const std::string& stage, const std::string& path) {
+  print_line(std::string("Stopped by ") + stop_signal_name() + " during " + stage +
+             ": the structure of that moment has been written to " + path);
+  return 128 + stop_signal();
 }

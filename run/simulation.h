@@ -102,6 +102,11 @@ class Simulation {
   long long simulate_many(int cost_mode, int stage, long long moves);
 
   // Resolution expansion (refinement/expansion.cpp).
+  // Completes an expansion stopped (by a stop request) before segment
+  // `from`: the beads of the remaining segments lie evenly on the straight
+  // lines between the scaled coarse beads (scale `scale`, `b` beads per
+  // segment). Returns 1, as expand_list does.
+  int finish_expansion_on_lines(int from, double scale, int b);
   int expand_list(double res);
   // Frees the coarse chain's restraints (its matrices and what was built
   // from them) once that chain is annealed and only read, so that the fine
@@ -114,6 +119,9 @@ class Simulation {
   void print_pdb_format();
   // Writes `fine_chain` in the fine-structure layout; false on a write error.
   bool print_fine_structure(const std::string& path, bool* opened);
+  // Writes `chain` in the same layout (a one-stage run below 0.5 Mb, or a
+  // two-stage run stopped before its expansion); false on a write error.
+  bool print_chain_in_fine_layout(const std::string& path, bool* opened);
 
  private:
   struct BeadCosts {

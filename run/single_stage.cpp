@@ -1,18 +1,42 @@
-// The single-stage run, for -res of 0.5 Mb or more (see pipelines.h).
+// The single-stage run, for -res of 0.5 Mb or more, or any -res with
+// -stages 1 (see pipelines.h). Below 0.5 Mb it writes the fine-structure
+// layout of two-stage runs, and refuses bead counts whose dense matrices
+// would be too large.
 #include <string>
 
 #include "restraints/delta_matrix.h"
+#include "base/failure.h"
+#include "base/interrupt.h"
 #include "base/number_format.h"
 #include "base/output.h"
+#include "base/output_file.h"
+#include "base/run_size.h"
 #include "run/pipelines.h"
 #include "run/simulation.h"
 
+namespace {
+
+constexpr const char* kOutputOpenError = "Unable to open the output the cost file ";
+
+}  // namespace
+
 int run_single_stage(const Settings& settings) {
   const double res = settings.resolution;
+  const bool fine_layout = res < kCoarseResolution;
   ContactData data = read_contacts(res, settings.contacts_path);
   require_several_beads(data, res, settings);
-  Matrix contacts = dense_contact_matrix(data, settings.contacts_path);
   const int n = data.bead_count;
+  if (fine_layout && n > kOneStageBeadLimit) {
+    std::string message = "File :< " + settings.contacts_path + " >gives ";
+    append_int(message, n);
+    message += " beads at " + real_text(res) + " Mb resolution: -stages 1 folds at most ";
+    append_int(message, kOneStageBeadLimit);
+    fail(message + " beads (its dense matrices grow with the square of the bead count); leave out -stages 1\n");
+  }
+  record_run_size(n, res);
+  Matrix contacts = dense_contact_matrix(data, settings.contacts_path);
+  // As in a two-stage run, the fine-structure file must be writable before the work.
+  if (fine_layout && !can_open_for_writing(settings.output_path)) fail(kOutputOpenError);
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure with ";
   append_int(line, n);
@@ -22,7 +46,16 @@ int run_single_stage(const Settings& settings) {
   print_line("Generating " + real_text(res * 1000) + " kb structure");
 
   auto model = build_and_anneal(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}});
-  model->print_list_to_file(settings.output_path.c_str());
+  if (fine_layout) {
+    bool opened = false;
+    if (!model->print_chain_in_fine_layout(settings.output_path, &opened)) {
+      if (!opened) fail(kOutputOpenError);
+      fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
+    }
+  } else {
+    model->print_list_to_file(settings.output_path.c_str());
+  }
+  if (stop_requested()) return report_stop("the cooling", settings.output_path);
   print_line(real_text(res * 1000) + " kb structure has been generated");
   return 0;
 }

@@ -12,6 +12,8 @@
 #include "base/number_format.h"
 #include "base/output.h"
 #include "base/output_file.h"
+#include "base/interrupt.h"
+#include "base/run_size.h"
 #include "run/pipelines.h"
 #include "run/simulation.h"
 
@@ -30,9 +32,15 @@ int run_two_stage(const Settings& settings) {
       settings.contacts_path, {ReadingRequest{kCoarseResolution, true},
                                ReadingRequest{res, PairWeights::needs_pairs(settings.mu2, settings.theta1)}});
   ContactData coarse = readings[0].take();
-  require_several_beads(coarse, kCoarseResolution, settings);
+  if (coarse.bead_count <= 1) {
+    // The user asked for -res, not for 500 kb: the message names both, and the way out.
+    fail("File :< " + settings.contacts_path + " >gives a single bead at 0.5 Mb, the first stage of a two-stage run at " +
+         real_text(res) + " Mb: there is nothing to fold there; -stages 1 folds at " + real_text(res) +
+         " Mb in one stage\n");
+  }
   Matrix contacts = dense_contact_matrix(coarse, settings.contacts_path);
   const int n = coarse.bead_count;
+  record_run_size(n, kCoarseResolution);
   ContactData fine = readings[1].take();
   readings.clear();
   const int fine_count = fine.bead_count;
@@ -54,23 +62,41 @@ int run_two_stage(const Settings& settings) {
   print_line("Generating 500 kb structure.");
 
   auto model = build_and_anneal(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine));
+  // The structure of the moment, whole: the fine chain, or the coarse chain
+  // when the cooling was stopped.
+  auto write_structure = [&](bool coarse_chain) {
+    bool opened = false;
+    const bool written = coarse_chain ? model->print_chain_in_fine_layout(settings.output_path, &opened)
+                                      : model->print_fine_structure(settings.output_path, &opened);
+    if (written) return;
+    if (!opened) fail(kOutputOpenError);
+    fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
+  };
+  if (stop_requested()) {
+    write_structure(true);
+    return report_stop("the cooling (the 500 kb structure)", settings.output_path);
+  }
 
   print_line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
+  record_run_size(fine_count, res);
   // The coarse chain is only read from here on: the fine chain takes the
   // memory of its restraints (without new pages from the system).
   model->release_coarse_restraints();
   model->expand_list(res);
+  if (stop_requested()) {
+    write_structure(false);
+    return report_stop("the expansion", settings.output_path);
+  }
   print_line("Fine-tuning started.");
   model->temperature = settings.fine_temperature;
   print_line("Temperature:" + real_text(model->temperature));
   const long long moves = static_cast<long long>(fine_count) * settings.times;
   if (moves > 0) model->simulate_many(2, 2, moves);
-  print_line("Fine-tuning is done. High-resolution structure has been successfully generated.");
-
-  bool opened = false;
-  if (!model->print_fine_structure(settings.output_path, &opened)) {
-    if (!opened) fail(kOutputOpenError);
-    fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
+  if (stop_requested()) {
+    write_structure(false);
+    return report_stop("the fine-tuning", settings.output_path);
   }
+  print_line("Fine-tuning is done. High-resolution structure has been successfully generated.");
+  write_structure(false);
   return 0;
 }
