@@ -13,7 +13,9 @@
 #include <string>
 #include <string_view>
 
-class OutputFile {
+#include "base/text_sink.h"
+
+class OutputFile final : public TextSink {
  public:
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
@@ -24,8 +26,8 @@ class OutputFile {
   // Prepares to write `path`; false when it cannot be written.
   bool open(const std::string& path);
   // The buffer that callers append text to; flushed as it grows.
-  std::string& buffer() { return buffer_; }
-  void flush_if_large() {
+  std::string& buffer() override { return buffer_; }
+  void flush_if_large() override {
     if (buffer_.size() >= kChunk) flush();
   }
   // Writes what is buffered, closes the file and puts it in place; false on

@@ -1,5 +1,5 @@
-// The resolution expansion: Simulation::expand_list scales the 500 kb chain
-// and grows every segment between two scaled coarse beads into fine beads,
+// The resolution expansion (see expansion.h): the 500 kb chain is scaled
+// and it grows every segment between two scaled coarse beads into fine beads,
 // each drawn from the lattice points near the previous bead that lie closer to
 // the segment's end, or put on the straight line toward it when none fits.
 // The spacing tests look only at nearby beads through spatial indexes.
@@ -7,16 +7,15 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "lattice/chain_init.h"
 #include "lattice/spatial_index.h"
 #include "refinement/candidate_rows.h"
 #include "refinement/close_lattice_beads.h"
-#include "base/number_format.h"
-#include "base/output.h"
 #include "base/interrupt.h"
-#include "run/simulation.h"
+#include "refinement/expansion.h"
+#include "refinement/interrupted_expansion.h"
 
 namespace {
 
@@ -410,7 +409,8 @@ class Expansion {
 
 }  // namespace
 
-int Simulation::expand_list(double res) {
+int expand_chain(const Double_list& chain, int bead_count, int fine_bead_count, double res, double expansion_index,
+                 Random& rng, Double_list& fine_chain) {
   fine_chain.clear();
   const double bin = res * 1000000;
   const int b = static_cast<int>(500000 / bin);
@@ -420,7 +420,7 @@ int Simulation::expand_list(double res) {
   Expansion expansion(chain, bead_count, scale, fine_chain);
 
   for (int i = 1; i <= bead_count; ++i) {
-    if (stop_requested()) return finish_expansion_on_lines(i, scale, b);
+    if (stop_requested()) return finish_on_lines(chain, bead_count, fine_bead_count, i, scale, b, fine_chain), fallbacks;
     if (i == bead_count) {
       const node& c = expansion.scaled(bead_count - 1);
       fine_chain.append_node(c.x, c.y, c.z);
@@ -439,16 +439,5 @@ int Simulation::expand_list(double res) {
     }
   }
 
-  std::string message;
-  append_int(message, fallbacks);
-  message += " out of ";
-  append_int(message, fine_bead_count);
-  message +=
-      "segments cannot be expanded using the preferred approach due to no enough space for newly-added "
-      "high-resolution beads. Usually this is OK; and you do not need to anything. But if you want, you can "
-      "slightly increase the expansion index by -e parameter. The current expansion index is ";
-  append_real(message, expansion_index);
-  message += ".";
-  print_line(message);
-  return 1;
+  return fallbacks;
 }

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "restraints/delta_matrix.h"
+#include "restraints/delta_matrix_file.h"
 #include "base/failure.h"
 #include "base/interrupt.h"
 #include "base/number_format.h"
-#include "base/output.h"
 #include "base/output_file.h"
+#include "base/reporter.h"
 #include "base/run_size.h"
+#include "refinement/simulation.h"
 #include "run/pipelines.h"
-#include "run/simulation.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr const char* kOutputOpenError = "Unable to open the output the cost fil
 
 }  // namespace
 
-int run_single_stage(const Settings& settings) {
+int run_single_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
   const bool fine_layout = res < kCoarseResolution;
   ContactData data = read_contacts(res, settings.contacts_path);
@@ -40,12 +41,14 @@ int run_single_stage(const Settings& settings) {
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure with ";
   append_int(line, n);
-  print_line(line + " beads will be generated.");
-  print_line("Reading Hi-C data and generating the delta matrix.");
+  reporter.line(line + " beads will be generated.");
+  reporter.line("Reading Hi-C data and generating the delta matrix.");
   Matrix delta = calculate_t1(n, contacts, settings.mu2);
-  print_line("Generating " + real_text(res * 1000) + " kb structure");
+  reporter.line("Generating " + real_text(res * 1000) + " kb structure");
 
-  auto model = build_and_anneal(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}});
+  write_delta_matrix_file(delta);
+  auto model = build_and_anneal(
+      settings, build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}}), reporter);
   if (fine_layout) {
     bool opened = false;
     if (!model->print_chain_in_fine_layout(settings.output_path, &opened)) {
@@ -55,7 +58,7 @@ int run_single_stage(const Settings& settings) {
   } else {
     model->print_list_to_file(settings.output_path.c_str());
   }
-  if (stop_requested()) return report_stop("the cooling", settings.output_path);
-  print_line(real_text(res * 1000) + " kb structure has been generated");
+  if (stop_requested()) return report_stop(reporter, "the cooling", settings.output_path);
+  reporter.line(real_text(res * 1000) + " kb structure has been generated");
   return 0;
 }

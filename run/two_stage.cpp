@@ -5,17 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "refinement/fine_tuning.h"
+#include "refinement/simulation.h"
 #include "restraints/delta_matrix.h"
+#include "restraints/delta_matrix_file.h"
 #include "restraints/pair_weights.h"
 #include "base/failure.h"
 #include "base/memory.h"
 #include "base/number_format.h"
-#include "base/output.h"
+#include "base/reporter.h"
 #include "base/output_file.h"
 #include "base/interrupt.h"
 #include "base/run_size.h"
 #include "run/pipelines.h"
-#include "run/simulation.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ constexpr double kBytesPerFineBead = 160.0;  // node, index, expansion state: a 
 
 }  // namespace
 
-int run_two_stage(const Settings& settings) {
+int run_two_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
   // Both readings of the file in one pass; the fine pairs are kept only when
   // the pair potential can need them. Each reading fails in its turn.
@@ -56,12 +58,16 @@ int run_two_stage(const Settings& settings) {
   append_int(line, n);
   line += " beads will be generated first and then extended to ";
   append_int(line, fine_count);
-  print_line(line + " beads.");
-  print_line("Reading Hi-C data and generating the delta matrix.");
+  reporter.line(line + " beads.");
+  reporter.line("Reading Hi-C data and generating the delta matrix.");
   Matrix delta = calculate_t1(n, contacts, settings.mu2);
-  print_line("Generating 500 kb structure.");
+  reporter.line("Generating 500 kb structure.");
 
-  auto model = build_and_anneal(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine));
+  write_delta_matrix_file(delta);
+  auto model = build_and_anneal(
+      settings, build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine)),
+      reporter);
+
   // The structure of the moment, whole: the fine chain, or the coarse chain
   // when the cooling was stopped.
   auto write_structure = [&](bool coarse_chain) {
@@ -74,10 +80,10 @@ int run_two_stage(const Settings& settings) {
   };
   if (stop_requested()) {
     write_structure(true);
-    return report_stop("the cooling (the 500 kb structure)", settings.output_path);
+    return report_stop(reporter, "the cooling (the 500 kb structure)", settings.output_path);
   }
 
-  print_line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
+  reporter.line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
   record_run_size(fine_count, res);
   // The coarse chain is only read from here on: the fine chain takes the
   // memory of its restraints (without new pages from the system).
@@ -85,18 +91,18 @@ int run_two_stage(const Settings& settings) {
   model->expand_list(res);
   if (stop_requested()) {
     write_structure(false);
-    return report_stop("the expansion", settings.output_path);
+    return report_stop(reporter, "the expansion", settings.output_path);
   }
-  print_line("Fine-tuning started.");
-  model->temperature = settings.fine_temperature;
-  print_line("Temperature:" + real_text(model->temperature));
+  reporter.line("Fine-tuning started.");
+  model->state.temperature = settings.fine_temperature;
+  reporter.line("Temperature:" + real_text(model->state.temperature));
   const long long moves = static_cast<long long>(fine_count) * settings.times;
-  if (moves > 0) model->simulate_many(2, 2, moves);
+  if (moves > 0) fine_tune(*model, moves);
   if (stop_requested()) {
     write_structure(false);
-    return report_stop("the fine-tuning", settings.output_path);
+    return report_stop(reporter, "the fine-tuning", settings.output_path);
   }
-  print_line("Fine-tuning is done. High-resolution structure has been successfully generated.");
+  reporter.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
   write_structure(false);
   return 0;
 }

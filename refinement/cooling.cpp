@@ -1,22 +1,21 @@
 // The cooling schedule (see cooling.h).
-#include "run/cooling.h"
+#include "refinement/cooling.h"
 
 #include <string>
 
 #include "base/interrupt.h"
 #include "base/number_format.h"
-#include "base/output.h"
-#include "run/simulation.h"
+#include "refinement/simulation.h"
 
 CoolingCounters run_cooling(Simulation& model, int cost_mode) {
   const int n = model.bead_count;
   const int trials_per_level = kTrialsPerBead * n;
   const int acceptance_limit = kKeptPerBead * n;
   CoolingCounters c;
-  double t = model.temperature;
+  double t = model.state.temperature;
   int levels_at_lowest = 0;
   for (c.level = 1;; ++c.level) {
-    print_line("Temperature: " + real_text(t));
+    model.reporter.line("Temperature: " + real_text(t));
     c.trials = 0;
     c.kept = 0;
     while (c.trials < trials_per_level) {
@@ -32,22 +31,23 @@ CoolingCounters run_cooling(Simulation& model, int cost_mode) {
       }
       if (c.trials == trials_per_level) ++c.exhausted_levels;
     }
-    if (cost_mode == 1) print_line("Temperature: " + real_text(t) + "; Cost: " + real_text(model.current_cost));
+    c.levels.push_back(CoolingLevel{t, c.trials, c.kept});
+    if (cost_mode == 1) model.reporter.line("Temperature: " + real_text(t) + "; Cost: " + real_text(model.state.current_cost));
     const double lowered = kCoolingFactor * t;
     if (lowered == t) ++levels_at_lowest;
     t = lowered;
-    model.temperature = t;
+    model.state.temperature = t;
     if (c.exhausted_levels == kExhaustedLevelsToStop) break;
     if (levels_at_lowest == kLevelsAtLowestTemperature) {
       std::string line = "Cooling ended: ";
       append_int(line, kLevelsAtLowestTemperature);
-      print_line(line + " levels at the temperature " + real_text(t) + ", which cannot be lowered any further");
+      model.reporter.line(line + " levels at the temperature " + real_text(t) + ", which cannot be lowered any further");
       break;
     }
     if (c.level == kMaxLevels) {
       std::string line = "Cooling ended after ";
       append_int(line, kMaxLevels);
-      print_line(line + " levels");
+      model.reporter.line(line + " levels");
       break;
     }
   }

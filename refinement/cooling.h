@@ -7,6 +7,8 @@
 // (base/interrupt.h) ends it after the current move.
 #pragma once
 
+#include <vector>
+
 class Simulation;
 
 inline constexpr double kCoolingFactor = 0.9;        // temperature ratio of consecutive levels
@@ -16,6 +18,13 @@ inline constexpr int kExhaustedLevelsToStop = 3;     // exhausted levels in a ro
 inline constexpr int kMaxLevels = 20000;             // cooling ends after this level in any case
 inline constexpr int kLevelsAtLowestTemperature = 100;  // levels at a temperature 0.9 cannot lower
 
+// One finished level of the cooling.
+struct CoolingLevel {
+  double temperature;  // the level's temperature
+  int trials;          // moves tried
+  int kept;            // moves kept
+};
+
 // Counters of the cooling, as plain numbers.
 struct CoolingCounters {
   int level = 0;             // current level, from 1
@@ -23,9 +32,11 @@ struct CoolingCounters {
   int kept = 0;              // moves kept in the level
   int exhausted_levels = 0;  // levels in a row without 10 x N kept moves
   bool interrupted = false;  // a stop request ended the cooling
+  std::vector<CoolingLevel> levels;  // every finished level, in order
 };
 
-// Cools `model.chain` (N = model.bead_count beads) from the model's current
-// temperature. With cost mode 1 every level ends with its cost line. A
+// Cools the model's coarse chain (N = model.bead_count beads) from its
+// current temperature, reporting each level's temperature through the
+// model's reporter. With cost mode 1 every level ends with its cost line. A
 // cooling ended by one of its bounds says so in a line of its own.
 CoolingCounters run_cooling(Simulation& model, int cost_mode);
