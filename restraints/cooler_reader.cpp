@@ -10,6 +10,7 @@
 #include <hdf5.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -171,8 +172,10 @@ std::vector<Stored> stored_resolutions(const CoolerFile& file) {
   if (file.exists("/resolutions")) {
     for (const std::string& name : file.children("/resolutions")) {
       const std::string group = "/resolutions/" + name;
+      // The group's name is its bin size, as the cooler library reads it.
       long long size = 0;
-      if (!file.integer_attribute(group, "bin-size", &size) || size < 1) file.damaged(group + " bin-size");
+      const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), size);
+      if (error != std::errc() || end != name.data() + name.size() || size < 1) file.damaged(group);
       stored.push_back({size, group});
     }
   } else {
