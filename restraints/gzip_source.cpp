@@ -16,6 +16,7 @@
 namespace {
 
 constexpr std::size_t kInputBlock = std::size_t{1} << 18;
+constexpr std::size_t kOutputBlock = std::size_t{1} << 17;  // parsed while still in the cache
 
 class GzipSource : public ByteSource {
  public:
@@ -30,7 +31,7 @@ class GzipSource : public ByteSource {
 
   std::size_t read(char* into, std::size_t capacity) override {
     stream_.next_out = reinterpret_cast<unsigned char*>(into);
-    stream_.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity, 1u << 30));
+    stream_.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity, kOutputBlock));
     const uInt wanted = stream_.avail_out;
     while (stream_.avail_out == wanted) {
       if (stream_.avail_in == 0 && !refill()) {

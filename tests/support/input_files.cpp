@@ -93,7 +93,7 @@ const SampleInputs& sample_inputs() {
   static const SampleInputs inputs = [] {
     const std::string dir = scratch() + "/sample";
     fs::create_directories(dir);
-    run_or_throw(std::string("bash ") + CHROMANNEAL_TEST_SUPPORT + "/make_sample_inputs.sh " + dir + " " +
+    run_or_throw(std::string("bash ") + CHROMANNEAL_SCRIPTS + "/make-sample-inputs.sh " + dir + " " +
                  example_contacts_path());
     return SampleInputs{dir + "/sample.pairs", dir + "/sample.pairs.gz", dir + "/sample.10k.cool", dir + "/sample.mcool"};
   }();

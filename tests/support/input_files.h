@@ -19,7 +19,7 @@ std::string file_bytes(const std::string& path);
 // What a shell command prints on standard output (the test fails when it fails).
 std::string command_output(const std::string& command);
 
-// The bundled sample in the other formats (see make_sample_inputs.sh).
+// The bundled sample in the other formats (see scripts/make-sample-inputs.sh).
 struct SampleInputs {
   std::string pairs, pairs_gz, cool, mcool;
 };

@@ -8,7 +8,7 @@
 #                    largest position plus one, so that every bin count
 #                    equals the plain file's bead count;
 #   sample.mcool     `cooler zoomify` of it at 10 kb, 100 kb, 500 kb and 1 Mb.
-# Usage: make_sample_inputs.sh DIR SAMPLE
+# Usage: make-sample-inputs.sh DIR SAMPLE (used by the tests and the benchmarks)
 set -euo pipefail
 dir=$1
 sample=$2
