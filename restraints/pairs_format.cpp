@@ -1,6 +1,7 @@
 // The pairs grammar (see pairs_format.h). Without a #columns: line the
-// fields are readID chr1 pos1 chr2 pos2 strand1 strand2. A position is read as
-// the plain grammar reads a number and binned the same way. The bead count is
+// fields are readID chr1 pos1 chr2 pos2 strand1 strand2. The positions of
+// every line are read as the plain grammar reads a number (the whole field)
+// and those of the chosen chromosome's lines binned the same way. The bead count is
 // ceil(size / bin size) when a #chromsize: line gives the chromosome's size,
 // else the plain rule (the largest position of the chromosome's lines over
 // the bin size, plus one). Faults of the file itself end the run at once.
@@ -59,11 +60,11 @@ class PairsLines {
       ++column;
     }
     if (column < last_column_) fail(file_prefix(path_) + "has too few columns" + on_line(line_number_));
+    const double a = position(field[1]);
+    const double b = position(field[3]);
     const bool first_is_chosen = note(field[0], last_first_);
     const bool second_is_chosen = note(field[2], last_second_);
     if (!first_is_chosen || !second_is_chosen) return;
-    const double a = position(field[1]);
-    const double b = position(field[3]);
     if (has_size_ && (a > static_cast<double>(size_) || b > static_cast<double>(size_)))
       fail(file_prefix(path_) + "has a position beyond the size of " + chosen_ + on_line(line_number_));
     const double high = std::max(a, b);
