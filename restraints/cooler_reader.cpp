@@ -46,6 +46,8 @@ class CoolerFile {
       fail(file_prefix(path_) + "is an HDF5 file that cannot be opened (damaged or truncated)\n");
   }
 
+  const std::string& path() const { return path_; }
+
   [[noreturn]] void damaged(const std::string& what) const {
     fail(file_prefix(path_) + "is a cooler file that cannot be read: " + what + " is missing or damaged\n");
   }
@@ -109,6 +111,7 @@ class CoolerFile {
     if (variable > 0) {
       Handle memory_type(H5Tcopy(H5T_C_S1), H5Tclose);
       H5Tset_size(memory_type.get(), H5T_VARIABLE);
+      H5Tset_cset(memory_type.get(), H5Tget_cset(type.get()));  // ASCII or UTF-8 as stored
       std::vector<char*> texts(static_cast<std::size_t>(n), nullptr);
       if (H5Dread(set.get(), memory_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, texts.data()) < 0) damaged(name);
       for (char* t : texts) out.emplace_back(t == nullptr ? "" : t);
@@ -132,6 +135,27 @@ class CoolerFile {
     if (H5Aexists_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT) <= 0) return false;
     Handle attribute(H5Aopen_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
     return attribute.ok() && H5Aread(attribute.get(), H5T_NATIVE_LLONG, value) >= 0;
+  }
+
+  // A string attribute of the object `object`; empty when it has none.
+  std::string string_attribute(const std::string& object, const char* name) const {
+    if (H5Aexists_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT) <= 0) return {};
+    Handle attribute(H5Aopen_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+    Handle type(attribute.ok() ? H5Aget_type(attribute.get()) : -1, H5Tclose);
+    if (!type.ok() || H5Tget_class(type.get()) != H5T_STRING) return {};
+    if (H5Tis_variable_str(type.get()) > 0) {
+      Handle memory_type(H5Tcopy(H5T_C_S1), H5Tclose);
+      H5Tset_size(memory_type.get(), H5T_VARIABLE);
+      H5Tset_cset(memory_type.get(), H5Tget_cset(type.get()));  // ASCII or UTF-8 as stored
+      char* text = nullptr;
+      if (H5Aread(attribute.get(), memory_type.get(), &text) < 0 || text == nullptr) return {};
+      std::string value(text);
+      H5free_memory(text);
+      return value;
+    }
+    std::string value(H5Tget_size(type.get()), '\0');
+    if (H5Aread(attribute.get(), type.get(), value.data()) < 0) return {};
+    return value.substr(0, value.find('\0'));
   }
 
   // The names of the links in group `name`.
@@ -180,6 +204,8 @@ std::vector<Stored> stored_resolutions(const CoolerFile& file) {
     }
   } else {
     long long size = 0;
+    if (file.string_attribute("/", "bin-type") == "variable")
+      fail(file_prefix(file.path()) + "is a cooler file of bins of varying size: the reader takes fixed bins only\n");
     if (!file.integer_attribute("/", "bin-size", &size) || size < 1) file.damaged("the bin-size");
     stored.push_back({size, ""});
   }
