@@ -2,8 +2,9 @@
 // and chroms/length, indexes/chrom_offset (a chromosome's first bin, one more
 // entry than chromosomes) and indexes/bin1_offset (a bin's first pixel), and
 // pixels/bin1_id, bin2_id, count sorted by bin1_id. The chromosome's cis block
-// lies in the pixel rows of its bins; of these, the pixels whose bin2_id
-// falls in the chromosome too and whose count is above 0 are contacts. An
+// lies in the pixel rows of its bins, the only pixels read (in blocks); of
+// these, the pixels whose bin2_id falls in the chromosome too and whose
+// count is above 0 are contacts. An
 // .mcool holds one such group per stored bin size under /resolutions/.
 #include "restraints/cooler_reader.h"
 
@@ -239,26 +240,31 @@ std::uint32_t pixel_count(double count) {
 }
 
 // The pixels of chromosome `chrom` (index) of group `g` at bin size `from`,
-// binned at `to` (a multiple of it) into reading `reading`.
+// binned at `to` (a multiple of it) into reading `reading`. A pixel's first
+// bin is the row of bin1_offset that holds it, so bin1_id is not read.
 void read_block(const CoolerFile& file, const std::string& g, long long chrom, long long from, long long to,
                 Binnings& binnings, std::size_t reading) {
   const std::vector<long long> bins = file.integers(g + "/indexes/chrom_offset", chrom, 2);
   const long long lo = bins[0], hi = bins[1];
   if (lo < 0 || hi < lo) file.damaged(g + "/indexes/chrom_offset");
-  const long long p0 = file.integers(g + "/indexes/bin1_offset", lo, 1)[0];
-  const long long p1 = file.integers(g + "/indexes/bin1_offset", hi, 1)[0];
-  if (p0 < 0 || p1 < p0) file.damaged(g + "/indexes/bin1_offset");
-  std::vector<long long> bin1(kPixelBlock), bin2(kPixelBlock);
+  const std::vector<long long> rows = file.integers(g + "/indexes/bin1_offset", lo, hi - lo + 1);
+  for (std::size_t r = 1; r < rows.size(); ++r)
+    if (rows[r] < rows[r - 1] || rows[0] < 0) file.damaged(g + "/indexes/bin1_offset");
+  const long long p0 = rows.front(), p1 = rows.back();
+  std::vector<long long> bin2(kPixelBlock);
   std::vector<double> count(kPixelBlock);
+  std::size_t row = 0;  // rows[row] <= p < rows[row + 1]
   for (long long p = p0; p < p1; p += static_cast<long long>(kPixelBlock)) {
     const long long n = std::min(p1 - p, static_cast<long long>(kPixelBlock));
-    file.read(g + "/pixels/bin1_id", H5T_NATIVE_LLONG, p, n, bin1.data());
     file.read(g + "/pixels/bin2_id", H5T_NATIVE_LLONG, p, n, bin2.data());
     file.read(g + "/pixels/count", H5T_NATIVE_DOUBLE, p, n, count.data());
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
-      if (bin1[k] < lo || bin1[k] >= hi || bin2[k] < lo || bin2[k] >= hi || !(count[k] > 0.0)) continue;
-      const long long a = (bin1[k] - lo) * from / to, b = (bin2[k] - lo) * from / to;
-      binnings.add_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1), pixel_count(count[k]));
+    for (long long k = 0; k < n; ++k) {
+      while (rows[row + 1] <= p + k) ++row;
+      const long long b2 = bin2[static_cast<std::size_t>(k)];
+      const double c = count[static_cast<std::size_t>(k)];
+      if (b2 < lo || b2 >= hi || !(c > 0.0)) continue;
+      const long long a = static_cast<long long>(row) * from / to, b = (b2 - lo) * from / to;
+      binnings.add_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1), pixel_count(c));
     }
   }
 }
