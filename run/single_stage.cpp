@@ -24,7 +24,7 @@ constexpr const char* kOutputOpenError = "Unable to open the output the cost fil
 int run_single_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
   const bool fine_layout = res < kCoarseResolution;
-  ContactData data = read_contacts(res, settings.contacts_path);
+  ContactData data = read_contacts(res, settings.contacts_path, settings.chrom);
   require_several_beads(data, res, settings);
   const int n = data.bead_count;
   if (fine_layout && n > kOneStageBeadLimit) {
