@@ -45,14 +45,16 @@ constexpr int kDenseLimit = 2048;
 
 }  // namespace
 
-void fuzz_contacts_reader(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+void fuzz_reader(const std::uint8_t* data, std::size_t size, const std::string& chrom) {
   if (size == 0) return;
   const std::uint8_t selector = data[0];
   MemoryFile file(data + 1, size - 1);
   std::vector<ReadingRequest> requests{ReadingRequest{kResolutions[selector & 7], (selector & 8) != 0}};
   if (selector & 16) requests.push_back(ReadingRequest{kResolutions[(selector >> 5) & 7], true});
   try {
-    std::vector<ContactReading> readings = read_contacts_once(file.path(), requests);
+    std::vector<ContactReading> readings = read_contacts_once(file.path(), requests, chrom);
     for (ContactReading& reading : readings) {
       if (!reading.failure.empty()) continue;
       const ContactData& contacts = reading.data;
@@ -68,6 +70,12 @@ void fuzz_contacts_reader(const std::uint8_t* data, std::size_t size) {
     // A file the reader refuses with its message: a good outcome.
   }
 }
+
+}  // namespace
+
+void fuzz_contacts_reader(const std::uint8_t* data, std::size_t size) { fuzz_reader(data, size, ""); }
+
+void fuzz_pairs_reader(const std::uint8_t* data, std::size_t size) { fuzz_reader(data, size, "chr1"); }
 
 void fuzz_settings(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> words{"chromanneal"};
@@ -92,5 +100,9 @@ void fuzz_settings(const std::uint8_t* data, std::size_t size) {
 }
 
 std::vector<FuzzTarget> fuzz_targets() {
-  return {{"contacts_reader", fuzz_contacts_reader}, {"settings", fuzz_settings}};
+  return {{"contacts_reader", fuzz_contacts_reader},
+          {"gzip_reader", fuzz_contacts_reader},
+          {"cooler_reader", fuzz_contacts_reader},
+          {"pairs_reader", fuzz_pairs_reader},
+          {"settings", fuzz_settings}};
 }

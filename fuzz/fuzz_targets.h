@@ -10,8 +10,12 @@
 #include <vector>
 
 // The first byte picks the resolutions and whether pairs are kept; the rest
-// is a contacts file, handed to the reader through an in-memory file.
+// is a contacts file in any format the reader tells apart (plain, 4DN pairs,
+// either gzip-compressed, cooler), handed to it through an in-memory file.
+// The gzip and cooler targets run the same body from their own seeds.
 void fuzz_contacts_reader(const std::uint8_t* data, std::size_t size);
+// The same, choosing chromosome chr1 (pairs and cooler files).
+void fuzz_pairs_reader(const std::uint8_t* data, std::size_t size);
 
 // The bytes, split at NUL bytes, are a command line: it is scanned and checked.
 void fuzz_settings(const std::uint8_t* data, std::size_t size);

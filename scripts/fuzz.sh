@@ -27,10 +27,12 @@ for name in "${targets[@]}"; do
   extra=()
   [ -d "fuzz/seeds/$name" ] && extra+=("fuzz/seeds/$name")
   [ -d "tests/fuzz/regressions/$name" ] && extra+=("tests/fuzz/regressions/$name")
+  length=8192
+  [ "$name" = cooler_reader ] && length=65536  # HDF5 files of a few pixels take 38 KB
   fork=()
   [ "$workers" -gt 1 ] && fork=(-fork="$workers" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
   "build-fuzz/fuzz/fuzz_$name" "$corpus" "${extra[@]}" -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -max_len=8192 -artifact_prefix="$artifacts" -print_final_stats=1 "${fork[@]}" \
+    -rss_limit_mb=2048 -max_len="$length" -artifact_prefix="$artifacts" -print_final_stats=1 "${fork[@]}" \
     >"build-fuzz/$name.log" 2>&1 &
   pids+=($!)
 done
