@@ -2,8 +2,10 @@
 // resolution and the stages, run it and return its status (130 or 143 when
 // SIGINT or SIGTERM stopped it; see base/interrupt.h). A failure anywhere
 // below ends here: its message is printed and the status is 1; so does an
-// allocation the system refuses, with the run's size in its message.
+// allocation or a thread the system refuses, with the run's size in its
+// message.
 #include <new>
+#include <system_error>
 
 #include "base/failure.h"
 #include "base/interrupt.h"
@@ -24,5 +26,11 @@ int main(int argc, char** argv) {
     return report_failure(failure);
   } catch (const std::bad_alloc&) {
     return report_failure(Failure(out_of_memory_message()));
+  } catch (const std::system_error& error) {
+    // A thread the system cannot start (the reader's inflating thread) is
+    // short of memory too; any other refusal of the system is named.
+    if (error.code() == std::errc::resource_unavailable_try_again || error.code() == std::errc::not_enough_memory)
+      return report_failure(Failure(out_of_memory_message()));
+    return report_failure(Failure(std::string("The run failed: ") + error.what() + "\n"));
   }
 }

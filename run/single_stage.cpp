@@ -49,6 +49,7 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   write_delta_matrix_file(delta);
   auto model = build_and_anneal(
       settings, build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}}), reporter);
+  bool screen = false;
   if (fine_layout) {
     bool opened = false;
     if (!model->print_chain_in_fine_layout(settings.output_path, &opened)) {
@@ -56,9 +57,12 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
       fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
     }
   } else {
+    // A stopped run names where its coordinates went (a file that cannot be
+    // opened sends them to the screen).
+    if (stop_requested() && !can_open_for_writing(settings.output_path)) screen = true;
     model->print_list_to_file(settings.output_path.c_str());
   }
-  if (stop_requested()) return report_stop(reporter, "the cooling", settings.output_path);
+  if (stop_requested()) return report_stop(reporter, "the cooling", screen ? "the screen" : settings.output_path);
   reporter.line(real_text(res * 1000) + " kb structure has been generated");
   return 0;
 }

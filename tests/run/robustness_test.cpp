@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/input_files.h"
 #include "support/live_run.h"
 #include "support/run_binary.h"
 
@@ -250,4 +251,41 @@ TEST(Robustness, RunningOutOfMemoryIsOneLine) {
   EXPECT_EQ(run.err(), "");
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"placeholder"}));
   fs::remove_all(dir);
+}
+
+// Under any address-space limit a run reading a gzip file (whose inflating
+// thread needs a stack of its own) either completes or ends with the one
+// line, never aborts: the limits from 20 MB to 64 MB cover the loader's
+// failure (status 127, not the tool's), the thread that cannot start, the
+// allocations that fail, and enough.
+TEST(Robustness, NoAddressSpaceLimitMakesTheRunAbort) {
+#ifdef CHROMANNEAL_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+  std::ifstream in(example_contacts_path(), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string contacts = fs::path(temp_file(gzip_member(text.str()), "c.gz")).string();
+  int out_of_memory = 0, complete = 0;
+  for (long long mb = 20; mb <= 64; mb += 4) {
+    SCOPED_TRACE(mb);
+    const std::string dir = fs::path(temp_file("", "placeholder")).parent_path().string();
+    LiveRun run(dir, {"-i", contacts, "-res", "1", "-seed", "1", "-o", "s.txt"}, mb << 20);
+    const int status = run.wait();
+    if (status == 127) continue;  // the loader could not map the libraries
+    EXPECT_EQ(run.err(), "");
+    if (status == 0) {
+      ++complete;
+      EXPECT_EQ(line_count(read_all(dir + "/s.txt")), 250u);
+    } else {
+      EXPECT_EQ(status, 1);
+      const std::string last = run.out().substr(run.out().rfind('\n', run.out().size() - 2) + 1);
+      EXPECT_EQ(last.rfind("The run ran out of memory", 0), 0u) << run.out();
+      ++out_of_memory;
+      EXPECT_FALSE(fs::exists(dir + "/s.txt"));
+    }
+    fs::remove_all(dir);
+  }
+  EXPECT_GT(out_of_memory, 0);
+  EXPECT_GT(complete, 0);
 }
