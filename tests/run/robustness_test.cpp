@@ -176,6 +176,14 @@ TEST(Robustness, OneStageBelowHalfAMegabaseWritesTheFineLayout) {
   // The delta matrix is the 21-bead one.
   EXPECT_EQ(line_count(one.file("delta_matrix_out")), 21u);
 
+  // A yeast chromosome from the cooler library's test data, at its own 10 kb.
+  RunResult yeast = run_tool({"-i", cooler_test_file("yeast.10kb.cool"), "-chrom", "chrIV", "-res", "0.01", "-stages",
+                              "1", "-seed", "2", "-o", "iv.txt"});
+  ASSERT_EQ(yeast.status, 0) << yeast.out;
+  EXPECT_NE(yeast.out.find("A structure with 154 beads will be generated."), std::string::npos) << yeast.out;
+  EXPECT_EQ(line_count(yeast.file("iv.txt")), 154u);
+  EXPECT_EQ(yeast.file("iv.txt").rfind("0        ", 0), 0u);
+
   RunResult big = run_tool({"-i", example_contacts_path(), "-res", "0.001", "-stages", "1"});
   EXPECT_EQ(big.status, 1);
   EXPECT_EQ(big.out, "File :< " + example_contacts_path() +
