@@ -5,15 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "refinement/fine_tuning.h"
+#include "refinement/simulation.h"
 #include "restraints/delta_matrix.h"
+#include "restraints/delta_matrix_file.h"
 #include "restraints/pair_weights.h"
 #include "base/failure.h"
 #include "base/memory.h"
 #include "base/number_format.h"
-#include "base/output.h"
+#include "base/reporter.h"
 #include "base/output_file.h"
 #include "run/pipelines.h"
-#include "run/simulation.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ constexpr double kBytesPerFineBead = 160.0;  // node, index, expansion state: a 
 
 }  // namespace
 
-int run_two_stage(const Settings& settings) {
+int run_two_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
   // Both readings of the file in one pass; the fine pairs are kept only when
   // the pair potential can need them. Each reading fails in its turn.
@@ -48,24 +50,27 @@ int run_two_stage(const Settings& settings) {
   append_int(line, n);
   line += " beads will be generated first and then extended to ";
   append_int(line, fine_count);
-  print_line(line + " beads.");
-  print_line("Reading Hi-C data and generating the delta matrix.");
+  reporter.line(line + " beads.");
+  reporter.line("Reading Hi-C data and generating the delta matrix.");
   Matrix delta = calculate_t1(n, contacts, settings.mu2);
-  print_line("Generating 500 kb structure.");
+  reporter.line("Generating 500 kb structure.");
 
-  auto model = build_and_anneal(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine));
+  write_delta_matrix_file(delta);
+  auto model = build_and_anneal(
+      settings, build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine)),
+      reporter);
 
-  print_line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
+  reporter.line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
   // The coarse chain is only read from here on: the fine chain takes the
   // memory of its restraints (without new pages from the system).
   model->release_coarse_restraints();
   model->expand_list(res);
-  print_line("Fine-tuning started.");
-  model->temperature = settings.fine_temperature;
-  print_line("Temperature:" + real_text(model->temperature));
+  reporter.line("Fine-tuning started.");
+  model->state.temperature = settings.fine_temperature;
+  reporter.line("Temperature:" + real_text(model->state.temperature));
   const long long moves = static_cast<long long>(fine_count) * settings.times;
-  if (moves > 0) model->simulate_many(2, 2, moves);
-  print_line("Fine-tuning is done. High-resolution structure has been successfully generated.");
+  if (moves > 0) fine_tune(*model, moves);
+  reporter.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
 
   bool opened = false;
   if (!model->print_fine_structure(settings.output_path, &opened)) {
