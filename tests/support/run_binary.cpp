@@ -75,10 +75,14 @@ RunResult run_tool_in(const std::string& dir, const std::vector<std::string>& ar
   result.err = slurp(err_path);
   fs::remove(out_path);
   fs::remove(err_path);
-  // In a sanitized build the tool reports a fault on standard error; the test
+  // In a sanitized build the tool reports a fault on standard error (a
+  // sanitizer's report, a failed check of the standard library); the test
   // that ran it fails with the report, whatever it expects of the run.
-  if (result.err.find("Sanitizer") != std::string::npos || result.err.find("runtime error:") != std::string::npos) {
-    ADD_FAILURE() << "the tool's sanitizer report:\n" << result.err;
+  for (const char* mark : {"Sanitizer", "runtime error:", "Assertion '"}) {
+    if (result.err.find(mark) != std::string::npos) {
+      ADD_FAILURE() << "the tool's fault report:\n" << result.err;
+      break;
+    }
   }
   return result;
 }
