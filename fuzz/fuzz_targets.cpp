@@ -8,6 +8,7 @@
 
 #include "base/failure.h"
 #include "restraints/contacts_reader.h"
+#include "run/output_paths.h"
 #include "run/settings.h"
 
 namespace {
@@ -95,6 +96,7 @@ void fuzz_settings(const std::uint8_t* data, std::size_t size) {
   try {
     const Settings settings = parse_command_line(static_cast<int>(words.size()), argv.data());
     check_settings(settings);
+    check_output_paths(settings.contacts_path, output_paths(settings));
   } catch (const Failure&) {
   }
 }

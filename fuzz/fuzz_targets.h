@@ -17,7 +17,8 @@ void fuzz_contacts_reader(const std::uint8_t* data, std::size_t size);
 // The same, choosing chromosome chr1 (pairs and cooler files).
 void fuzz_pairs_reader(const std::uint8_t* data, std::size_t size);
 
-// The bytes, split at NUL bytes, are a command line: it is scanned and checked.
+// The bytes, split at NUL bytes, are a command line: it is scanned and
+// checked, its output paths too.
 void fuzz_settings(const std::uint8_t* data, std::size_t size);
 
 // The targets by name, for the replay test and scripts/fuzz.sh.
