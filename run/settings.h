@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "refinement/simulation.h"
+#include "restraints/cost_settings.h"
+
 struct Settings {
   std::string contacts_path = "none";  // -i: the Hi-C contacts file (required)
   std::string contacts_path2 = "none";  // -i2: accepted, no effect
@@ -29,6 +32,12 @@ struct Settings {
   double expansion_index = 0.12;        // -e: scale of the resolution expansion
   double fine_temperature = 0.1;        // -t2: temperature of the fine-tuning
   std::optional<int> seed;              // -seed: seed of the run's generator; time of day when absent
+
+  // The cost settings as the costs take them.
+  CostSettings cost_settings() const;
+  // The settings of a model whose coarse chain has `bead_count` beads (on a
+  // lattice of 5 x bead_count a side).
+  ModelSettings model_settings(int bead_count) const;
 };
 
 // Reads the words of the command line (argv[0] is the tool's name). Never
