@@ -13,6 +13,8 @@
 #include "lattice/cell_lookup.h"
 #include "lattice/packed_cells.h"
 
+// The names of the cells' form (Point, CellView, LatticeCell, the byte and
+// box forms, whole) are PackedFormat's, reached as SpatialIndex:: as well.
 class SpatialIndex : public PackedFormat {
  public:
   static constexpr double kCellSize = CellLookup::kCellSize;
