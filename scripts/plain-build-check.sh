@@ -6,15 +6,15 @@
 #
 #   bash scripts/plain-build-check.sh [TOOL]   # TOOL defaults to build/chromanneal
 #
-# JOBS sets the parallel build jobs (default: every processor).
+# CHROMANNEAL_JOBS caps the parallel build jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tool=$(realpath "${1:-build/chromanneal}")
 [ -x "$tool" ] || { echo "no tool at $tool: build it first"; exit 1; }
 
-cmake -S . -B build-plain -DCMAKE_BUILD_TYPE=Release -DCHROMANNEAL_PLAIN_ONLY=ON \
+cmake -S . -B build-plain -DCMAKE_BUILD_TYPE=Release -DCHROMANNEAL_PLAIN_ONLY=ON -DCHROMANNEAL_WERROR=ON \
   -DCHROMANNEAL_TESTS=OFF -DCHROMANNEAL_BENCH=OFF >/dev/null
-cmake --build build-plain -j "${JOBS:-$(nproc)}" --target chromanneal >/dev/null
+cmake --build build-plain -j "${CHROMANNEAL_JOBS:-$(nproc)}" --target chromanneal >/dev/null
 
 if command -v objdump >/dev/null 2>&1; then
   if objdump -d --no-show-raw-insn build-plain/chromanneal | grep -q '%ymm'; then
