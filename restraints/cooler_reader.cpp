@@ -243,7 +243,7 @@ std::uint32_t pixel_count(double count) {
 // binned at `to` (a multiple of it) into reading `reading`. A pixel's first
 // bin is the row of bin1_offset that holds it, so bin1_id is not read.
 void read_block(const CoolerFile& file, const std::string& g, long long chrom, long long from, long long to,
-                Binnings& binnings, std::size_t reading) {
+                long long beads, Binnings& binnings, std::size_t reading) {
   const std::vector<long long> bins = file.integers(g + "/indexes/chrom_offset", chrom, 2);
   const long long lo = bins[0], hi = bins[1];
   if (lo < 0 || hi < lo) file.damaged(g + "/indexes/chrom_offset");
@@ -264,6 +264,7 @@ void read_block(const CoolerFile& file, const std::string& g, long long chrom, l
       const double c = count[static_cast<std::size_t>(k)];
       if (b2 < lo || b2 >= hi || !(c > 0.0)) continue;
       const long long a = static_cast<long long>(row) * from / to, b = (b2 - lo) * from / to;
+      if (a >= beads || b >= beads) file.damaged(g + "/indexes/chrom_offset");  // more bins than the length holds
       binnings.add_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1), pixel_count(c));
     }
   }
@@ -299,9 +300,9 @@ std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binni
       readings.push_back(binnings.finish(i, 1.0));
       continue;
     }
-    read_block(file, source->group, index, source->bin_size, wanted, binnings, i);
-    const double beads = static_cast<double>((chrom_length + wanted - 1) / wanted);
-    readings.push_back(binnings.finish(i, beads, name, chrom_length));
+    const long long beads = (chrom_length + wanted - 1) / wanted;
+    read_block(file, source->group, index, source->bin_size, wanted, beads, binnings, i);
+    readings.push_back(binnings.finish(i, static_cast<double>(beads), name, chrom_length));
   }
   return readings;
 }
