@@ -30,7 +30,8 @@ void PairCounts::grow() {
     if (old_keys[i] != 0) add(old_keys[i], old_counts[i]);
 }
 
-Binnings::Binnings(const std::vector<ReadingRequest>& requests, const std::string& path) : path_(path) {
+Binnings::Binnings(const std::vector<ReadingRequest>& requests, const std::string& path)
+    : path_(path), count_(requests.size()) {
   binnings_.reserve(requests.size());
   for (const ReadingRequest& r : requests) binnings_.emplace_back(r.resolution * 1000000.0, r.keep_pairs);
 }

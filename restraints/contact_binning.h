@@ -59,7 +59,7 @@ class Binnings {
 
   std::size_t size() const { return binnings_.size(); }
   double bin_size(std::size_t i) const { return binnings_[i].bin_size; }
-  bool all_failed() const { return waiting_ == binnings_.size(); }
+  bool all_failed() const { return waiting_ == count_; }
 
   // The first failure of a resolution is the one it reports.
   void defer(std::size_t i, std::string message);
@@ -120,5 +120,6 @@ class Binnings {
 
   const std::string& path_;
   std::vector<Binning> binnings_;
+  std::size_t count_;         // resolutions (the size of binnings_, kept at hand for every line)
   std::size_t waiting_ = 0;  // resolutions that have failed
 };
