@@ -38,6 +38,7 @@ std::string describe(const Settings& s) {
     << " -e=" << s.expansion_index << " -t2=" << s.fine_temperature << " -seed=";
   if (s.seed) o << *s.seed;
   else o << "(none)";
+  o << " -chrom=" << s.chrom;
   return o.str();
 }
 
@@ -92,6 +93,7 @@ TEST(CommandLine, EachOptionWordSetsItsOwnSetting) {
       {"-e", "0.3", field(&Settings::expansion_index, 0.12, 0.3)},
       {"-t2", "0.05", field(&Settings::fine_temperature, 0.1, 0.05)},
       {"-seed", "42", field(&Settings::seed, std::nullopt, 42)},
+      {"-chrom", "chrX", field(&Settings::chrom, "", "chrX")},
       // Integers convert as atoi: blanks, a sign, digits up to the first other
       // character; no leading digits give 0.
       {"-times", "2.9", field(&Settings::times, 5, 2)},
