@@ -263,9 +263,9 @@ TEST(Robustness, RunningOutOfMemoryIsOneLine) {
 
 // Under any address-space limit a run reading a gzip file (whose inflating
 // thread needs a stack of its own) either completes or ends with the one
-// line, never aborts: the limits from 20 MB to 64 MB cover the loader's
-// failure (status 127, not the tool's), the thread that cannot start, the
-// allocations that fail, and enough.
+// line, never aborts: limits rising by 2 MB from 2 MB up to the first that
+// suffices pass the loader's failure (status 127, not the tool's), the
+// thread that cannot start and the allocations that fail.
 TEST(Robustness, NoAddressSpaceLimitMakesTheRunAbort) {
 #ifdef CHROMANNEAL_ASAN
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
@@ -275,7 +275,7 @@ TEST(Robustness, NoAddressSpaceLimitMakesTheRunAbort) {
   text << in.rdbuf();
   const std::string contacts = fs::path(temp_file(gzip_member(text.str()), "c.gz")).string();
   int out_of_memory = 0, complete = 0;
-  for (long long mb = 20; mb <= 64; mb += 4) {
+  for (long long mb = 2; mb <= 256 && complete == 0; mb += 2) {
     SCOPED_TRACE(mb);
     const std::string dir = fs::path(temp_file("", "placeholder")).parent_path().string();
     LiveRun run(dir, {"-i", contacts, "-res", "1", "-seed", "1", "-o", "s.txt"}, mb << 20);

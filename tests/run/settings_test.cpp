@@ -94,7 +94,7 @@ TEST(CommandLine, EachOptionWordSetsItsOwnSetting) {
       {"-t2", "0.05", field(&Settings::fine_temperature, 0.1, 0.05)},
       {"-seed", "42", field(&Settings::seed, std::nullopt, 42)},
       {"-stages", "1", field(&Settings::stages, 2, 1)},
-      {"-chrom", "chrX", field(&Settings::chrom, std::string(), std::string("chrX"))},
+      {"-chrom", "chrX", field(&Settings::chrom, "", "chrX")},
       // Integers convert as atoi: blanks, a sign, digits up to the first other
       // character; no leading digits give 0.
       {"-times", "2.9", field(&Settings::times, 5, 2)},
