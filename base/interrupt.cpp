@@ -11,12 +11,14 @@
 namespace {
 
 std::atomic<int> requested_signal{0};
+std::atomic<bool> deferring{false};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
 
 extern "C" void on_signal(int signal) {
   int none = 0;
-  if (requested_signal.compare_exchange_strong(none, signal)) return;
-  // A second signal: no output is left half-written, and the run ends now.
+  if (deferring.load() && requested_signal.compare_exchange_strong(none, signal)) return;
+  // Before the annealing, or a second signal: no output is left
+  // half-written, and the run ends now.
   remove_live_temporaries();
   ::_exit(128 + signal);
 }
@@ -31,6 +33,8 @@ void install_interrupt_handlers() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
+
+void defer_interrupts() { deferring.store(true); }
 
 bool stop_requested() { return requested_signal.load(std::memory_order_relaxed) != 0; }
 

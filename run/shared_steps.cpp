@@ -30,6 +30,9 @@ std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shar
   reporter.line("Initialization of the 3D structure started.");
   while (!model->rand_initialize()) {
   }
+  // From here a signal stops the run after its current move, with the
+  // structure of that moment written.
+  defer_interrupts();
   reporter.line("Cooling started.");
   run_cooling(*model, settings.cost);
   return model;

@@ -2,7 +2,8 @@
 // of a real run (the cooling, the expansion, the fine-tuning; the cooling of
 // a single-stage run) stops it after the current move, writes the structure
 // of that moment whole, prints one line saying so and exits 130 or 143; a
-// second signal ends it at once without leaving a partial file.
+// second signal, or one before the annealing, ends it at once without
+// leaving a partial file.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -132,4 +133,20 @@ TEST(Interrupt, ASecondSignalEndsTheRunAtOnceLeavingNoPartialFile) {
     if (structure != "old bytes\n") expect_fine_structure(structure, 249222);
     fs::remove_all(dir);
   }
+}
+
+// Before the annealing there is no structure: a signal while the delta
+// matrix is computed ends the run at once, with nothing written after the
+// line of that step, no delta matrix and no structure file.
+TEST(Interrupt, BeforeTheAnnealingASignalEndsTheRunAtOnce) {
+  const std::string dir = fresh_dir();
+  LiveRun run(dir, {"-i", example_contacts_path(), "-seed", "7", "-o", "s.txt", "-res", "0.05", "-stages", "1"});
+  const std::string step = "Reading Hi-C data and generating the delta matrix.\n";
+  ASSERT_TRUE(run.wait_for_output(step)) << run.out();
+  run.signal(SIGINT);
+  EXPECT_EQ(run.wait(), 130);
+  EXPECT_EQ(run.err(), "");
+  EXPECT_EQ(run.out().substr(run.out().size() - step.size()), step);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{});
+  fs::remove_all(dir);
 }
