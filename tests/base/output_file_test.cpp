@@ -2,6 +2,7 @@
 // left with its old bytes, no temporary stays behind, the file keeps its
 // mode, write errors are seen, and the writability check neither creates
 // anything nor waits on a FIFO.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <signal.h>

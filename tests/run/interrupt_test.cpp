@@ -4,6 +4,7 @@
 // of that moment whole, prints one line saying so and exits 130 or 143; a
 // second signal, or one before the annealing, ends it at once without
 // leaving a partial file.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <signal.h>
