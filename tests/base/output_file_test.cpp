@@ -2,7 +2,6 @@
 // left with its old bytes, no temporary stays behind, the file keeps its
 // mode, write errors are seen, and the writability check neither creates
 // anything nor waits on a FIFO.
-#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>

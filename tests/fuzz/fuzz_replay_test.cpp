@@ -2,9 +2,9 @@
 // made one fail (tests/fuzz/regressions/TARGET/) and the seed corpus
 // (fuzz/seeds/TARGET/): each must end without a crash, a leak or a hang (the
 // sanitizer build of the tests sees the first two).
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>

@@ -4,11 +4,11 @@
 // of that moment whole, prints one line saying so and exits 130 or 143; a
 // second signal, or one before the annealing, ends it at once without
 // leaving a partial file.
-#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>

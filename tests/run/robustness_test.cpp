@@ -4,11 +4,11 @@
 // files as they were; values the runs handle stay accepted and end; two
 // runs writing one path leave one run's whole file; a run out of address
 // space ends with one line.
-#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
