@@ -94,6 +94,7 @@ void check_settings(const Settings& settings) {
 }
 
 bool expands(const Settings& settings) { return settings.stages == 2 && settings.resolution < kCoarseResolution; }
+
 CostSettings Settings::cost_settings() const {
   CostSettings c;
   c.delta0 = delta0;
