@@ -41,7 +41,8 @@ CoolingCounters run_cooling(Simulation& model, int cost_mode) {
     if (levels_at_lowest == kLevelsAtLowestTemperature) {
       std::string line = "Cooling ended: ";
       append_int(line, kLevelsAtLowestTemperature);
-      model.reporter.line(line + " levels at the temperature " + real_text(t) + ", which cannot be lowered any further");
+      model.reporter.line(line + " levels at the temperature " + real_text(t) +
+                          ", which cannot be lowered any further");
       break;
     }
     if (c.level == kMaxLevels) {

@@ -31,7 +31,8 @@ FileIdentity identify(const std::string& path) {
     id.inode = st.st_ino;
   }
   std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  const std::filesystem::path resolved =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
   id.resolved = error ? path : resolved.string();
   return id;
 }

@@ -37,9 +37,9 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   ContactData coarse = readings[0].take();
   if (coarse.bead_count <= 1) {
     // The user asked for -res, not for 500 kb: the message names both, and the way out.
-    fail("File :< " + settings.contacts_path + " >gives a single bead at 0.5 Mb, the first stage of a two-stage run at " +
-         real_text(res) + " Mb: there is nothing to fold there; -stages 1 folds at " + real_text(res) +
-         " Mb in one stage\n");
+    fail("File :< " + settings.contacts_path +
+         " >gives a single bead at 0.5 Mb, the first stage of a two-stage run at " + real_text(res) +
+         " Mb: there is nothing to fold there; -stages 1 folds at " + real_text(res) + " Mb in one stage\n");
   }
   Matrix contacts = dense_contact_matrix(coarse, settings.contacts_path);
   const int n = coarse.bead_count;

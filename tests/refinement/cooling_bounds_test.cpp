@@ -18,7 +18,8 @@ namespace {
 // link limit that lets every bead move: every trial is kept.
 fixture::ModelSetup free_beads(double temperature) {
   fixture::ModelSetup setup;
-  for (int i = 0; i < 100; ++i) setup.beads.push_back({50.0 + 100 * (i % 5), 50.0 + 100 * (i / 5 % 5), 50.0 + 100 * (i / 25)});
+  for (int i = 0; i < 100; ++i)
+    setup.beads.push_back({50.0 + 100 * (i % 5), 50.0 + 100 * (i / 5 % 5), 50.0 + 100 * (i / 25)});
   setup.d1 = 1000.0;
   setup.temperature = temperature;
   return setup;
@@ -39,8 +40,8 @@ TEST(CoolingBounds, ATemperatureThatCannotBeLoweredEndsTheCoolingAfter100Levels)
     EXPECT_EQ(counters.level, falling + kLevelsAtLowestTemperature);
     EXPECT_EQ(counters.exhausted_levels, 0);
     for (const CoolingLevel& l : counters.levels) EXPECT_EQ(l.kept, 10 * 100);
-    const std::string last = std::string("Cooling ended: 100 levels at the temperature ") + (start == 0.0 ? "0" : "2.47033e-323") +
-                             ", which cannot be lowered any further\n";
+    const std::string last = std::string("Cooling ended: 100 levels at the temperature ") +
+                             (start == 0.0 ? "0" : "2.47033e-323") + ", which cannot be lowered any further\n";
     ASSERT_GE(out.size(), last.size());
     EXPECT_EQ(out.substr(out.size() - last.size()), last);
   }

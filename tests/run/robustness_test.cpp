@@ -5,7 +5,6 @@
 // runs writing one path leave one run's whole file; a run out of address
 // space ends with one line.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,7 +41,9 @@ std::string read_all(const std::string& path) {
   return text.str();
 }
 
-std::size_t line_count(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t line_count(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 }  // namespace
 
@@ -83,7 +84,8 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
       {{"-mu2", "0", "-delta0", "0"}, d0 + "0\n"},
       // Outputs that would overwrite the input or each other.
       {{"-o", "c.txt"}, "The output of -o (c.txt) is the contacts file: the run would overwrite its input\n"},
-      {{"-o", "sub/../c.txt"}, "The output of -o (sub/../c.txt) is the contacts file: the run would overwrite its input\n"},
+      {{"-o", "sub/../c.txt"},
+       "The output of -o (sub/../c.txt) is the contacts file: the run would overwrite its input\n"},
       {{"-o", "link.txt"}, "The output of -o (link.txt) is the contacts file: the run would overwrite its input\n"},
       {{"-o", "delta_matrix_out"}, "The outputs of delta_matrix_out and -o are the same file (delta_matrix_out)\n"},
       {{"-o", "./sub/../delta_matrix_out", "-res", "0.25"},
@@ -116,7 +118,8 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
     EXPECT_EQ(read_all(dir + "/c.txt"), kContacts);
     EXPECT_EQ(read_all(dir + "/out.txt"), "old structure\n");
     EXPECT_EQ(read_all(dir + "/delta_matrix_out"), "old delta\n");
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"c.txt", "delta_matrix_out", "link.txt", "out.txt", "small.txt", "sub"}));
+    EXPECT_EQ(names_in(dir),
+              (std::vector<std::string>{"c.txt", "delta_matrix_out", "link.txt", "out.txt", "small.txt", "sub"}));
     fs::remove_all(dir);
   }
 }
@@ -156,10 +159,11 @@ TEST(Robustness, ValuesTheRunsHandleStayAcceptedAndEnd) {
 // -stages 1 below 0.5 Mb folds at the target resolution in one stage and
 // writes the fine-structure layout; two stages at 0.5 Mb and 1 Mb are as before.
 TEST(Robustness, OneStageBelowHalfAMegabaseWritesTheFineLayout) {
-  RunResult one = run_tool({"-i", "c.txt", "-seed", "3", "-o", "out.txt", "-res", "0.25", "-stages", "1"},
-                           {{"c.txt", kContacts}});
+  RunResult one =
+      run_tool({"-i", "c.txt", "-seed", "3", "-o", "out.txt", "-res", "0.25", "-stages", "1"}, {{"c.txt", kContacts}});
   ASSERT_EQ(one.status, 0) << one.out;
-  EXPECT_NE(one.out.find("Target resolution: 0.25 Mb. A structure with 21 beads will be generated.\n"), std::string::npos);
+  EXPECT_NE(one.out.find("Target resolution: 0.25 Mb. A structure with 21 beads will be generated.\n"),
+            std::string::npos);
   EXPECT_NE(one.out.find("250 kb structure has been generated\n"), std::string::npos);
   EXPECT_EQ(one.out.find("500 kb"), std::string::npos);
   std::istringstream in(one.file("out.txt"));
@@ -224,8 +228,8 @@ TEST(Robustness, ConcurrentWritersLeaveOneWholeFile) {
     const std::string dir = fs::path(temp_file("", "placeholder")).parent_path().string();
     std::vector<std::unique_ptr<LiveRun>> runs;
     for (const std::string& seed : seeds)
-      runs.push_back(std::make_unique<LiveRun>(dir, std::vector<std::string>{"-i", example_contacts_path(), "-res", "0.01",
-                                                                         "-seed", seed, "-o", "s.txt"}));
+      runs.push_back(std::make_unique<LiveRun>(
+          dir, std::vector<std::string>{"-i", example_contacts_path(), "-res", "0.01", "-seed", seed, "-o", "s.txt"}));
     for (auto& run : runs) EXPECT_EQ(run->wait(), 0);
     const std::string text = read_all(dir + "/s.txt");
     EXPECT_TRUE(text == alone[0] || text == alone[1]) << "a mixed file of " << text.size() << " bytes";
