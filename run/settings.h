@@ -32,6 +32,7 @@ struct Settings {
   double expansion_index = 0.12;        // -e: scale of the resolution expansion
   double fine_temperature = 0.1;        // -t2: temperature of the fine-tuning
   std::optional<int> seed;              // -seed: seed of the run's generator; time of day when absent
+  std::string chrom;                    // -chrom: the chromosome of a pairs or cooler file
 
   // The cost settings as the costs take them.
   CostSettings cost_settings() const;

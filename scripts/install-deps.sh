@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, what building and testing chromanneal needs and
-# this machine lacks: a C++20 compiler, CMake, GoogleTest, Google Benchmark.
+# this machine lacks: a C++20 compiler, CMake, GoogleTest, Google Benchmark,
+# zlib and HDF5 (the contacts reader's gzip and cooler inputs), and for the
+# tests the cooler tool (python3-cooler), its test data
+# (python3-cooler-examples), xz and gzip.
 set -euo pipefail
 need=()
 command -v g++ >/dev/null 2>&1 || need+=(g++)
@@ -9,6 +12,12 @@ command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
+[ -f /usr/include/hdf5/serial/hdf5.h ] || need+=(libhdf5-dev)
+[ -x /usr/bin/cooler ] || need+=(python3-cooler)
+[ -f /usr/share/doc/python3-cooler/tests.tar.xz ] || need+=(python3-cooler-examples)
+command -v xz >/dev/null 2>&1 || need+=(xz-utils)
+command -v gzip >/dev/null 2>&1 || need+=(gzip)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"

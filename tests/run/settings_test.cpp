@@ -35,6 +35,7 @@ std::string describe(const Settings& s) {
     << " -e=" << s.expansion_index << " -t2=" << s.fine_temperature << " -seed=";
   if (s.seed) o << *s.seed;
   else o << "(none)";
+  o << " -chrom=" << s.chrom;
   return o.str();
 }
 
@@ -167,6 +168,10 @@ TEST(CommandLine, ScanRules) {
        }},
       {"-seed takes an integer", {"-seed", "-3"}, [](Settings& s) { s.seed = -3; }},
       {"-seed 0 is a seed, not its absence", {"-seed", "0"}, [](Settings& s) { s.seed = 0; }},
+      {"-chrom takes the next word as it is", {"-chrom", "chrX", "-res", "1"}, [](Settings& s) {
+         s.chrom = "chrX";
+         s.resolution = 1.0;
+       }},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.what);
