@@ -79,6 +79,8 @@ bool Simulation::simulate_once(int cost_mode, int stage) {
   return trial(cost_kind_of_option(cost_mode), stage == 2 ? ChainId::fine : ChainId::coarse, nullptr);
 }
 
+bool Simulation::simulate_once(CostKind kind, ChainId chain) { return trial(kind, chain, nullptr); }
+
 bool Simulation::draw_move(const Double_list& list, int count, DrawnMove& move) {
   Random& rng = state.rng;
   const int bead = static_cast<int>(rng.below(static_cast<std::uint64_t>(list.size))) + 1;

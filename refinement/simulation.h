@@ -65,6 +65,8 @@ class Simulation {
   // restraint cost, any other by the pair potential; stage 2 moves the fine
   // chain, any other the coarse one. True when the move was kept.
   bool simulate_once(int cost_mode, int stage);
+  // The same trial by cost and chain.
+  bool simulate_once(CostKind kind, ChainId chain);
   // `moves` calls of simulate_once, with the same draws, moves and
   // decisions; a trial that the beads near it settle is not scored in
   // full, and state.current_cost ends as the cost of the state that the

@@ -1,4 +1,5 @@
 // The single-stage run, for -res of 0.5 Mb or more (see pipelines.h).
+#include <chrono>
 #include <string>
 
 #include "restraints/delta_matrix.h"
@@ -9,6 +10,7 @@
 #include "run/pipelines.h"
 
 int run_single_stage(const Settings& settings, Reporter& reporter) {
+  const auto started = std::chrono::steady_clock::now();
   const double res = settings.resolution;
   ContactData data = read_contacts(res, settings.contacts_path, settings.chrom);
   require_several_beads(data, res, settings);
@@ -23,9 +25,17 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   reporter.line("Generating " + real_text(res * 1000) + " kb structure");
 
   write_delta_matrix_file(delta);
-  auto model = build_and_anneal(
-      settings, build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}}), reporter);
+  // The contacts with their counts stay only for the count cost and the report.
+  const bool keep_counts = settings.counts == 1 || !settings.report_path.empty();
+  CoolingCounters cooling;
+  auto model = build_and_anneal(settings,
+                                build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}},
+                                                 keep_counts ? std::move(data) : ContactData{0, {}}),
+                                reporter, &cooling);
   model->print_list_to_file(settings.output_path.c_str());
   reporter.line(real_text(res * 1000) + " kb structure has been generated");
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+  write_quality_report(settings, model->state.chain, model->restraints->coarse_contacts(),
+                       RunRecord{model->state.current_cost, cooling.levels, wall.count()}, reporter);
   return 0;
 }
