@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -24,6 +29,24 @@ double median(std::vector<double> values) {
 }
 
 }  // namespace
+
+void CountCost::sort_row(Rows& rows, std::size_t begin) {
+  // By the other bead, so that a range of beads is a range of the row.
+  const std::size_t end = rows.other.size();
+  if (std::is_sorted(rows.other.begin() + static_cast<std::ptrdiff_t>(begin), rows.other.end())) return;
+  std::vector<std::size_t> order(end - begin);
+  std::iota(order.begin(), order.end(), begin);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rows.other[a] < rows.other[b]; });
+  auto permute = [&](auto& v) {
+    std::vector<typename std::decay_t<decltype(v)>::value_type> sorted;
+    for (std::size_t k : order) sorted.push_back(v[k]);
+    std::copy(sorted.begin(), sorted.end(), v.begin() + static_cast<std::ptrdiff_t>(begin));
+  };
+  permute(rows.other);
+  permute(rows.target);
+  permute(rows.weight);
+  permute(rows.cap);
+}
 
 double CountCost::wish(double count) const { return scale_ * std::pow(count, -s_.alpha); }
 
@@ -100,45 +123,118 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       if (bead > 0 && uncounted(bead - 1)) link(bead - 1);
       if (bead + 1 < n_ && uncounted(bead + 1)) link(bead + 1);
     }
+    sort_row(rows_, static_cast<std::size_t>(rows_.start[i]));
     rows_.start[i + 1] = static_cast<std::int64_t>(rows_.other.size());
   }
   if (n_ > 0) row_weight_ = std::max(weights / static_cast<double>(n_), 1e-12);
 }
 
+// Sums of a row's terms in four lanes (entry k of the range in lane k mod 4),
+// added as (lane 0 + lane 1) + (lane 2 + lane 3): the same figures with
+// two-wide vectors as without them.
+namespace {
+
+struct RowView {
+  const int* other;
+  const double *target, *weight, *cap;
+};
+
+inline double term_at(const RowView& r, std::size_t e, double d2) {
+  const double v = std::min(std::sqrt(d2) - r.target[e], r.cap[e]);
+  return r.weight[e] * (v * v);
+}
+
+// Sum over entries [begin, end) of the terms at point p.
+double row_total(const Double_list& chain, const RowView& r, std::size_t begin, std::size_t end, const node& p) {
+  double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+  std::size_t e = begin;
+#if defined(__SSE2__)
+  __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+  const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y), pz = _mm_set1_pd(p.z);
+  auto two = [&](std::size_t k) {
+    const node& b0 = chain.at(r.other[k]);
+    const node& b1 = chain.at(r.other[k + 1]);
+    const __m128d dx = _mm_sub_pd(px, _mm_set_pd(b1.x, b0.x));
+    const __m128d dy = _mm_sub_pd(py, _mm_set_pd(b1.y, b0.y));
+    const __m128d dz = _mm_sub_pd(pz, _mm_set_pd(b1.z, b0.z));
+    const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+    const __m128d v = _mm_min_pd(_mm_sub_pd(_mm_sqrt_pd(d2), _mm_loadu_pd(r.target + k)), _mm_loadu_pd(r.cap + k));
+    return _mm_mul_pd(_mm_loadu_pd(r.weight + k), _mm_mul_pd(v, v));
+  };
+  for (; e + 4 <= end; e += 4) {
+    low = _mm_add_pd(low, two(e));
+    high = _mm_add_pd(high, two(e + 2));
+  }
+  _mm_storeu_pd(lanes, low);
+  _mm_storeu_pd(lanes + 2, high);
+#endif
+  for (; e < end; ++e) lanes[(e - begin) % 4] += term_at(r, e, squared_distance(chain.at(r.other[e]), p.x, p.y, p.z));
+  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+// Sum over entries [begin, end) of each term at point a less its term at b.
+double row_change(const Double_list& chain, const RowView& r, std::size_t begin, std::size_t end, const node& a,
+                  const node& b) {
+  double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+  std::size_t e = begin;
+#if defined(__SSE2__)
+  __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+  const __m128d ax = _mm_set1_pd(a.x), ay = _mm_set1_pd(a.y), az = _mm_set1_pd(a.z);
+  const __m128d bx = _mm_set1_pd(b.x), by = _mm_set1_pd(b.y), bz = _mm_set1_pd(b.z);
+  auto two = [&](std::size_t k) {
+    const node& o0 = chain.at(r.other[k]);
+    const node& o1 = chain.at(r.other[k + 1]);
+    const __m128d ox = _mm_set_pd(o1.x, o0.x), oy = _mm_set_pd(o1.y, o0.y), oz = _mm_set_pd(o1.z, o0.z);
+    const __m128d t = _mm_loadu_pd(r.target + k), c = _mm_loadu_pd(r.cap + k);
+    auto term = [&](__m128d qx, __m128d qy, __m128d qz) {
+      const __m128d dx = _mm_sub_pd(qx, ox), dy = _mm_sub_pd(qy, oy), dz = _mm_sub_pd(qz, oz);
+      const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+      const __m128d v = _mm_min_pd(_mm_sub_pd(_mm_sqrt_pd(d2), t), c);
+      return _mm_mul_pd(v, v);
+    };
+    return _mm_mul_pd(_mm_loadu_pd(r.weight + k), _mm_sub_pd(term(ax, ay, az), term(bx, by, bz)));
+  };
+  for (; e + 4 <= end; e += 4) {
+    low = _mm_add_pd(low, two(e));
+    high = _mm_add_pd(high, two(e + 2));
+  }
+  _mm_storeu_pd(lanes, low);
+  _mm_storeu_pd(lanes + 2, high);
+#endif
+  for (; e < end; ++e) {
+    const node& o = chain.at(r.other[e]);
+    const double va = std::min(std::sqrt(squared_distance(o, a.x, a.y, a.z)) - r.target[e], r.cap[e]);
+    const double vb = std::min(std::sqrt(squared_distance(o, b.x, b.y, b.z)) - r.target[e], r.cap[e]);
+    lanes[(e - begin) % 4] += r.weight[e] * (va * va - vb * vb);
+  }
+  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+}  // namespace
+
+std::size_t CountCost::first_at_or_after(int bead, int other) const {
+  const auto* begin = rows_.other.data() + rows_.start[static_cast<std::size_t>(bead)];
+  const auto* end = rows_.other.data() + rows_.start[static_cast<std::size_t>(bead) + 1];
+  return static_cast<std::size_t>(std::lower_bound(begin, end, other) - rows_.other.data());
+}
+
 double CountCost::total(const Double_list& chain, int n) const {
-  double sum = 0.0;
   const int beads = std::min(n, n_);
+  const RowView r{rows_.other.data(), rows_.target.data(), rows_.weight.data(), rows_.cap.data()};
+  double sum = 0.0;
   for (int i = 0; i < beads; ++i) {
-    const node& a = chain.at(i);
-    const std::int64_t end = rows_.start[static_cast<std::size_t>(i) + 1];
-    for (std::int64_t k = rows_.start[static_cast<std::size_t>(i)]; k < end; ++k) {
-      const std::size_t e = static_cast<std::size_t>(k);
-      const int j = rows_.other[e];
-      if (j <= i || j >= beads) continue;
-      const double r = std::min(std::sqrt(squared_distance(chain.at(j), a.x, a.y, a.z)) - rows_.target[e], rows_.cap[e]);
-      sum += rows_.weight[e] * (r * r);
-    }
+    const std::size_t end =
+        beads == n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(i) + 1]) : first_at_or_after(i, beads);
+    sum += row_total(chain, r, first_at_or_after(i, i + 1), end, chain.at(i));
   }
   return sum;
 }
 
 double CountCost::change(const Double_list& chain, int n, int index, double x, double y, double z) const {
   if (index < 0 || index >= n_ || index >= n) return 0.0;
-  const node& moved = chain.at(index);
+  const RowView r{rows_.other.data(), rows_.target.data(), rows_.weight.data(), rows_.cap.data()};
   const std::size_t begin = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
-  const std::size_t end = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1]);
-  const int* other = rows_.other.data();
-  const double* target = rows_.target.data();
-  const double* weight = rows_.weight.data();
-  const double* cap = rows_.cap.data();
-  double change = 0.0;
-  for (std::size_t e = begin; e < end; ++e) {
-    const int j = other[e];
-    if (j >= n) continue;
-    const node& b = chain.at(j);
-    const double before = std::min(std::sqrt(squared_distance(b, moved.x, moved.y, moved.z)) - target[e], cap[e]);
-    const double after = std::min(std::sqrt(squared_distance(b, x, y, z)) - target[e], cap[e]);
-    change += weight[e] * (after * after - before * before);
-  }
-  return change;
+  const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
+                                  : first_at_or_after(index, n);
+  return row_change(chain, r, begin, end, node{x, y, z}, chain.at(index));
 }

@@ -48,6 +48,10 @@ class CountCost final : public ChainCost {
     std::vector<int> other;
     std::vector<double> target, weight, cap;  // term: weight * min(d - target, cap)^2
   };
+  static void sort_row(Rows& rows, std::size_t begin);
+  // The first entry of `bead`'s row whose other bead is `other` or later.
+  std::size_t first_at_or_after(int bead, int other) const;
+
   CountCostSettings s_;
   int n_;
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0;
