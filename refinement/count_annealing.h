@@ -18,3 +18,6 @@ struct CountAnnealing {
 // twice the longest wish distance of chain neighbours.
 CountAnnealing count_annealing(const CountCost& cost, double temperature, double d1,
                                ChainId chain = ChainId::coarse);
+
+// The median distance of consecutive beads of `chain`.
+double median_link(const Double_list& chain);

@@ -113,4 +113,9 @@ class Simulation {
   [[gnu::always_inline]] inline MoveCache* move_cache_for(ChainId chain, const ChainCost& cost, const Double_list& list, int count);
   bool cached_trial(MoveCache& cache, Double_list& list, int count);
   [[gnu::always_inline]] inline void fetch_ahead(const Double_list& list);
+  // The longest link a move of `list` may leave: the model's, or the fine
+  // chain's own when the count cost set one.
+  double link_limit_of(const Double_list& list) const {
+    return &list == &state.fine_chain && state.fine_link_limit > 0.0 ? state.fine_link_limit : settings.d1;
+  }
 };

@@ -2,9 +2,11 @@
 // structure is annealed, expanded to the target resolution, fine-tuned at a
 // fixed temperature and written in the fine-structure layout. The fine
 // restraints stay sparse: no bead-count-squared matrix is built for them.
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "refinement/count_annealing.h"
 #include "refinement/fine_tuning.h"
 #include "refinement/simulation.h"
 #include "restraints/delta_matrix.h"
@@ -25,12 +27,14 @@ constexpr double kBytesPerFineBead = 160.0;  // node, index, expansion state: a 
 }  // namespace
 
 int run_two_stage(const Settings& settings, Reporter& reporter) {
+  const auto started = std::chrono::steady_clock::now();
   const double res = settings.resolution;
+  const bool counts = settings.counts == 1;
   // Both readings of the file in one pass; the fine pairs are kept only when
   // the pair potential can need them. Each reading fails in its turn.
   std::vector<ContactReading> readings = read_contacts_once(
       settings.contacts_path, {ReadingRequest{kCoarseResolution, true},
-                               ReadingRequest{res, PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
+                               ReadingRequest{res, counts || PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
       settings.chrom);
   ContactData coarse = readings[0].take();
   require_several_beads(coarse, kCoarseResolution, settings);
@@ -57,15 +61,32 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   reporter.line("Generating 500 kb structure.");
 
   write_delta_matrix_file(delta);
-  auto model = build_and_anneal(
-      settings, build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine)),
-      reporter);
+  // The report describes the coarse chain against its counts; the count cost
+  // keeps those counts until the coarse restraints are released.
+  ContactData reported = settings.report_path.empty() ? ContactData{0, {}} : coarse;
+  CoolingCounters cooling;
+  auto model = build_and_anneal(settings,
+                                build_restraints(settings, std::move(contacts), std::move(delta), fine_count,
+                                                 std::move(fine), counts ? std::move(coarse) : ContactData{0, {}}),
+                                reporter, &cooling);
+  const double coarse_cost = model->state.current_cost;
 
   reporter.line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
   // The coarse chain is only read from here on: the fine chain takes the
   // memory of its restraints (without new pages from the system).
   model->release_coarse_restraints();
   model->expand_list(res);
+  if (counts) {
+    // The fine chain follows its own counts from the expanded fold: the same
+    // cooling, with wish distances in the expanded chain's scale.
+    model->restraints->set_fine_count_link(median_link(model->state.fine_chain));
+    const CountAnnealing fine_plan = count_annealing(model->restraints->count_cost(ChainId::fine),
+                                                     settings.fine_temperature, settings.d1, ChainId::fine);
+    model->state.fine_link_limit = fine_plan.link_limit;
+    model->state.temperature = fine_plan.start_temperature;
+    reporter.line("Annealing the high-resolution structure on its counts.");
+    run_cooling(*model, fine_plan.cooling);
+  }
   reporter.line("Fine-tuning started.");
   model->state.temperature = settings.fine_temperature;
   reporter.line("Temperature:" + real_text(model->state.temperature));
@@ -78,5 +99,8 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
     if (!opened) fail(kOutputOpenError);
     fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
   }
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+  write_quality_report(settings, model->state.chain, reported, RunRecord{coarse_cost, cooling.levels, wall.count()},
+                       reporter);
   return 0;
 }
