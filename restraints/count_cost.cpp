@@ -9,8 +9,8 @@
 #include <limits>
 #include <numeric>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -210,6 +210,79 @@ double row_change(const Double_list& chain, const RowView& r, std::size_t begin,
   return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
+
+#if defined(__x86_64__)
+// The same sums four entries at a time, one entry per lane: the same
+// operations on every lane as the two-wide form, so the same figures.
+__attribute__((target("avx2"))) double row_total_256(const Double_list& chain, const RowView& r, std::size_t begin,
+                                                     std::size_t end, const node& p) {
+  __m256d acc = _mm256_setzero_pd();
+  const __m256d px = _mm256_set1_pd(p.x), py = _mm256_set1_pd(p.y), pz = _mm256_set1_pd(p.z);
+  std::size_t e = begin;
+  for (; e + 4 <= end; e += 4) {
+    const node& b0 = chain.at(r.other[e]);
+    const node& b1 = chain.at(r.other[e + 1]);
+    const node& b2 = chain.at(r.other[e + 2]);
+    const node& b3 = chain.at(r.other[e + 3]);
+    const __m256d dx = _mm256_sub_pd(px, _mm256_set_pd(b3.x, b2.x, b1.x, b0.x));
+    const __m256d dy = _mm256_sub_pd(py, _mm256_set_pd(b3.y, b2.y, b1.y, b0.y));
+    const __m256d dz = _mm256_sub_pd(pz, _mm256_set_pd(b3.z, b2.z, b1.z, b0.z));
+    const __m256d d2 =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+    const __m256d v =
+        _mm256_min_pd(_mm256_sub_pd(_mm256_sqrt_pd(d2), _mm256_loadu_pd(r.target + e)), _mm256_loadu_pd(r.cap + e));
+    acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(r.weight + e), _mm256_mul_pd(v, v)));
+  }
+  double lanes[4];
+  _mm256_storeu_pd(lanes, acc);
+  for (; e < end; ++e) lanes[(e - begin) % 4] += term_at(r, e, squared_distance(chain.at(r.other[e]), p.x, p.y, p.z));
+  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+__attribute__((target("avx2"))) double row_change_256(const Double_list& chain, const RowView& r, std::size_t begin,
+                                                      std::size_t end, const node& a, const node& b) {
+  __m256d acc = _mm256_setzero_pd();
+  const __m256d ax = _mm256_set1_pd(a.x), ay = _mm256_set1_pd(a.y), az = _mm256_set1_pd(a.z);
+  const __m256d bx = _mm256_set1_pd(b.x), by = _mm256_set1_pd(b.y), bz = _mm256_set1_pd(b.z);
+  std::size_t e = begin;
+  for (; e + 4 <= end; e += 4) {
+    const node& o0 = chain.at(r.other[e]);
+    const node& o1 = chain.at(r.other[e + 1]);
+    const node& o2 = chain.at(r.other[e + 2]);
+    const node& o3 = chain.at(r.other[e + 3]);
+    const __m256d ox = _mm256_set_pd(o3.x, o2.x, o1.x, o0.x);
+    const __m256d oy = _mm256_set_pd(o3.y, o2.y, o1.y, o0.y);
+    const __m256d oz = _mm256_set_pd(o3.z, o2.z, o1.z, o0.z);
+    const __m256d t = _mm256_loadu_pd(r.target + e), c = _mm256_loadu_pd(r.cap + e);
+    auto term = [&](__m256d qx, __m256d qy, __m256d qz) __attribute__((target("avx2"))) {
+      const __m256d dx = _mm256_sub_pd(qx, ox), dy = _mm256_sub_pd(qy, oy), dz = _mm256_sub_pd(qz, oz);
+      const __m256d d2 =
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+      const __m256d v = _mm256_min_pd(_mm256_sub_pd(_mm256_sqrt_pd(d2), t), c);
+      return _mm256_mul_pd(v, v);
+    };
+    acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(r.weight + e), _mm256_sub_pd(term(ax, ay, az), term(bx, by, bz))));
+  }
+  double lanes[4];
+  _mm256_storeu_pd(lanes, acc);
+  for (; e < end; ++e) {
+    const node& o = chain.at(r.other[e]);
+    const double va = std::min(std::sqrt(squared_distance(o, a.x, a.y, a.z)) - r.target[e], r.cap[e]);
+    const double vb = std::min(std::sqrt(squared_distance(o, b.x, b.y, b.z)) - r.target[e], r.cap[e]);
+    lanes[(e - begin) % 4] += r.weight[e] * (va * va - vb * vb);
+  }
+  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+const bool kHas256 = __builtin_cpu_supports("avx2");
+#else
+constexpr bool kHas256 = false;
+double row_total_256(const Double_list&, const RowView&, std::size_t, std::size_t, const node&) { return 0.0; }
+double row_change_256(const Double_list&, const RowView&, std::size_t, std::size_t, const node&, const node&) {
+  return 0.0;
+}
+#endif
+
 }  // namespace
 
 std::size_t CountCost::first_at_or_after(int bead, int other) const {
@@ -225,7 +298,8 @@ double CountCost::total(const Double_list& chain, int n) const {
   for (int i = 0; i < beads; ++i) {
     const std::size_t end =
         beads == n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(i) + 1]) : first_at_or_after(i, beads);
-    sum += row_total(chain, r, first_at_or_after(i, i + 1), end, chain.at(i));
+    const std::size_t begin = first_at_or_after(i, i + 1);
+    sum += kHas256 ? row_total_256(chain, r, begin, end, chain.at(i)) : row_total(chain, r, begin, end, chain.at(i));
   }
   return sum;
 }
@@ -236,5 +310,7 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
   const std::size_t begin = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
   const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
                                   : first_at_or_after(index, n);
-  return row_change(chain, r, begin, end, node{x, y, z}, chain.at(index));
+  const node to{x, y, z};
+  return kHas256 ? row_change_256(chain, r, begin, end, to, chain.at(index))
+                 : row_change(chain, r, begin, end, to, chain.at(index));
 }
