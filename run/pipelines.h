@@ -37,6 +37,10 @@ std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix co
 std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints,
                                              Reporter& reporter, CoolingCounters* cooling = nullptr);
 
+// Ends the run when -report names a file that cannot be written (checked
+// before the work, so that a run never ends without its report).
+void require_report_writable(const Settings& settings);
+
 // Writes the quality report of `chain` against `contacts` to -report's file
 // and names it on one line, when -report is given.
 void write_quality_report(const Settings& settings, const Double_list& chain, const ContactData& contacts,

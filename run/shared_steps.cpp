@@ -49,12 +49,24 @@ std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shar
   return model;
 }
 
+namespace {
+
+std::string report_open_error(const Settings& settings) {
+  return "Unable to open the report file " + settings.report_path + "\n";
+}
+
+}  // namespace
+
+void require_report_writable(const Settings& settings) {
+  if (!settings.report_path.empty() && !can_open_for_writing(settings.report_path)) fail(report_open_error(settings));
+}
+
 void write_quality_report(const Settings& settings, const Double_list& chain, const ContactData& contacts,
                           const RunRecord& run, Reporter& reporter) {
   if (settings.report_path.empty()) return;
   const std::string text = quality_report_json(quality_figures(chain, contacts), run);
   OutputFile file;
-  if (!file.open(settings.report_path)) fail("Unable to open the report file " + settings.report_path + "\n");
+  if (!file.open(settings.report_path)) fail(report_open_error(settings));
   file.buffer() += text;
   if (!file.finish()) fail("Unable to write the report file " + settings.report_path + " completely! Is the disk full?\n");
   reporter.line("Quality report written to " + settings.report_path);

@@ -14,6 +14,7 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
   ContactData data = read_contacts(res, settings.contacts_path, settings.chrom);
   require_several_beads(data, res, settings);
+  require_report_writable(settings);
   Matrix contacts = dense_contact_matrix(data, settings.contacts_path);
   const int n = data.bead_count;
 

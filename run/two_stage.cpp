@@ -50,6 +50,7 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   }
   // The output is written only after all the work; find out now whether it can be.
   if (!can_open_for_writing(settings.output_path)) fail(kOutputOpenError);
+  require_report_writable(settings);
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure at 500 kb resolution with ";
   append_int(line, n);

@@ -91,6 +91,8 @@ TEST(CountsRun, ReportThatCannotBeWrittenEndsTheRun) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Unable to open the report file /nonexistent/dir/r.json");
   EXPECT_EQ(r.err, "");
+  // Found before the work: no structure is left behind.
+  EXPECT_FALSE(r.has_file("s.txt"));
 }
 
 }  // namespace
