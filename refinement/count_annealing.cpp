@@ -2,8 +2,6 @@
 #include "refinement/count_annealing.h"
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
 
 namespace {
 
@@ -24,18 +22,3 @@ CountAnnealing count_annealing(const CountCost& cost, double temperature, double
   return plan;
 }
 
-double median_link(const Double_list& chain) {
-  std::vector<double> links;
-  links.reserve(static_cast<std::size_t>(chain.size > 1 ? chain.size - 1 : 0));
-  for (int i = 0; i + 1 < chain.size; ++i) {
-    const node& a = chain.at(i);
-    const node& b = chain.at(i + 1);
-    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    links.push_back(std::sqrt((dx * dx + dy * dy) + dz * dz));
-  }
-  if (links.empty()) return 0.0;
-  const std::size_t half = links.size() / 2;
-  std::nth_element(links.begin(), links.begin() + static_cast<std::ptrdiff_t>(half), links.end());
-  if (links.size() % 2 == 1) return links[half];
-  return 0.5 * (links[half] + *std::max_element(links.begin(), links.begin() + static_cast<std::ptrdiff_t>(half)));
-}

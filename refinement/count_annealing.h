@@ -19,5 +19,3 @@ struct CountAnnealing {
 CountAnnealing count_annealing(const CountCost& cost, double temperature, double d1,
                                ChainId chain = ChainId::coarse);
 
-// The median distance of consecutive beads of `chain`.
-double median_link(const Double_list& chain);

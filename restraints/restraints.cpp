@@ -52,7 +52,6 @@ const RestraintCost& Restraints::restraint_cost() const {
 const CountCost& Restraints::count_cost(ChainId chain) const {
   CountCostSettings s{settings_.alpha, settings_.w0, settings_.delta0, chain == ChainId::coarse};
   if (chain == ChainId::fine) {
-    if (fine_count_link_ > 0.0) s.link = fine_count_link_;
     return fine_count_cost_.get([&] { return std::make_unique<CountCost>(fine_contacts_, s); });
   }
   require_coarse();

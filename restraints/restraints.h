@@ -71,9 +71,6 @@ class Restraints {
   // The count cost of a chain: with the observed zeros on the coarse chain,
   // the counted pairs and the chain links alone on the fine one (sparse).
   const CountCost& count_cost(ChainId chain) const;
-  // The contact distance of the fine chain's count cost (the expanded
-  // chain's median link); set before any model scores the fine chain by it.
-  void set_fine_count_link(double link) { fine_count_link_ = link; }
   // How often each pair of a chain counts in the pair potential.
   const PairWeights& weights(ChainId chain) const;
 
@@ -95,7 +92,6 @@ class Restraints {
   ContactData fine_contacts_;
   double fine_delta_width_;
   ContactData coarse_contacts_;
-  double fine_count_link_ = 0.0;
   PairPotential potential_;
   bool coarse_released_ = false;
   BuiltOnce<PairWeights> coarse_weights_, fine_weights_;

@@ -5,6 +5,9 @@ of their quality reports, one row per file and seed, then the mean and spread
 
   count_figures.py TOOL FILE... [--seeds 1,2,3] [--reference TSV] -- OPTION...
 
+A FILE of the form PATH::CHROM is a cooler (or pairs) file and the chromosome
+the tool reads from it (-chrom CHROM), named CHROM in the tables.
+
 OPTION... are the tool's options besides -i, -o, -seed and -report (for
 instance -res 1 -counts 1). With --reference (a table of stress_reference.py)
 each file, named after its chromosome, also shows the continuous optimum.
@@ -37,18 +40,20 @@ def main():
                     reference[row["chrom"]] = row
             k += 2
         else:
-            files.append(os.path.realpath(argv[k]))
+            path, _, chrom = argv[k].partition("::")
+            files.append((os.path.realpath(path), chrom))
             k += 1
     print("file\tseed\tbeads\tspearman\tpearson\tauc\tmedian_ratio\tlink_max\tlevels\tseconds")
     summary = []
     with tempfile.TemporaryDirectory() as work:
-        for path in files:
-            name = os.path.splitext(os.path.basename(path))[0]
+        for path, chrom in files:
+            name = chrom or os.path.splitext(os.path.basename(path))[0]
+            chosen = ["-chrom", chrom] if chrom else []
             sp, pe, auc = [], [], []
             for seed in seeds:
                 report = os.path.join(work, "r.json")
                 started = time.time()
-                subprocess.run([tool, "-i", path, "-o", os.path.join(work, "s.txt"), "-seed", str(seed), *options,
+                subprocess.run([tool, "-i", path, "-o", os.path.join(work, "s.txt"), "-seed", str(seed), *chosen, *options,
                                 "-report", report], cwd=work, check=True, stdout=subprocess.DEVNULL)
                 seconds = time.time() - started
                 with open(report) as f:

@@ -21,9 +21,10 @@ import numpy as np
 from scipy import optimize, stats
 
 
-def count_terms(counts, alpha, w0, link):
+def count_terms(counts, alpha, w0, link, zeros=True):
     """The terms of the count cost for an n x n matrix of raw counts: pairs
-    (i, j) with i < j, their wish distance, weight and whether one-sided."""
+    (i, j) with i < j, their wish distance, weight and whether one-sided
+    (without the observed zeros when `zeros` is false, as on a fine chain)."""
     n = counts.shape[0]
     iu, ju = np.triu_indices(n, 1)
     c = counts[iu, ju].astype(float)
@@ -46,7 +47,7 @@ def count_terms(counts, alpha, w0, link):
     link_only = ~counted & (sep == 1)
     target[link_only] = link
     weight[link_only] = 1.0
-    zero = ~counted & (sep > 1) & has[iu] & has[ju]
+    zero = ~counted & (sep > 1) & has[iu] & has[ju] & zeros
     target[zero] = t0
     weight[zero] = w0 * share[sep[zero]]
     one_sided[zero] = True

@@ -85,10 +85,16 @@ def run(tool, work, contacts, options):
 def check_run(tool, work, contacts, options, bin_size, what):
     out, report = run(tool, work, contacts, options)
     coords = np.loadtxt(os.path.join(work, "s.txt"))
+    tolerance = TOLERANCE
+    if coords.shape[1] == 4:
+        # The fine-structure layout: the index first, coordinates to six
+        # digits, which can split distances that tie in the run (ranks move).
+        coords = coords[:, 1:]
+        tolerance = 1e-4
     counts = read_counts(contacts, bin_size)
     counts = counts[: len(coords), : len(coords)]
     for key, value in expected_figures(coords, counts).items():
-        check(f"{what} {key}", report[key], value)
+        check(f"{what} {key}", report[key], value, tolerance)
     lines = out.splitlines()
     if lines[-1] != "Quality report written to r.json":
         failures.append(f"{what}: last line {lines[-1]!r}")
@@ -126,6 +132,19 @@ def main():
         check("counts final_cost", report["final_cost"], float((weight * r * r).sum()))
         check_run(tool, work, path, ["-res", "1", "-counts", "1", "-alpha", "2", "-w0", "0.5", "-seed", "4"], 1e6,
                   "alpha 2")
+        # A two-stage run reports its fine chain (scored without the zeros).
+        path = os.path.join(work, "fine.txt")
+        with open(path, "w") as f:
+            for i in range(120):
+                for j in range(i + 1, min(120, i + 40)):
+                    c = rng.poisson(200.0 * (j - i) ** -1.2)
+                    if c > 0:
+                        f.write(f"{i * 100000 + 5}\t{j * 100000 + 17}\t{c}\n")
+        report, coords, counts = check_run(tool, work, path, ["-res", "0.1", "-counts", "1", "-seed", "2"], 1e5,
+                                           "two-stage")
+        i, j, target, weight, one_sided = count_terms(counts, 1.0 / 3.0, 0.1, 8.0, zeros=False)
+        d = np.linalg.norm(coords[i] - coords[j], axis=1)
+        check("two-stage final_cost", report["final_cost"], float((weight * (d - target) ** 2).sum()))
         # The bundled sample (one count a line), by the pair potential.
         check_run(tool, work, sample, ["-res", "2", "-seed", "7"], 2e6, "sample")
     if failures:
