@@ -9,7 +9,9 @@
 #include <limits>
 #include <numeric>
 
-#if defined(__x86_64__)
+#include "base/cpu_features.h"
+
+#if defined(CHROMANNEAL_VECTOR)
 #include <immintrin.h>
 #endif
 
@@ -148,7 +150,7 @@ inline double term_at(const RowView& r, std::size_t e, double d2) {
 double row_total(const Double_list& chain, const RowView& r, std::size_t begin, std::size_t end, const node& p) {
   double lanes[4] = {0.0, 0.0, 0.0, 0.0};
   std::size_t e = begin;
-#if defined(__SSE2__)
+#if defined(CHROMANNEAL_VECTOR)
   __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
   const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y), pz = _mm_set1_pd(p.z);
   auto two = [&](std::size_t k) {
@@ -177,7 +179,7 @@ double row_change(const Double_list& chain, const RowView& r, std::size_t begin,
                   const node& b) {
   double lanes[4] = {0.0, 0.0, 0.0, 0.0};
   std::size_t e = begin;
-#if defined(__SSE2__)
+#if defined(CHROMANNEAL_VECTOR)
   __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
   const __m128d ax = _mm_set1_pd(a.x), ay = _mm_set1_pd(a.y), az = _mm_set1_pd(a.z);
   const __m128d bx = _mm_set1_pd(b.x), by = _mm_set1_pd(b.y), bz = _mm_set1_pd(b.z);
@@ -211,10 +213,10 @@ double row_change(const Double_list& chain, const RowView& r, std::size_t begin,
 }
 
 
-#if defined(__x86_64__)
+#if defined(CHROMANNEAL_VECTOR)
 // The same sums four entries at a time, one entry per lane: the same
 // operations on every lane as the two-wide form, so the same figures.
-__attribute__((target("avx2"))) double row_total_256(const Double_list& chain, const RowView& r, std::size_t begin,
+CHROMANNEAL_TARGET_256 double row_total_256(const Double_list& chain, const RowView& r, std::size_t begin,
                                                      std::size_t end, const node& p) {
   __m256d acc = _mm256_setzero_pd();
   const __m256d px = _mm256_set1_pd(p.x), py = _mm256_set1_pd(p.y), pz = _mm256_set1_pd(p.z);
@@ -239,7 +241,7 @@ __attribute__((target("avx2"))) double row_total_256(const Double_list& chain, c
   return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
-__attribute__((target("avx2"))) double row_change_256(const Double_list& chain, const RowView& r, std::size_t begin,
+CHROMANNEAL_TARGET_256 double row_change_256(const Double_list& chain, const RowView& r, std::size_t begin,
                                                       std::size_t end, const node& a, const node& b) {
   __m256d acc = _mm256_setzero_pd();
   const __m256d ax = _mm256_set1_pd(a.x), ay = _mm256_set1_pd(a.y), az = _mm256_set1_pd(a.z);
@@ -254,7 +256,7 @@ __attribute__((target("avx2"))) double row_change_256(const Double_list& chain, 
     const __m256d oy = _mm256_set_pd(o3.y, o2.y, o1.y, o0.y);
     const __m256d oz = _mm256_set_pd(o3.z, o2.z, o1.z, o0.z);
     const __m256d t = _mm256_loadu_pd(r.target + e), c = _mm256_loadu_pd(r.cap + e);
-    auto term = [&](__m256d qx, __m256d qy, __m256d qz) __attribute__((target("avx2"))) {
+    auto term = [&](__m256d qx, __m256d qy, __m256d qz) CHROMANNEAL_TARGET_256 {
       const __m256d dx = _mm256_sub_pd(qx, ox), dy = _mm256_sub_pd(qy, oy), dz = _mm256_sub_pd(qz, oz);
       const __m256d d2 =
           _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
@@ -274,13 +276,6 @@ __attribute__((target("avx2"))) double row_change_256(const Double_list& chain, 
   return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
-const bool kHas256 = __builtin_cpu_supports("avx2");
-#else
-constexpr bool kHas256 = false;
-double row_total_256(const Double_list&, const RowView&, std::size_t, std::size_t, const node&) { return 0.0; }
-double row_change_256(const Double_list&, const RowView&, std::size_t, std::size_t, const node&, const node&) {
-  return 0.0;
-}
 #endif
 
 }  // namespace
@@ -299,7 +294,13 @@ double CountCost::total(const Double_list& chain, int n) const {
     const std::size_t end =
         beads == n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(i) + 1]) : first_at_or_after(i, beads);
     const std::size_t begin = first_at_or_after(i, i + 1);
-    sum += kHas256 ? row_total_256(chain, r, begin, end, chain.at(i)) : row_total(chain, r, begin, end, chain.at(i));
+#if defined(CHROMANNEAL_VECTOR)
+    if (cpu_has_vector_256()) {
+      sum += row_total_256(chain, r, begin, end, chain.at(i));
+      continue;
+    }
+#endif
+    sum += row_total(chain, r, begin, end, chain.at(i));
   }
   return sum;
 }
@@ -311,6 +312,8 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
   const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
                                   : first_at_or_after(index, n);
   const node to{x, y, z};
-  return kHas256 ? row_change_256(chain, r, begin, end, to, chain.at(index))
-                 : row_change(chain, r, begin, end, to, chain.at(index));
+#if defined(CHROMANNEAL_VECTOR)
+  if (cpu_has_vector_256()) return row_change_256(chain, r, begin, end, to, chain.at(index));
+#endif
+  return row_change(chain, r, begin, end, to, chain.at(index));
 }
