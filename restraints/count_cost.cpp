@@ -10,6 +10,9 @@
 #include <numeric>
 
 #include "base/cpu_features.h"
+#include "base/failure.h"
+#include "base/memory.h"
+#include "base/number_format.h"
 
 #if defined(CHROMANNEAL_VECTOR)
 #include <immintrin.h>
@@ -77,6 +80,17 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     zero_distance_ = wish(0.5 * smallest);
   }
   for (auto& row : counted) std::sort(row.begin(), row.end());
+  if (s_.observed_zeros) {
+    // Every pair of counted beads holds a term, in both of their rows.
+    double counted_beads = 0.0;
+    for (const auto& row : counted) counted_beads += !row.empty();
+    constexpr double kBytesPerEntry = sizeof(int) + 3 * sizeof(double);
+    if (!fits_in_memory(counted_beads * counted_beads * kBytesPerEntry)) {
+      std::string message = "The count cost of ";
+      append_int(message, n_);
+      fail(message + " beads would not fit in memory\n");
+    }
+  }
 
   const double kTwoSided = std::numeric_limits<double>::infinity();
   rows_.start.assign(n + 1, 0);
