@@ -16,7 +16,6 @@ import argparse
 import os
 import sys
 
-import cooler
 import numpy as np
 from scipy import optimize, stats
 
@@ -108,6 +107,8 @@ def main():
     ap.add_argument("--link", type=float, default=8.0)
     ap.add_argument("--starts", type=int, default=4)
     args = ap.parse_args()
+
+    import cooler  # only here: the terms above serve the report's check without it
 
     clr = cooler.Cooler(args.cool)
     binsize = clr.binsize
