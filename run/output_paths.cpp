@@ -47,7 +47,9 @@ bool same_file(const FileIdentity& a, const FileIdentity& b) {
 }  // namespace
 
 std::vector<OutputPath> output_paths(const Settings& settings) {
-  return {OutputPath{kDeltaMatrixFile, kDeltaMatrixFile}, OutputPath{"-o", settings.output_path}};
+  std::vector<OutputPath> outputs = {OutputPath{kDeltaMatrixFile, kDeltaMatrixFile}, OutputPath{"-o", settings.output_path}};
+  if (!settings.report_path.empty()) outputs.push_back(OutputPath{"-report", settings.report_path});
+  return outputs;
 }
 
 void check_output_paths(const std::string& contacts_path, const std::vector<OutputPath>& outputs) {

@@ -14,7 +14,7 @@ struct OutputPath {
 };
 
 // Every file the run of `settings` writes: "delta_matrix_out" in the working
-// directory and the structure file of -o.
+// directory, the structure file of -o and the report of -report (when named).
 std::vector<OutputPath> output_paths(const Settings& settings);
 
 // Ends the run with a one-line message when an output names the contacts

@@ -34,6 +34,10 @@ struct Settings {
   std::optional<int> seed;              // -seed: seed of the run's generator; time of day when absent
   int stages = 2;                       // -stages: 1 folds at -res in one stage; 2: two stages below 0.5 Mb
   std::string chrom;                    // -chrom: the chromosome of a pairs or cooler file
+  int counts = 0;                       // -counts: 1 scores the chain by the count cost
+  double alpha = 1.0 / 3.0;             // -alpha: exponent of the count cost's wish distance
+  double w0 = 0.1;                      // -w0: weight of the count cost's observed zeros
+  std::string report_path;              // -report: the quality report (JSON); none when empty
 
   // The cost settings as the costs take them.
   CostSettings cost_settings() const;

@@ -2,6 +2,7 @@
 // -stages 1 (see pipelines.h). Below 0.5 Mb it writes the fine-structure
 // layout of two-stage runs, and refuses bead counts whose dense matrices
 // would be too large.
+#include <chrono>
 #include <string>
 
 #include "restraints/delta_matrix.h"
@@ -22,10 +23,12 @@ constexpr const char* kOutputOpenError = "Unable to open the output the cost fil
 }  // namespace
 
 int run_single_stage(const Settings& settings, Reporter& reporter) {
+  const auto started = std::chrono::steady_clock::now();
   const double res = settings.resolution;
   const bool fine_layout = res < kCoarseResolution;
   ContactData data = read_contacts(res, settings.contacts_path, settings.chrom);
   require_several_beads(data, res, settings);
+  require_report_writable(settings);
   const int n = data.bead_count;
   if (fine_layout && n > kOneStageBeadLimit) {
     std::string message = "File :< " + settings.contacts_path + " >gives ";
@@ -47,8 +50,13 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   reporter.line("Generating " + real_text(res * 1000) + " kb structure");
 
   write_delta_matrix_file(delta);
-  auto model = build_and_anneal(
-      settings, build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}}), reporter);
+  // The contacts with their counts stay only for the count cost and the report.
+  const bool keep_counts = settings.counts == 1 || !settings.report_path.empty();
+  CoolingCounters cooling;
+  auto model = build_and_anneal(settings,
+                                build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}},
+                                                 keep_counts ? std::move(data) : ContactData{0, {}}),
+                                reporter, &cooling);
   bool screen = false;
   if (fine_layout) {
     bool opened = false;
@@ -64,5 +72,8 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   }
   if (stop_requested()) return report_stop(reporter, "the cooling", screen ? "the screen" : settings.output_path);
   reporter.line(real_text(res * 1000) + " kb structure has been generated");
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+  write_quality_report(settings, model->state.chain, model->restraints->coarse_contacts(),
+                       RunRecord{model->state.current_cost, cooling.levels, wall.count()}, reporter);
   return 0;
 }

@@ -2,9 +2,11 @@
 // structure is annealed, expanded to the target resolution, fine-tuned at a
 // fixed temperature and written in the fine-structure layout. The fine
 // restraints stay sparse: no bead-count-squared matrix is built for them.
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "refinement/count_annealing.h"
 #include "refinement/fine_tuning.h"
 #include "refinement/simulation.h"
 #include "restraints/delta_matrix.h"
@@ -23,16 +25,22 @@ namespace {
 
 constexpr const char* kOutputOpenError = "Unable to open the output the cost file ";
 constexpr double kBytesPerFineBead = 160.0;  // node, index, expansion state: a generous bound
+// The longest fine chain the report describes (its figures read every pair);
+// a longer one is reported by its 500 kb chain.
+constexpr int kReportedFineBeads = 2048;
 
 }  // namespace
 
 int run_two_stage(const Settings& settings, Reporter& reporter) {
+  const auto started = std::chrono::steady_clock::now();
   const double res = settings.resolution;
+  const bool counts = settings.counts == 1;
   // Both readings of the file in one pass; the fine pairs are kept only when
   // the pair potential can need them. Each reading fails in its turn.
   std::vector<ContactReading> readings = read_contacts_once(
       settings.contacts_path, {ReadingRequest{kCoarseResolution, true},
-                               ReadingRequest{res, PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
+                               ReadingRequest{res, counts || !settings.report_path.empty() ||
+                                                   PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
       settings.chrom);
   ContactData coarse = readings[0].take();
   if (coarse.bead_count <= 1) {
@@ -54,6 +62,7 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   }
   // The output is written only after all the work; find out now whether it can be.
   if (!can_open_for_writing(settings.output_path)) fail(kOutputOpenError);
+  require_report_writable(settings);
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure at 500 kb resolution with ";
   append_int(line, n);
@@ -65,9 +74,17 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   reporter.line("Generating 500 kb structure.");
 
   write_delta_matrix_file(delta);
-  auto model = build_and_anneal(
-      settings, build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine)),
-      reporter);
+  // A long fine chain is reported by the coarse chain against its counts;
+  // the count cost keeps those counts only until the coarse restraints are
+  // released.
+  const bool report_fine = fine_count <= kReportedFineBeads;
+  ContactData reported = settings.report_path.empty() || report_fine ? ContactData{0, {}} : coarse;
+  CoolingCounters cooling;
+  auto model = build_and_anneal(settings,
+                                build_restraints(settings, std::move(contacts), std::move(delta), fine_count,
+                                                 std::move(fine), counts ? std::move(coarse) : ContactData{0, {}}),
+                                reporter, &cooling);
+  double reported_cost = model->state.current_cost;
 
   // The structure of the moment, whole: the fine chain, or the coarse chain
   // when the cooling was stopped.
@@ -94,6 +111,24 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
     write_structure(false);
     return report_stop(reporter, "the expansion", settings.output_path);
   }
+  if (counts) {
+    // The fine chain follows its own counts from the expanded fold: the same
+    // cooling and contact distance, from the fine-tuning temperature in the
+    // cost's units (the expanded fold is already near).
+    const CountAnnealing fine_plan = count_annealing(model->restraints->count_cost(ChainId::fine),
+                                                     settings.fine_temperature, settings.d1, ChainId::fine);
+    model->state.fine_link_limit = fine_plan.link_limit;
+    model->state.temperature = fine_plan.start_temperature;
+    reporter.line("Annealing the high-resolution structure on its counts.");
+    CoolingCounters fine_cooling = run_cooling(*model, fine_plan.cooling);
+    if (report_fine) {
+      cooling.levels.insert(cooling.levels.end(), fine_cooling.levels.begin(), fine_cooling.levels.end());
+    }
+    if (stop_requested()) {
+      write_structure(false);
+      return report_stop(reporter, "the annealing of the high-resolution structure", settings.output_path);
+    }
+  }
   reporter.line("Fine-tuning started.");
   model->state.temperature = settings.fine_temperature;
   reporter.line("Temperature:" + real_text(model->state.temperature));
@@ -105,5 +140,15 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   }
   reporter.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
   write_structure(false);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+  if (report_fine) {
+    // The count cost of the structure written (the fine-tuning moved it).
+    if (counts) reported_cost = model->restraints->count_cost(ChainId::fine).total(model->state.fine_chain, fine_count);
+    write_quality_report(settings, model->state.fine_chain, model->restraints->fine_contacts(),
+                         RunRecord{reported_cost, cooling.levels, wall.count()}, reporter);
+  } else {
+    write_quality_report(settings, model->state.chain, reported, RunRecord{reported_cost, cooling.levels, wall.count()},
+                         reporter);
+  }
   return 0;
 }

@@ -90,6 +90,8 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
       {{"-o", "delta_matrix_out"}, "The outputs of delta_matrix_out and -o are the same file (delta_matrix_out)\n"},
       {{"-o", "./sub/../delta_matrix_out", "-res", "0.25"},
        "The outputs of delta_matrix_out and -o are the same file (./sub/../delta_matrix_out)\n"},
+      {{"-report", "out.txt"}, "The outputs of -o and -report are the same file (out.txt)\n"},
+      {{"-report", "c.txt"}, "The output of -report (c.txt) is the contacts file: the run would overwrite its input\n"},
       // The contacts file read as the delta matrix's would be overwritten.
       {{"-i", "delta_matrix_out"},
        "The output of delta_matrix_out (delta_matrix_out) is the contacts file: the run would overwrite its input\n"},

@@ -38,7 +38,8 @@ std::string describe(const Settings& s) {
     << " -e=" << s.expansion_index << " -t2=" << s.fine_temperature << " -seed=";
   if (s.seed) o << *s.seed;
   else o << "(none)";
-  o << " -stages=" << s.stages << " -chrom=" << s.chrom;
+  o << " -stages=" << s.stages << " -chrom=" << s.chrom << " -counts=" << s.counts << " -alpha=" << s.alpha
+    << " -w0=" << s.w0 << " -report=" << s.report_path;
   return o.str();
 }
 
@@ -95,6 +96,11 @@ TEST(CommandLine, EachOptionWordSetsItsOwnSetting) {
       {"-seed", "42", field(&Settings::seed, std::nullopt, 42)},
       {"-stages", "1", field(&Settings::stages, 2, 1)},
       {"-chrom", "chrX", field(&Settings::chrom, "", "chrX")},
+      {"-counts", "1", field(&Settings::counts, 0, 1)},
+      {"-alpha", "2", field(&Settings::alpha, 1.0 / 3.0, 2.0)},
+      {"-w0", "0.01", field(&Settings::w0, 0.1, 0.01)},
+      {"-report", "r.json", field(&Settings::report_path, "", "r.json")},
+      {"-counts", "1.9", field(&Settings::counts, 0, 1)},
       // Integers convert as atoi: blanks, a sign, digits up to the first other
       // character; no leading digits give 0.
       {"-times", "2.9", field(&Settings::times, 5, 2)},
