@@ -47,7 +47,8 @@ bool same_file(const FileIdentity& a, const FileIdentity& b) {
 }  // namespace
 
 std::vector<OutputPath> output_paths(const Settings& settings) {
-  std::vector<OutputPath> outputs = {OutputPath{kDeltaMatrixFile, kDeltaMatrixFile}, OutputPath{"-o", settings.output_path}};
+  std::vector<OutputPath> outputs = {OutputPath{kDeltaMatrixFile, kDeltaMatrixFile},
+                                     OutputPath{"-o", settings.output_path}};
   if (!settings.report_path.empty()) outputs.push_back(OutputPath{"-report", settings.report_path});
   return outputs;
 }
