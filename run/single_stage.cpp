@@ -4,6 +4,7 @@
 #include "restraints/delta_matrix.h"
 #include "base/number_format.h"
 #include "base/output.h"
+#include "run/extra_outputs.h"
 #include "run/pipelines.h"
 #include "run/simulation.h"
 
@@ -11,6 +12,7 @@ int run_single_stage(const Settings& settings) {
   const double res = settings.resolution;
   ContactData data = read_contacts(res, settings.contacts_path);
   require_several_beads(data, res, settings);
+  check_extra_outputs(settings, data.bead_count);
   Matrix contacts = dense_contact_matrix(data, settings.contacts_path);
   const int n = data.bead_count;
 
@@ -23,6 +25,7 @@ int run_single_stage(const Settings& settings) {
 
   auto model = build_and_anneal(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}});
   model->print_list_to_file(settings.output_path.c_str());
+  write_extra_outputs(settings, model->chain, bead_genome(settings));
   print_line(real_text(res * 1000) + " kb structure has been generated");
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "base/number_format.h"
 #include "base/output.h"
 #include "base/output_file.h"
+#include "run/extra_outputs.h"
 #include "run/pipelines.h"
 #include "run/simulation.h"
 
@@ -43,6 +44,7 @@ int run_two_stage(const Settings& settings) {
   }
   // The output is written only after all the work; find out now whether it can be.
   if (!can_open_for_writing(settings.output_path)) fail(kOutputOpenError);
+  check_extra_outputs(settings, fine_count);
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure at 500 kb resolution with ";
   append_int(line, n);
@@ -72,5 +74,6 @@ int run_two_stage(const Settings& settings) {
     if (!opened) fail(kOutputOpenError);
     fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
   }
+  write_extra_outputs(settings, model->fine_chain, bead_genome(settings));
   return 0;
 }
