@@ -21,7 +21,8 @@ std::string cif_value(const std::string& text) {
   auto starts = [&text](std::string_view word) {
     if (text.size() < word.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-      if ((text[i] | 0x20) != word[i]) return false;
+      const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+      if (c != word[i]) return false;
     }
     return true;
   };
@@ -52,10 +53,12 @@ void write_mmcif(ModelList models, const BeadGenome& genome, OutputFile& file) {
       "_atom_site.id\n"
       "_atom_site.type_symbol\n"
       "_atom_site.label_atom_id\n"
+      "_atom_site.label_alt_id\n"
       "_atom_site.label_comp_id\n"
       "_atom_site.label_asym_id\n"
       "_atom_site.label_entity_id\n"
       "_atom_site.label_seq_id\n"
+      "_atom_site.pdbx_PDB_ins_code\n"
       "_atom_site.Cartn_x\n"
       "_atom_site.Cartn_y\n"
       "_atom_site.Cartn_z\n"
@@ -73,8 +76,9 @@ void write_mmcif(ModelList models, const BeadGenome& genome, OutputFile& file) {
       const node& bead = chain.at(i);
       out += "ATOM ";
       append_number(out, ++id);
-      out += " C CA BEA A 1 ";
+      out += " C CA . BEA A 1 ";
       append_number(out, i + 1);
+      out += " ?";
       for (double v : {bead.x, bead.y, bead.z}) {
         out += ' ';
         append_real(out, v);
