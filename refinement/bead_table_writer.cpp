@@ -3,7 +3,7 @@
 
 #include "base/number_format.h"
 
-void write_bead_table(const Double_list& chain, const BeadGenome& genome, OutputFile& file) {
+void write_bead_table(const Double_list& chain, const BeadGenome& genome, TextSink& file) {
   std::string& out = file.buffer();
   out += "chrom\tstart\tend\tx\ty\tz\n";
   for (int i = 0; i < chain.size; ++i) {

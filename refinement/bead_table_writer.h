@@ -4,8 +4,8 @@
 // the structure file writes them.
 #pragma once
 
-#include "base/output_file.h"
+#include "base/text_sink.h"
 #include "lattice/double_list.h"
 #include "refinement/bead_genome.h"
 
-void write_bead_table(const Double_list& chain, const BeadGenome& genome, OutputFile& out);
+void write_bead_table(const Double_list& chain, const BeadGenome& genome, TextSink& out);

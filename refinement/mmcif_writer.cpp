@@ -44,7 +44,7 @@ void append_number(std::string& out, long long value) {
 
 }  // namespace
 
-void write_mmcif(ModelList models, const BeadGenome& genome, OutputFile& file) {
+void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
   std::string& out = file.buffer();
   out += "data_chromanneal\n#\n_entry.id chromanneal\n#\n";
   out +=

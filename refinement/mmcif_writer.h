@@ -4,9 +4,9 @@
 // start and end. Any bead count; coordinates as the structure file writes them.
 #pragma once
 
-#include "base/output_file.h"
+#include "base/text_sink.h"
 #include "refinement/bead_genome.h"
 #include "refinement/model_list.h"
 
 // Appends the mmCIF text of `models` to `out`: one data block.
-void write_mmcif(ModelList models, const BeadGenome& genome, OutputFile& out);
+void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& out);

@@ -105,7 +105,7 @@ void check_pdb_fits(ModelList models, const std::string& path) {
   }
 }
 
-void write_pdb(ModelList models, const BeadGenome& genome, OutputFile& file) {
+void write_pdb(ModelList models, const BeadGenome& genome, TextSink& file) {
   std::string& out = file.buffer();
   append_remark(out, "chromanneal bead chain: one atom per bead in chain order,");
   append_remark(out, "residue number = bead number; bead k covers (k-1)*bin to k*bin bp");

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/output_file.h"
+#include "base/text_sink.h"
 #include "refinement/bead_genome.h"
 #include "refinement/model_list.h"
 
@@ -25,4 +25,4 @@ void check_pdb_fits(ModelList models, const std::string& path);
 // several). Coordinates are the structure file's numbers at PDB's three
 // decimals; beads from 10000 on take hybrid-36 residue numbers (A000 = 10000).
 // The models must pass check_pdb_fits.
-void write_pdb(ModelList models, const BeadGenome& genome, OutputFile& out);
+void write_pdb(ModelList models, const BeadGenome& genome, TextSink& out);

@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "refinement/simulation.h"
+#include "restraints/cost_settings.h"
+
 struct Settings {
   std::string contacts_path = "none";  // -i: the Hi-C contacts file (required)
   std::string contacts_path2 = "none";  // -i2: accepted, no effect
@@ -33,6 +36,12 @@ struct Settings {
   std::string cif_path;                 // -cif: mmCIF file of the final chain; none when empty
   std::string table_path;               // -table: bead table (chrom start end x y z); none when empty
   std::string chrom;                    // -chrom: the chromosome's name
+
+  // The cost settings as the costs take them.
+  CostSettings cost_settings() const;
+  // The settings of a model whose coarse chain has `bead_count` beads (on a
+  // lattice of 5 x bead_count a side).
+  ModelSettings model_settings(int bead_count) const;
 };
 
 // Reads the words of the command line (argv[0] is the tool's name). Never

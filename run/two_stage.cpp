@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "refinement/fine_tuning.h"
+#include "refinement/simulation.h"
 #include "restraints/delta_matrix.h"
+#include "restraints/delta_matrix_file.h"
 #include "restraints/pair_weights.h"
 #include "base/failure.h"
 #include "base/memory.h"
@@ -14,7 +17,6 @@
 #include "base/output_file.h"
 #include "run/extra_outputs.h"
 #include "run/pipelines.h"
-#include "run/simulation.h"
 
 namespace {
 
@@ -55,7 +57,9 @@ int run_two_stage(const Settings& settings) {
   Matrix delta = calculate_t1(n, contacts, settings.mu2);
   print_line("Generating 500 kb structure.");
 
-  auto model = build_and_anneal(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine));
+  write_delta_matrix_file(delta);
+  auto model = build_and_anneal(
+      settings, build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine)));
 
   print_line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
   // The coarse chain is only read from here on: the fine chain takes the
@@ -63,10 +67,10 @@ int run_two_stage(const Settings& settings) {
   model->release_coarse_restraints();
   model->expand_list(res);
   print_line("Fine-tuning started.");
-  model->temperature = settings.fine_temperature;
-  print_line("Temperature:" + real_text(model->temperature));
+  model->state.temperature = settings.fine_temperature;
+  print_line("Temperature:" + real_text(model->state.temperature));
   const long long moves = static_cast<long long>(fine_count) * settings.times;
-  if (moves > 0) model->simulate_many(2, 2, moves);
+  if (moves > 0) fine_tune(*model, moves);
   print_line("Fine-tuning is done. High-resolution structure has been successfully generated.");
 
   bool opened = false;
@@ -74,6 +78,6 @@ int run_two_stage(const Settings& settings) {
     if (!opened) fail(kOutputOpenError);
     fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
   }
-  write_extra_outputs(settings, model->fine_chain, bead_genome(settings));
+  write_extra_outputs(settings, model->state.fine_chain, bead_genome(settings));
   return 0;
 }
