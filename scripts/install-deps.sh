@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, what building and testing chromanneal needs and
-# this machine lacks: a C++20 compiler, CMake, GoogleTest, Google Benchmark.
+# this machine lacks: a C++20 compiler, CMake, GoogleTest, Google Benchmark,
+# and for the tests and the picture Debian's Python with gemmi and PyMOL.
 set -euo pipefail
 need=()
 command -v g++ >/dev/null 2>&1 || need+=(g++)
@@ -9,6 +10,9 @@ command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -x /usr/bin/python3 ] || need+=(python3)
+/usr/bin/python3 -c 'import gemmi' >/dev/null 2>&1 || need+=(python3-gemmi)
+/usr/bin/python3 -c 'import pymol' >/dev/null 2>&1 || need+=(pymol)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
