@@ -41,6 +41,11 @@ void check_extra_outputs(const Settings& settings, std::int64_t bead_count) {
 
 void write_extra_outputs(const Settings& settings, const Double_list& chain, const BeadGenome& genome) {
   const Double_list* const models[] = {&chain};
+  write_extra_outputs(settings, models, genome);
+}
+
+void write_extra_outputs(const Settings& settings, ModelList models, const BeadGenome& genome) {
+  if (models.empty()) return;
   if (!settings.pdb_path.empty()) check_pdb_fits(models, settings.pdb_path);
   if (!settings.pdb_path.empty()) {
     write_file(settings.pdb_path, [&](OutputFile& file) { write_pdb(models, genome, file); });
@@ -49,6 +54,6 @@ void write_extra_outputs(const Settings& settings, const Double_list& chain, con
     write_file(settings.cif_path, [&](OutputFile& file) { write_mmcif(models, genome, file); });
   }
   if (!settings.table_path.empty()) {
-    write_file(settings.table_path, [&](OutputFile& file) { write_bead_table(chain, genome, file); });
+    write_file(settings.table_path, [&](OutputFile& file) { write_bead_table(*models.front(), genome, file); });
   }
 }

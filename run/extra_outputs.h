@@ -7,6 +7,7 @@
 
 #include "lattice/double_list.h"
 #include "refinement/bead_genome.h"
+#include "refinement/model_list.h"
 #include "run/settings.h"
 
 // The genomic record of the run's final chain: bin size -res, chromosome
@@ -20,3 +21,8 @@ void check_extra_outputs(const Settings& settings, std::int64_t bead_count);
 // Writes every asked output of `chain`; fails on the first that cannot be
 // written completely. The PDB's limits are checked before any file is written.
 void write_extra_outputs(const Settings& settings, const Double_list& chain, const BeadGenome& genome);
+
+// The same for several models of the chain (one or more): all of them in the
+// PDB (MODEL records) and the mmCIF file (pdbx_PDB_model_num), the first one
+// in the bead table.
+void write_extra_outputs(const Settings& settings, ModelList models, const BeadGenome& genome);

@@ -7,6 +7,7 @@
 
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,12 @@ TEST(Usage, ListsEveryOptionWordOfTheSettings) {
   for (const std::string& word : words) {
     EXPECT_TRUE(std::regex_search(text, std::regex("\n  " + word + " +[a-z0-9|(]"))) << word;
   }
+  // Every line fits a terminal of 80 columns.
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
   for (const char* group : {"\nInput\n", "\nResolution\n", "\nAnnealing\n", "\nRestraint cost\n",
-                            "\nTwo-stage runs\n", "\nOutputs\n", "\nInput formats\n"}) {
+                            "\nTwo-stage runs\n", "\nOutputs\n", "\nInput formats", "\n  plain contacts ",
+                            "\n  4DN pairs ", "\n  cooler "}) {
     EXPECT_NE(text.find(group), std::string::npos) << group;
   }
 }
