@@ -27,7 +27,7 @@ int coordinate_text(double v, char* out, std::size_t size) {
 // The 4-character residue number of bead `k`: decimal up to 9999, then
 // hybrid-36 (upper-case base 36 counted from A000 = 10000).
 void append_residue_number(std::string& out, int k) {
-  char text[8];
+  char text[16];
   if (k <= kDecimalResidues) {
     std::snprintf(text, sizeof text, "%4d", k);
     out += text;
