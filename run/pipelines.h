@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/reporter.h"
 #include "restraints/contacts_reader.h"
 #include "restraints/matrix.h"
 #include "restraints/restraints.h"
@@ -16,10 +17,11 @@ class Simulation;
 inline constexpr double kCoarseResolution = 0.5;
 
 // Runs for -res of 0.5 or more: the structure is built at -res directly.
-int run_single_stage(const Settings& settings);
+// Every message of the run goes through `reporter`.
+int run_single_stage(const Settings& settings, Reporter& reporter = stdout_reporter());
 
 // Runs for -res below 0.5: built at 500 kb, expanded, fine-tuned.
-int run_two_stage(const Settings& settings);
+int run_two_stage(const Settings& settings, Reporter& reporter = stdout_reporter());
 
 // The restraints of a run, built from its matrices and fine contacts.
 std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix contacts, Matrix delta,
@@ -27,7 +29,8 @@ std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix co
 
 // The steps both runs share once the restraints are built: the model, the
 // initial chain (retried until it succeeds) and the cooling.
-std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints);
+std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints,
+                                             Reporter& reporter);
 
 // Ends the run when the contacts give a single bead: there is nothing to fold.
 void require_several_beads(const ContactData& data, double resolution, const Settings& settings);

@@ -20,12 +20,12 @@ std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix co
                                       std::move(fine_contacts), settings.mu2, settings.cost_settings());
 }
 
-std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints) {
+std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints,
+                                             Reporter& reporter) {
   const std::uint64_t seed =
       settings.seed ? static_cast<std::uint64_t>(static_cast<std::int64_t>(*settings.seed)) : time_of_day_seed();
   const ModelSettings model_settings = settings.model_settings(restraints->bead_count());
-  auto model = std::make_unique<Simulation>(std::move(restraints), model_settings, seed);
-  Reporter& reporter = model->reporter;
+  auto model = std::make_unique<Simulation>(std::move(restraints), model_settings, seed, reporter);
   reporter.line("Initialization of the 3D structure started.");
   while (!model->rand_initialize()) {
   }

@@ -13,7 +13,7 @@
 #include "base/failure.h"
 #include "base/memory.h"
 #include "base/number_format.h"
-#include "base/output.h"
+#include "base/reporter.h"
 #include "base/output_file.h"
 #include "run/extra_outputs.h"
 #include "run/pipelines.h"
@@ -25,7 +25,7 @@ constexpr double kBytesPerFineBead = 160.0;  // node, index, expansion state: a 
 
 }  // namespace
 
-int run_two_stage(const Settings& settings) {
+int run_two_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
   // Both readings of the file in one pass; the fine pairs are kept only when
   // the pair potential can need them. Each reading fails in its turn.
@@ -52,26 +52,27 @@ int run_two_stage(const Settings& settings) {
   append_int(line, n);
   line += " beads will be generated first and then extended to ";
   append_int(line, fine_count);
-  print_line(line + " beads.");
-  print_line("Reading Hi-C data and generating the delta matrix.");
+  reporter.line(line + " beads.");
+  reporter.line("Reading Hi-C data and generating the delta matrix.");
   Matrix delta = calculate_t1(n, contacts, settings.mu2);
-  print_line("Generating 500 kb structure.");
+  reporter.line("Generating 500 kb structure.");
 
   write_delta_matrix_file(delta);
   auto model = build_and_anneal(
-      settings, build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine)));
+      settings, build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine)),
+      reporter);
 
-  print_line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
+  reporter.line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
   // The coarse chain is only read from here on: the fine chain takes the
   // memory of its restraints (without new pages from the system).
   model->release_coarse_restraints();
   model->expand_list(res);
-  print_line("Fine-tuning started.");
+  reporter.line("Fine-tuning started.");
   model->state.temperature = settings.fine_temperature;
-  print_line("Temperature:" + real_text(model->state.temperature));
+  reporter.line("Temperature:" + real_text(model->state.temperature));
   const long long moves = static_cast<long long>(fine_count) * settings.times;
   if (moves > 0) fine_tune(*model, moves);
-  print_line("Fine-tuning is done. High-resolution structure has been successfully generated.");
+  reporter.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
 
   bool opened = false;
   if (!model->print_fine_structure(settings.output_path, &opened)) {
