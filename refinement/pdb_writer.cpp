@@ -1,8 +1,9 @@
 // The PDB writer (see pdb_writer.h).
 #include "refinement/pdb_writer.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
+#include <cstring>
+#include <system_error>
 
 #include "base/failure.h"
 #include "base/number_format.h"
@@ -15,24 +16,44 @@ constexpr int kDecimalResidues = 9999;       // the residue number field has 4 c
 // The value the structure file holds for `v`: its text read back.
 double as_written(double v) {
   char text[kRealTextMax];
-  text[format_real(v, text)] = '\0';
-  return std::strtod(text, nullptr);
+  const int length = format_real(v, text);
+  double value = 0.0;
+  std::from_chars(text, text + length, value);
+  return value;
 }
 
-// `v` as PDB's %8.3f; the length of the text (more than 8 when it does not fit).
-int coordinate_text(double v, char* out, std::size_t size) {
-  return std::snprintf(out, size, "%8.3f", as_written(v));
+// Room for the fixed form of any coordinate a chain can hold and far more.
+constexpr std::size_t kFixedTextMax = 400;
+
+// `v` as PDB's %8.3f (as printf rounds it) into `out` (kFixedTextMax chars);
+// the length, more than 8 when it does not fit the field.
+std::size_t coordinate_text(double v, char* out) {
+  char digits[kFixedTextMax];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, as_written(v), std::chars_format::fixed, 3);
+  if (error != std::errc()) return kFixedTextMax;
+  const std::size_t length = static_cast<std::size_t>(end - digits);
+  const std::size_t pad = length < kCoordinateField ? kCoordinateField - length : 0;
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, digits, length);
+  return pad + length;
+}
+
+// `value` right-aligned in `width` characters.
+void append_padded(std::string& out, long long value, std::size_t width) {
+  char text[24];
+  const std::size_t length = static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text);
+  if (length < width) out.append(width - length, ' ');
+  out.append(text, length);
 }
 
 // The 4-character residue number of bead `k`: decimal up to 9999, then
 // hybrid-36 (upper-case base 36 counted from A000 = 10000).
 void append_residue_number(std::string& out, int k) {
-  char text[16];
   if (k <= kDecimalResidues) {
-    std::snprintf(text, sizeof text, "%4d", k);
-    out += text;
+    append_padded(out, k, 4);
     return;
   }
+  char text[4];
   static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   long value = (k - kDecimalResidues - 1) + 10L * 36 * 36 * 36;
   for (int i = 3; i >= 0; --i) {
@@ -49,30 +70,21 @@ void append_remark(std::string& out, const std::string& text) {
 }
 
 void append_atom(std::string& out, int serial, const node& bead) {
-  char text[96];
-  std::snprintf(text, sizeof text, "ATOM  %5d  CA  BEA A", serial);
-  out += text;
+  out += "ATOM  ";
+  append_padded(out, serial, 5);
+  out += "  CA  BEA A";
   append_residue_number(out, serial);
   out += "    ";
-  for (double v : {bead.x, bead.y, bead.z}) {
-    coordinate_text(v, text, sizeof text);
-    out += text;
-  }
+  char text[kFixedTextMax];
+  for (double v : {bead.x, bead.y, bead.z}) out.append(text, coordinate_text(v, text));
   out += "  1.00  0.00           C  \n";
 }
 
 void append_conect(std::string& out, int serial, int bead_count) {
-  char text[32];
-  std::snprintf(text, sizeof text, "CONECT%5d", serial);
-  out += text;
-  if (serial > 1) {
-    std::snprintf(text, sizeof text, "%5d", serial - 1);
-    out += text;
-  }
-  if (serial < bead_count) {
-    std::snprintf(text, sizeof text, "%5d", serial + 1);
-    out += text;
-  }
+  out += "CONECT";
+  append_padded(out, serial, 5);
+  if (serial > 1) append_padded(out, serial - 1, 5);
+  if (serial < bead_count) append_padded(out, serial + 1, 5);
   out += '\n';
 }
 
@@ -90,13 +102,12 @@ void check_pdb_bead_count(std::int64_t bead_count, const std::string& path) {
 void check_pdb_fits(ModelList models, const std::string& path) {
   if (models.empty()) return;
   check_pdb_bead_count(models.front()->size, path);
-  char text[kRealTextMax + 16];
+  char text[kFixedTextMax];
   for (const Double_list* chain : models) {
     for (int i = 0; i < chain->size; ++i) {
       const node& bead = chain->at(i);
       for (double v : {bead.x, bead.y, bead.z}) {
-        const int length = coordinate_text(v, text, sizeof text);
-        if (length >= 0 && static_cast<std::size_t>(length) <= kCoordinateField) continue;
+        if (coordinate_text(v, text) <= kCoordinateField) continue;
         std::string message = "The PDB file " + path + " cannot hold the coordinate " + real_text(v) + " of bead ";
         append_int(message, i + 1);
         fail(message + " (its fields hold -999.999 to 9999.999): write mmCIF with -cif instead\n");
@@ -127,9 +138,9 @@ void write_pdb(ModelList models, const BeadGenome& genome, TextSink& file) {
     const Double_list& chain = *models[m];
     bead_count = chain.size;
     if (several) {
-      char text[32];
-      std::snprintf(text, sizeof text, "MODEL     %4d\n", static_cast<int>(m + 1));
-      out += text;
+      out += "MODEL     ";
+      append_padded(out, static_cast<long long>(m + 1), 4);
+      out += '\n';
     }
     for (int i = 0; i < chain.size; ++i) {
       append_atom(out, i + 1, chain.at(i));
