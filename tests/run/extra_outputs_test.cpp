@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "run/extra_outputs.h"
 #include "support/run_binary.h"
 #include "support/structure_files.h"
 
@@ -103,6 +104,30 @@ TEST(ExtraOutputs, ViewersReadTheStructureFilesBeads) {
     EXPECT_NE(text.find("REMARK  99 chromosome chr1\nREMARK  99 bin size " + std::to_string(c.bin) +
                         " bp\nREMARK  99 bead 1 starts at 0 bp\n"),
               std::string::npos);
+  }
+}
+
+TEST(ExtraOutputs, GenomeOfTheSettings) {
+  struct Case {
+    double res;
+    const char* chrom;
+    std::int64_t bin;
+    const char* name;
+  };
+  // 0.3 x 10^6 is 300000.00000000006 and 0.0015 x 10^6 is 1500.0000000000002 in doubles.
+  const Case cases[] = {{1, "", 1000000, "."}, {0.3, "chr2", 300000, "chr2"}, {0.0015, "X", 1500, "X"},
+                        {0.001, "", 1000, "."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.res);
+    Settings settings;
+    settings.resolution = c.res;
+    settings.chrom = c.chrom;
+    const BeadGenome genome = bead_genome(settings);
+    EXPECT_EQ(genome.bin_size, c.bin);
+    EXPECT_EQ(genome.chrom, c.name);
+    EXPECT_EQ(genome.chrom_size, 0);
+    EXPECT_EQ(genome.start(3), 2 * c.bin);
+    EXPECT_EQ(genome.end(3), 3 * c.bin);
   }
 }
 
