@@ -114,9 +114,10 @@ TEST(ExtraOutputs, GenomeOfTheSettings) {
     std::int64_t bin;
     const char* name;
   };
-  // 0.3 x 10^6 is 300000.00000000006 and 0.0015 x 10^6 is 1500.0000000000002 in doubles.
-  const Case cases[] = {{1, "", 1000000, "."}, {0.3, "chr2", 300000, "chr2"}, {0.0015, "X", 1500, "X"},
-                        {0.001, "", 1000, "."}};
+  // In doubles 0.000123 x 10^6 is 123.00000000000001 and 0.000249 x 10^6
+  // is 248.99999999999997: the bin is the nearest whole number of bp.
+  const Case cases[] = {{1, "", 1000000, "."}, {0.3, "chr2", 300000, "chr2"}, {0.000123, "X", 123, "X"},
+                        {0.000249, "", 249, "."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.res);
     Settings settings;
