@@ -27,7 +27,13 @@ step_sanitize() {
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 }
 
-steps=(release sanitize)
+# The plain loops only (CHROMANNEAL_PLAIN_ONLY, in build-plain/): its seeded
+# reference runs must match those of build/chromanneal byte for byte.
+step_plain() {
+  CHROMANNEAL_JOBS="$jobs" bash scripts/plain-build-check.sh build/chromanneal
+}
+
+steps=(release plain sanitize)
 
 step=""
 trap 'status=$?; [ "$status" -eq 0 ] || echo "=== step $step failed (status $status)"' EXIT
