@@ -11,7 +11,7 @@
 
 int run_single_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
-  ContactData data = read_contacts(res, settings.contacts_path);
+  ContactData data = read_contacts(res, settings.contacts_path, settings.chrom);
   require_several_beads(data, res, settings);
   check_extra_outputs(settings, data.bead_count);
   Matrix contacts = dense_contact_matrix(data, settings.contacts_path);
@@ -28,7 +28,7 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   auto model = build_and_anneal(
       settings, build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}}), reporter);
   model->print_list_to_file(settings.output_path.c_str());
-  write_extra_outputs(settings, model->state.chain, bead_genome(settings));
+  write_extra_outputs(settings, model->state.chain, bead_genome(settings, data));
   reporter.line(real_text(res * 1000) + " kb structure has been generated");
   return 0;
 }

@@ -31,7 +31,8 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   // the pair potential can need them. Each reading fails in its turn.
   std::vector<ContactReading> readings = read_contacts_once(
       settings.contacts_path, {ReadingRequest{kCoarseResolution, true},
-                               ReadingRequest{res, PairWeights::needs_pairs(settings.mu2, settings.theta1)}});
+                               ReadingRequest{res, PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
+      settings.chrom);
   ContactData coarse = readings[0].take();
   require_several_beads(coarse, kCoarseResolution, settings);
   Matrix contacts = dense_contact_matrix(coarse, settings.contacts_path);
@@ -79,6 +80,6 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
     if (!opened) fail(kOutputOpenError);
     fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
   }
-  write_extra_outputs(settings, model->state.fine_chain, bead_genome(settings));
+  write_extra_outputs(settings, model->state.fine_chain, bead_genome(settings, coarse));
   return 0;
 }

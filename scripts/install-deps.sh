@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, what building and testing chromanneal needs and
 # this machine lacks: a C++20 compiler, CMake, GoogleTest, Google Benchmark,
-# and for the tests and the picture Debian's Python with gemmi and PyMOL.
+# zlib and HDF5 (the contacts reader's gzip and cooler inputs), and for the
+# tests the cooler tool (python3-cooler), its test data
+# (python3-cooler-examples), xz and gzip; Debian's Python with gemmi (the
+# viewer outputs' tests) and PyMOL (the picture).
 set -euo pipefail
 need=()
 command -v g++ >/dev/null 2>&1 || need+=(g++)
@@ -10,6 +13,12 @@ command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
+[ -f /usr/include/hdf5/serial/hdf5.h ] || need+=(libhdf5-dev)
+[ -x /usr/bin/cooler ] || need+=(python3-cooler)
+[ -f /usr/share/doc/python3-cooler/tests.tar.xz ] || need+=(python3-cooler-examples)
+command -v xz >/dev/null 2>&1 || need+=(xz-utils)
+command -v gzip >/dev/null 2>&1 || need+=(gzip)
 [ -x /usr/bin/python3 ] || need+=(python3)
 /usr/bin/python3 -c 'import gemmi' >/dev/null 2>&1 || need+=(python3-gemmi)
 /usr/bin/python3 -c 'import pymol' >/dev/null 2>&1 || need+=(pymol)
