@@ -2,9 +2,11 @@
 // structure is annealed, expanded to the target resolution, fine-tuned at a
 // fixed temperature and written in the fine-structure layout. The fine
 // restraints stay sparse: no bead-count-squared matrix is built for them.
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "refinement/count_annealing.h"
 #include "refinement/fine_tuning.h"
 #include "refinement/simulation.h"
 #include "restraints/delta_matrix.h"
@@ -22,16 +24,22 @@ namespace {
 
 constexpr const char* kOutputOpenError = "Unable to open the output the cost file ";
 constexpr double kBytesPerFineBead = 160.0;  // node, index, expansion state: a generous bound
+// The longest fine chain the report describes (its figures read every pair);
+// a longer one is reported by its 500 kb chain.
+constexpr int kReportedFineBeads = 2048;
 
 }  // namespace
 
 int run_two_stage(const Settings& settings, Reporter& reporter) {
+  const auto started = std::chrono::steady_clock::now();
   const double res = settings.resolution;
+  const bool counts = settings.counts == 1;
   // Both readings of the file in one pass; the fine pairs are kept only when
   // the pair potential can need them. Each reading fails in its turn.
   std::vector<ContactReading> readings = read_contacts_once(
       settings.contacts_path, {ReadingRequest{kCoarseResolution, true},
-                               ReadingRequest{res, PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
+                               ReadingRequest{res, counts || !settings.report_path.empty() ||
+                                                   PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
       settings.chrom);
   ContactData coarse = readings[0].take();
   require_several_beads(coarse, kCoarseResolution, settings);
@@ -48,6 +56,8 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   // The output is written only after all the work; find out now whether it can be.
   if (!can_open_for_writing(settings.output_path)) fail(kOutputOpenError);
   check_extra_outputs(settings, fine_count);
+  const BeadGenome genome = bead_genome(settings, coarse);
+  require_report_writable(settings);
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure at 500 kb resolution with ";
   append_int(line, n);
@@ -59,15 +69,37 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   reporter.line("Generating 500 kb structure.");
 
   write_delta_matrix_file(delta);
-  auto model = build_and_anneal(
-      settings, build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine)),
-      reporter);
+  // A long fine chain is reported by the coarse chain against its counts;
+  // the count cost keeps those counts only until the coarse restraints are
+  // released.
+  const bool report_fine = fine_count <= kReportedFineBeads;
+  ContactData reported = settings.report_path.empty() || report_fine ? ContactData{0, {}} : coarse;
+  CoolingCounters cooling;
+  auto model = build_and_anneal(settings,
+                                build_restraints(settings, std::move(contacts), std::move(delta), fine_count,
+                                                 std::move(fine), counts ? std::move(coarse) : ContactData{0, {}}),
+                                reporter, &cooling);
+  double reported_cost = model->state.current_cost;
 
   reporter.line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
   // The coarse chain is only read from here on: the fine chain takes the
   // memory of its restraints (without new pages from the system).
   model->release_coarse_restraints();
   model->expand_list(res);
+  if (counts) {
+    // The fine chain follows its own counts from the expanded fold: the same
+    // cooling and contact distance, from the fine-tuning temperature in the
+    // cost's units (the expanded fold is already near).
+    const CountAnnealing fine_plan = count_annealing(model->restraints->count_cost(ChainId::fine),
+                                                     settings.fine_temperature, settings.d1, ChainId::fine);
+    model->state.fine_link_limit = fine_plan.link_limit;
+    model->state.temperature = fine_plan.start_temperature;
+    reporter.line("Annealing the high-resolution structure on its counts.");
+    CoolingCounters fine_cooling = run_cooling(*model, fine_plan.cooling);
+    if (report_fine) {
+      cooling.levels.insert(cooling.levels.end(), fine_cooling.levels.begin(), fine_cooling.levels.end());
+    }
+  }
   reporter.line("Fine-tuning started.");
   model->state.temperature = settings.fine_temperature;
   reporter.line("Temperature:" + real_text(model->state.temperature));
@@ -80,6 +112,16 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
     if (!opened) fail(kOutputOpenError);
     fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
   }
-  write_extra_outputs(settings, model->state.fine_chain, bead_genome(settings, coarse));
+  write_extra_outputs(settings, model->state.fine_chain, genome);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+  if (report_fine) {
+    // The count cost of the structure written (the fine-tuning moved it).
+    if (counts) reported_cost = model->restraints->count_cost(ChainId::fine).total(model->state.fine_chain, fine_count);
+    write_quality_report(settings, model->state.fine_chain, model->restraints->fine_contacts(),
+                         RunRecord{reported_cost, cooling.levels, wall.count()}, reporter);
+  } else {
+    write_quality_report(settings, model->state.chain, reported, RunRecord{reported_cost, cooling.levels, wall.count()},
+                         reporter);
+  }
   return 0;
 }

@@ -3,8 +3,9 @@
 # this machine lacks: a C++20 compiler, CMake, GoogleTest, Google Benchmark,
 # zlib and HDF5 (the contacts reader's gzip and cooler inputs), and for the
 # tests the cooler tool (python3-cooler), its test data
-# (python3-cooler-examples), xz and gzip; Debian's Python with gemmi (the
-# viewer outputs' tests) and PyMOL (the picture).
+# (python3-cooler-examples), numpy and scipy (the quality report's check),
+# xz and gzip; Debian's Python with gemmi (the viewer outputs' tests) and
+# PyMOL (the picture).
 set -euo pipefail
 need=()
 command -v g++ >/dev/null 2>&1 || need+=(g++)
@@ -17,6 +18,8 @@ command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/hdf5/serial/hdf5.h ] || need+=(libhdf5-dev)
 [ -x /usr/bin/cooler ] || need+=(python3-cooler)
 [ -f /usr/share/doc/python3-cooler/tests.tar.xz ] || need+=(python3-cooler-examples)
+/usr/bin/python3 -c "import numpy" >/dev/null 2>&1 || need+=(python3-numpy)
+/usr/bin/python3 -c "import scipy" >/dev/null 2>&1 || need+=(python3-scipy)
 command -v xz >/dev/null 2>&1 || need+=(xz-utils)
 command -v gzip >/dev/null 2>&1 || need+=(gzip)
 [ -x /usr/bin/python3 ] || need+=(python3)
