@@ -41,6 +41,8 @@ bool apply_option(Settings& s, const char* word, const char* value) {
   else if (is("-e")) s.expansion_index = to_real(value);
   else if (is("-t2")) s.fine_temperature = to_real(value);
   else if (is("-seed")) s.seed = to_integer(value);
+  else if (is("-models")) s.models = to_integer(value);
+  else if (is("-threads")) s.threads = to_integer(value);
   else return false;
   return true;
 }
@@ -60,5 +62,15 @@ void check_settings(const Settings& settings) {
   double res = settings.resolution;
   if (!(res > 0.0) || std::isinf(res)) {
     fail("The resolution -res must be a positive, finite number of Mb; it is " + real_text(res) + "\n");
+  }
+  if (settings.models < 1) {
+    std::string message = "The number of models -models must be 1 or more; it is ";
+    append_int(message, settings.models);
+    fail(message + "\n");
+  }
+  if (settings.threads < 0) {
+    std::string message = "The number of threads -threads must be 0 (one per core) or more; it is ";
+    append_int(message, settings.threads);
+    fail(message + "\n");
   }
 }

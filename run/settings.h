@@ -29,12 +29,15 @@ struct Settings {
   double expansion_index = 0.12;        // -e: scale of the resolution expansion
   double fine_temperature = 0.1;        // -t2: temperature of the fine-tuning
   std::optional<int> seed;              // -seed: seed of the run's generator; time of day when absent
+  int models = 1;                       // -models: models built, from seeds s, s+1, ... (s: the seed)
+  int threads = 1;                      // -threads: models built at once; 0: one per core
 };
 
 // Reads the words of the command line (argv[0] is the tool's name). Never
 // fails: unknown words are skipped and numbers convert as atoi and atof do.
 Settings parse_command_line(int argc, const char* const* argv);
 
-// Ends the run with its message and status 1 when no contacts file is named
-// or the resolution cannot bin a genome (zero, negative, infinite, not a number).
+// Ends the run with its message and status 1 when no contacts file is named,
+// the resolution cannot bin a genome (zero, negative, infinite, not a number),
+// -models is below 1 or -threads below 0.
 void check_settings(const Settings& settings);
