@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-class OutputFile {
+#include "base/text_sink.h"
+
+class OutputFile final : public TextSink {
  public:
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
@@ -17,8 +19,8 @@ class OutputFile {
   // Opens `path` for writing with truncation; false when it cannot be opened.
   bool open(const std::string& path);
   // The buffer that callers append text to; flushed as it grows.
-  std::string& buffer() { return buffer_; }
-  void flush_if_large() {
+  std::string& buffer() override { return buffer_; }
+  void flush_if_large() override {
     if (buffer_.size() >= kChunk) flush();
   }
   // Writes what is buffered and closes the file; false on any write error.

@@ -24,20 +24,20 @@
 #include "restraints/contacts_reader.h"
 #include "restraints/delta_matrix.h"
 #include "run/settings.h"
-#include "run/simulation.h"
+#include "refinement/simulation.h"
 
 namespace {
 
 constexpr std::uint64_t kSeed = 12345;
 
-struct Restraints {
+struct SampleMatrices {
   Matrix contacts;
   Matrix delta;
   double delta_seconds = 0.0;  // time calculate_t1 took for them
 };
 
-Restraints sample_restraints() {
-  Restraints r;
+SampleMatrices sample_restraints() {
+  SampleMatrices r;
   r.contacts = read_correlation(0.5, CHROMANNEAL_EXAMPLE);
   const auto start = std::chrono::steady_clock::now();
   r.delta = calculate_t1(static_cast<double>(r.contacts.size()), r.contacts, Settings{}.mu2);
@@ -47,7 +47,7 @@ Restraints sample_restraints() {
 
 // About five contacts per bead, as in the sample at 0.5 Mb: seven in ten
 // partners lie within 50 bins (log-uniform distance), the rest anywhere.
-Restraints synthetic_restraints(int n) {
+SampleMatrices synthetic_restraints(int n) {
   std::mt19937_64 rng(static_cast<std::uint64_t>(n));
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   ContactData data;
@@ -61,7 +61,7 @@ Restraints synthetic_restraints(int n) {
   }
   std::sort(data.pairs.begin(), data.pairs.end());
   data.pairs.erase(std::unique(data.pairs.begin(), data.pairs.end()), data.pairs.end());
-  Restraints r;
+  SampleMatrices r;
   r.contacts = dense_contact_matrix(data, "synthetic contacts");
   const auto start = std::chrono::steady_clock::now();
   r.delta = calculate_t1(n, r.contacts, Settings{}.mu2);
@@ -72,40 +72,42 @@ Restraints synthetic_restraints(int n) {
 // The restraints of the last synthetic size asked for: benchmarks of one size
 // run one after another, a 10,000-bead pair of matrices takes 1.6 GB, and
 // its delta matrix takes calculate_t1 several seconds.
-const Restraints& synthetic_cached(int n) {
+const SampleMatrices& synthetic_cached(int n) {
   static int cached_n = -1;
-  static Restraints cached;
+  static SampleMatrices cached;
   if (cached_n != n) {
-    cached = Restraints{};
+    cached = SampleMatrices{};
     cached = synthetic_restraints(n);
     cached_n = n;
   }
   return cached;
 }
 
-const Restraints& sample_cached() {
-  static const Restraints r = sample_restraints();
+const SampleMatrices& sample_cached() {
+  static const SampleMatrices r = sample_restraints();
   return r;
 }
 
 // The model as the run builds it (default settings, lattice edge 5 x N),
 // with its chain initialised.
-std::unique_ptr<Simulation> initialised_model(const Restraints& r, double temperature) {
+std::unique_ptr<Simulation> initialised_model(const SampleMatrices& r, double temperature) {
   const Settings s;
   const int n = static_cast<int>(r.contacts.size());
-  auto model = std::make_unique<Simulation>(5 * n, n, kMinDistance, kMaxDistance, r.contacts, temperature, r.delta,
-                                            s.rho, s.theta1, s.mu1, s.tau, s.beta, s.delta0, s.phi, s.d1, 0,
-                                            ContactData{0, {}}, s.mu2, s.expansion_index, kSeed);
+  ModelSettings model_settings = s.model_settings(n);
+  model_settings.temperature = temperature;
+  auto model = std::make_unique<Simulation>(
+      std::make_shared<Restraints>(n, r.contacts, r.delta, 0, ContactData{0, {}}, s.mu2, s.cost_settings()),
+      model_settings, kSeed);
   QuietStdout quiet;
   while (!model->rand_initialize()) {
   }
   return model;
 }
 
-void run_trials(benchmark::State& state, const Restraints& r, int mode, double temperature, long trials,
+void run_trials(benchmark::State& state, const SampleMatrices& r, int mode, double temperature, long trials,
                 bool move_cache = true) {
   auto model = initialised_model(r, temperature);
-  model->keep_move_cache = move_cache;
+  model->state.keep_move_cache = move_cache;
   // One untimed trial builds the pair weights or the restraint tables.
   model->simulate_once(mode, 0);
   double seconds = 0.0;

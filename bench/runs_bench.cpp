@@ -25,10 +25,10 @@
 #include "restraints/contacts_reader.h"
 #include "restraints/delta_matrix.h"
 #include "restraints/pair_weights.h"
-#include "run/cooling.h"
+#include "refinement/cooling.h"
 #include "run/pipelines.h"
 #include "run/settings.h"
-#include "run/simulation.h"
+#include "refinement/simulation.h"
 
 namespace {
 
@@ -144,9 +144,10 @@ std::unique_ptr<Simulation> cooled_two_stage_model(double res, const Settings& s
   ContactData fine = readings[1].take();
   const int fine_count = fine.bead_count;
   Matrix delta = calculate_t1(n, contacts, s.mu2);
-  auto model = std::make_unique<Simulation>(5 * n, n, kMinDistance, kMaxDistance, std::move(contacts), s.temperature,
-                                            std::move(delta), s.rho, s.theta1, s.mu1, s.tau, s.beta, s.delta0, s.phi,
-                                            s.d1, fine_count, std::move(fine), s.mu2, s.expansion_index, kSeed);
+  auto model = std::make_unique<Simulation>(
+      std::make_shared<Restraints>(n, std::move(contacts), std::move(delta), fine_count, std::move(fine), s.mu2,
+                                   s.cost_settings()),
+      s.model_settings(n), kSeed);
   while (!model->rand_initialize()) {
   }
   run_cooling(*model, s.cost);
@@ -170,12 +171,12 @@ void BM_TwoStagePhases(benchmark::State& state, double res) {
     const double e = seconds_since(start);
 
     start = std::chrono::steady_clock::now();
-    model->temperature = s.fine_temperature;
+    model->state.temperature = s.fine_temperature;
     moves = static_cast<long long>(model->fine_bead_count) * s.times;
     model->simulate_many(2, 2, moves);
     const double t = seconds_since(start);
 
-    fine_beads = model->fine_chain.size;
+    fine_beads = model->state.fine_chain.size;
     expand += e;
     tune += t;
     state.SetIterationTime(e + t);

@@ -1,15 +1,15 @@
-// Chain initialisation: Simulation::rand_initialize grows `chain` as a random
-// self-avoiding walk on the lattice, each new bead drawn by
-// Simulation::find_neighbours_init from the box around the last bead and
-// tested against the spacing rules through the chain's spatial index.
+// Chain initialisation (see chain_init.h).
+#include "lattice/chain_init.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "base/failure.h"
-#include "base/output.h"
-#include "run/simulation.h"
 
-bool Simulation::next_bead_fits(const Double_list& list, double x, double y, double z) const {
+namespace {
+
+bool next_bead_fits(const Double_list& list, double x, double y, double z, double min_distance,
+                    double max_distance) {
   // Any bead closer than min_distance or exactly 2 sqrt 2 away rejects the
   // point; the last bead also rejects it from farther than max_distance.
   const double reach = std::max(min_distance, kForbiddenDistance) + 0.5;
@@ -26,7 +26,11 @@ bool Simulation::next_bead_fits(const Double_list& list, double x, double y, dou
   return !(std::sqrt((dx * dx + dy * dy) + dz * dz) > max_distance);
 }
 
-std::vector<node> Simulation::find_neighbours_init(const Double_list& list) {
+}  // namespace
+
+std::vector<node> next_bead_candidates(const Double_list& list, const GrowthRules& rules, Random& rng) {
+  const double max_distance = rules.max_distance;
+  const int lattice_size = rules.lattice_size;
   const int n = list.size;
   if (n == 0) fail("The doubly linked list is empty, cannot find legal positions for next node!");
   const node& last = list.at(n - 1);
@@ -50,7 +54,7 @@ std::vector<node> Simulation::find_neighbours_init(const Double_list& list) {
   // At most m - 1 draws, with replacement.
   for (std::uint64_t attempt = 1; attempt != m; ++attempt) {
     node p = candidate(rng.below(m));
-    if (next_bead_fits(list, p.x, p.y, p.z)) {
+    if (next_bead_fits(list, p.x, p.y, p.z, rules.min_distance, max_distance)) {
       result.push_back(p);
       break;
     }
@@ -58,22 +62,19 @@ std::vector<node> Simulation::find_neighbours_init(const Double_list& list) {
   return result;
 }
 
-bool Simulation::rand_initialize() {
+bool grow_chain(Double_list& chain, int bead_count, const GrowthRules& rules, Random& rng) {
   chain.clear();
   for (int i = 0; i < bead_count; ++i) {
     if (i == 0) {
-      const std::uint64_t edge = static_cast<std::uint64_t>(lattice_size);
+      const std::uint64_t edge = static_cast<std::uint64_t>(rules.lattice_size);
       double x = static_cast<double>(rng.below(edge));
       double y = static_cast<double>(rng.below(edge));
       double z = static_cast<double>(rng.below(edge));
       chain.append_node(x, y, z);
       continue;
     }
-    std::vector<node> next = find_neighbours_init(chain);
+    std::vector<node> next = next_bead_candidates(chain, rules, rng);
     if (next.empty()) {
-      print_line(
-          "The size of candidate nodes are 0! initialization failed! There are no enough space. Erase everything "
-          "and restar");
       chain.clear();
       return false;
     }

@@ -1,12 +1,9 @@
-// Move candidates: Simulation::around_pos lists the lattice neighbours of a
-// bead that stay inside the lattice bound and keep the bead's links to its
-// chain neighbours within the link limit. Other beads are not looked at.
-// Simulation::around_mask gives the same candidates of a bead on a lattice
-// point as a mask, without building the list.
+// Move candidates (see move_candidates.h).
+#include "lattice/move_candidates.h"
+
 #include <cmath>
 
 #include "lattice/link_masks.h"
-#include "run/simulation.h"
 
 namespace {
 
@@ -101,8 +98,7 @@ void each_candidate(const Double_list& list, int bead, int count, double link_li
 
 }  // namespace
 
-MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, double link_limit) const {
-  const Double_list& list = chain_selector == 2 ? fine_chain : chain;
+MoveCandidates around_pos(const Double_list& list, int bead, int count, double link_limit) {
   MoveCandidates result;
   Axis ax, ay, az;
   each_candidate(
@@ -120,8 +116,8 @@ MoveCandidates Simulation::around_pos(int chain_selector, int bead, int count, d
   return result;
 }
 
-std::uint32_t Simulation::around_mask(int chain_selector, int bead, int count, double link_limit) const {
-  const Double_list& list = chain_selector == 2 ? fine_chain : chain;
+std::uint32_t around_mask(const Double_list& list, int bead, int count, double link_limit,
+                          std::unique_ptr<LinkMasks>& link_masks) {
   const node& own = list.at(bead - 1);
   // The common case first: an inner bead away from the lattice's faces. Its
   // 27 points have whole offsets from the bead, so each link test is a sum
@@ -147,8 +143,8 @@ std::uint32_t Simulation::around_mask(int chain_selector, int bead, int count, d
       int to_prev[3], to_next[3];
       if (LinkMasks::offset(own.x, own.y, own.z, prev.x, prev.y, prev.z, to_prev) &&
           LinkMasks::offset(own.x, own.y, own.z, next.x, next.y, next.z, to_next)) {
-        if (!link_masks_) link_masks_ = std::make_unique<LinkMasks>();
-        return kEveryStep & link_masks_->of(link_limit, to_prev) & link_masks_->of(link_limit, to_next);
+        if (!link_masks) link_masks = std::make_unique<LinkMasks>();
+        return kEveryStep & link_masks->of(link_limit, to_prev) & link_masks->of(link_limit, to_next);
       }
       const LinkTest link(link_limit);
       auto within = [&](const node& n) {

@@ -1,5 +1,5 @@
-// The resolution expansion: Simulation::expand_list scales the 500 kb chain
-// and grows every segment between two scaled coarse beads into fine beads,
+// The resolution expansion (see expansion.h): the 500 kb chain is scaled
+// and it grows every segment between two scaled coarse beads into fine beads,
 // each drawn from the lattice points near the previous bead that lie closer to
 // the segment's end, or put on the straight line toward it when none fits.
 // The spacing tests look only at nearby beads through spatial indexes.
@@ -7,15 +7,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "lattice/chain_init.h"
 #include "lattice/spatial_index.h"
 #include "refinement/candidate_rows.h"
 #include "refinement/close_lattice_beads.h"
-#include "base/number_format.h"
-#include "base/output.h"
-#include "run/simulation.h"
+#include "refinement/expansion.h"
 
 namespace {
 
@@ -409,7 +407,8 @@ class Expansion {
 
 }  // namespace
 
-int Simulation::expand_list(double res) {
+int expand_chain(const Double_list& chain, int bead_count, int fine_bead_count, double res, double expansion_index,
+                 Random& rng, Double_list& fine_chain) {
   fine_chain.clear();
   const double bin = res * 1000000;
   const int b = static_cast<int>(500000 / bin);
@@ -437,16 +436,5 @@ int Simulation::expand_list(double res) {
     }
   }
 
-  std::string message;
-  append_int(message, fallbacks);
-  message += " out of ";
-  append_int(message, fine_bead_count);
-  message +=
-      "segments cannot be expanded using the preferred approach due to no enough space for newly-added "
-      "high-resolution beads. Usually this is OK; and you do not need to anything. But if you want, you can "
-      "slightly increase the expansion index by -e parameter. The current expansion index is ";
-  append_real(message, expansion_index);
-  message += ".";
-  print_line(message);
-  return 1;
+  return fallbacks;
 }

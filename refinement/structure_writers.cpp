@@ -1,15 +1,10 @@
-// The structure writers: the coordinate list file of a single-stage run, the
-// fine-structure file of a two-stage run and the PDB-style listing on
-// standard output. Every write error after a successful open is detected.
+// The structure writers (see structure_writers.h).
+#include "refinement/structure_writers.h"
+
 #include <charconv>
-#include <cstdio>
 #include <string>
 
-#include "base/failure.h"
 #include "base/number_format.h"
-#include "base/output.h"
-#include "base/output_file.h"
-#include "run/simulation.h"
 
 namespace {
 
@@ -25,33 +20,16 @@ void append_coordinate_line(std::string& out, const Double_list& list, double po
 
 }  // namespace
 
-void Simulation::print_list_to_file(const char* path) {
-  OutputFile file;
-  if (!file.open(path)) {
-    // Without a file the coordinates go to standard output, after a message
-    // that has no line end of its own.
-    std::string out = "Unable to open the output file! Print the coordinates onto screen!";
-    for (int k = 1; k <= bead_count; ++k) {
-      append_coordinate_line(out, chain, static_cast<double>(k));
-      if (out.size() > (1 << 20)) {
-        print_text(out);
-        out.clear();
-      }
-    }
-    print_text(out);
-    std::fflush(stdout);
-    return;
-  }
-  std::string& out = file.buffer();
+void write_coordinate_list(const Double_list& chain, int bead_count, TextSink& sink) {
+  std::string& out = sink.buffer();
   for (int k = 1; k <= bead_count; ++k) {
     append_coordinate_line(out, chain, static_cast<double>(k));
-    file.flush_if_large();
+    sink.flush_if_large();
   }
-  if (!file.finish()) fail(std::string("Unable to write the output file ") + path + " completely! Is the disk full?\n");
 }
 
-void Simulation::print_pdb_format() {
-  std::string out;
+void write_pdb_listing(const Double_list& chain, int bead_count, TextSink& sink) {
+  std::string& out = sink.buffer();
   for (int k = 1; k <= bead_count; ++k) {
     const double position = static_cast<double>(k);
     out += "ATOM       ";  // record name, then the blank serial number (width 5)
@@ -60,25 +38,17 @@ void Simulation::print_pdb_format() {
     append_real_padded(out, chain.get_y_value(position), kCoordinateWidth);
     append_real_padded(out, chain.get_z_value(position), kCoordinateWidth);
     out.push_back('\n');
-    if (out.size() > (1 << 20)) {
-      print_text(out);
-      out.clear();
-    }
+    sink.flush_if_large();
   }
-  print_text(out);
-  std::fflush(stdout);
 }
 
-bool Simulation::print_fine_structure(const std::string& path, bool* opened) {
-  OutputFile file;
-  *opened = file.open(path);
-  if (!*opened) return false;
-  std::string& out = file.buffer();
+void write_fine_structure(const Double_list& chain, TextSink& sink) {
+  std::string& out = sink.buffer();
   // Each line is put together in a small buffer and appended whole.
   constexpr int kLineMax = 24 + 8 + 3 * (kRealTextMax + 1);
   char line[kLineMax];
-  for (int k = 0; k < fine_chain.size; ++k) {
-    const node& bead = fine_chain.at(k);
+  for (int k = 0; k < chain.size; ++k) {
+    const node& bead = chain.at(k);
     char* end = std::to_chars(line, line + 24, k).ptr;
     for (int blank = 0; blank < 8; ++blank) *end++ = ' ';
     end += format_real(bead.x, end);
@@ -88,7 +58,6 @@ bool Simulation::print_fine_structure(const std::string& path, bool* opened) {
     end += format_real(bead.z, end);
     *end++ = '\n';
     out.append(line, static_cast<std::size_t>(end - line));
-    file.flush_if_large();
+    sink.flush_if_large();
   }
-  return file.finish();
 }

@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "restraints/pair_weights.h"
-#include "base/failure.h"
-#include "run/simulation.h"
 
 namespace {
 
@@ -139,23 +137,4 @@ double RestraintCost::change(const Double_list& chain, int n, int index, double 
     change += pair_term(pair, after) - pair_term(pair, before);
   }
   return change;
-}
-
-RestraintCost& Simulation::restraint_cost() {
-  if (!restraint_cost_) {
-    require_coarse_restraints();
-    restraint_cost_ = std::make_unique<RestraintCost>(
-        contact_matrix, delta_matrix, RestraintSettings{delta0, theta1, mu1, rho, beta, phi, tau});
-  }
-  return *restraint_cost_;
-}
-
-double Simulation::calculate_cost2(double /*bead*/) {
-  // Every pair of beads 1..bead_count is read; a shorter chain fails as its
-  // getters would.
-  if (bead_count >= 2) {
-    if (chain.size == 0) fail("Fatal Error: Cannot get the value of node, list is empty!\n");
-    if (chain.size < bead_count) fail("This is beyond the number of node in the list! Cannot get value!\n");
-  }
-  return restraint_cost().total(chain, bead_count);
 }

@@ -9,28 +9,22 @@
 #include <vector>
 
 #include "lattice/double_list.h"
+#include "restraints/chain_cost.h"
+#include "restraints/cost_settings.h"
 #include "restraints/matrix.h"
 
-struct RestraintSettings {
-  double delta0, theta1, mu1, rho, beta, phi, tau;
-};
+using RestraintSettings = CostSettings;
 
-class RestraintCost {
+class RestraintCost final : public ChainCost {
  public:
   RestraintCost(const Matrix& contacts, const Matrix& delta, const RestraintSettings& settings);
 
   // The cost of beads 0..n-1 of `chain`, summed as defined: pairs i < j in
   // order, one running sum per class, then (contact + near) + far.
-  double total(const Double_list& chain, int n) const;
+  double total(const Double_list& chain, int n) const override;
   // The change of the total when bead `index` moves to (x, y, z): only the
   // pairs of that bead change.
-  double change(const Double_list& chain, int n, int index, double x, double y, double z) const;
-
-  // The total kept move by move by the Metropolis move, with the chain version
-  // it belongs to and the moves since it was last computed in full.
-  double kept_total = 0.0;
-  std::uint64_t kept_version = ~std::uint64_t{0};
-  long moves_since_full = 0;
+  double change(const Double_list& chain, int n, int index, double x, double y, double z) const override;
 
  private:
   double contact_term(double d2) const;

@@ -1,11 +1,12 @@
 // The two run pipelines and the steps they share. Each pipeline returns the
-// exit status of a complete run; every failure ends the process inside.
+// exit status of a complete run; a failure travels up as a Failure.
 #pragma once
 
 #include <memory>
 
 #include "restraints/contacts_reader.h"
 #include "restraints/matrix.h"
+#include "restraints/restraints.h"
 #include "run/settings.h"
 
 class Simulation;
@@ -20,10 +21,13 @@ int run_single_stage(const Settings& settings);
 // Runs for -res below 0.5: built at 500 kb, expanded, fine-tuned.
 int run_two_stage(const Settings& settings);
 
-// The steps both runs share: "delta_matrix_out", the model, the initial
-// chain (retried until it succeeds) and the cooling.
-std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, Matrix contacts, Matrix delta,
+// The restraints of a run, built from its matrices and fine contacts.
+std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix contacts, Matrix delta,
                                              int fine_bead_count, ContactData fine_contacts);
+
+// The steps both runs share once the restraints are built: the model, the
+// initial chain (retried until it succeeds) and the cooling.
+std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints);
 
 // Ends the run when the contacts give a single bead: there is nothing to fold.
 void require_several_beads(const ContactData& data, double resolution, const Settings& settings);

@@ -74,3 +74,24 @@ void check_settings(const Settings& settings) {
     fail(message + "\n");
   }
 }
+
+CostSettings Settings::cost_settings() const {
+  CostSettings c;
+  c.delta0 = delta0;
+  c.theta1 = theta1;
+  c.mu1 = mu1;
+  c.rho = rho;
+  c.beta = beta;
+  c.phi = phi;
+  c.tau = tau;
+  return c;
+}
+
+ModelSettings Settings::model_settings(int bead_count) const {
+  ModelSettings m;
+  m.lattice_size = 5 * bead_count;
+  m.temperature = temperature;
+  m.d1 = d1;
+  m.expansion_index = expansion_index;
+  return m;
+}

@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "refinement/simulation.h"
+#include "restraints/cost_settings.h"
+
 struct Settings {
   std::string contacts_path = "none";  // -i: the Hi-C contacts file (required)
   std::string contacts_path2 = "none";  // -i2: accepted, no effect
@@ -31,6 +34,12 @@ struct Settings {
   std::optional<int> seed;              // -seed: seed of the run's generator; time of day when absent
   int models = 1;                       // -models: models built, from seeds s, s+1, ... (s: the seed)
   int threads = 1;                      // -threads: models built at once; 0: one per core
+
+  // The cost settings as the costs take them.
+  CostSettings cost_settings() const;
+  // The settings of a model whose coarse chain has `bead_count` beads (on a
+  // lattice of 5 x bead_count a side).
+  ModelSettings model_settings(int bead_count) const;
 };
 
 // Reads the words of the command line (argv[0] is the tool's name). Never

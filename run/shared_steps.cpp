@@ -1,13 +1,11 @@
 // The steps both run pipelines share (see pipelines.h).
 #include <string>
 
-#include "restraints/delta_matrix_file.h"
-#include "run/cooling.h"
+#include "refinement/cooling.h"
 #include "base/failure.h"
 #include "base/number_format.h"
-#include "base/output.h"
 #include "run/pipelines.h"
-#include "run/simulation.h"
+#include "refinement/simulation.h"
 
 void require_several_beads(const ContactData& data, double resolution, const Settings& settings) {
   if (data.bead_count > 1) return;
@@ -15,21 +13,23 @@ void require_several_beads(const ContactData& data, double resolution, const Set
        " Mb resolution: there is nothing to fold\n");
 }
 
-std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, Matrix contacts, Matrix delta,
+std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix contacts, Matrix delta,
                                              int fine_bead_count, ContactData fine_contacts) {
   const int n = static_cast<int>(contacts.size());
-  const int lattice_edge = 5 * n;
-  write_delta_matrix_file(delta);
+  return std::make_shared<Restraints>(n, std::move(contacts), std::move(delta), fine_bead_count,
+                                      std::move(fine_contacts), settings.mu2, settings.cost_settings());
+}
+
+std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints) {
   const std::uint64_t seed =
       settings.seed ? static_cast<std::uint64_t>(static_cast<std::int64_t>(*settings.seed)) : time_of_day_seed();
-  auto model = std::make_unique<Simulation>(
-      lattice_edge, n, kMinDistance, kMaxDistance, std::move(contacts), settings.temperature, std::move(delta),
-      settings.rho, settings.theta1, settings.mu1, settings.tau, settings.beta, settings.delta0, settings.phi,
-      settings.d1, fine_bead_count, std::move(fine_contacts), settings.mu2, settings.expansion_index, seed);
-  print_line("Initialization of the 3D structure started.");
+  const ModelSettings model_settings = settings.model_settings(restraints->bead_count());
+  auto model = std::make_unique<Simulation>(std::move(restraints), model_settings, seed);
+  Reporter& reporter = model->reporter;
+  reporter.line("Initialization of the 3D structure started.");
   while (!model->rand_initialize()) {
   }
-  print_line("Cooling started.");
+  reporter.line("Cooling started.");
   run_cooling(*model, settings.cost);
   return model;
 }

@@ -2,10 +2,11 @@
 #include <string>
 
 #include "restraints/delta_matrix.h"
+#include "restraints/delta_matrix_file.h"
 #include "base/number_format.h"
 #include "base/output.h"
+#include "refinement/simulation.h"
 #include "run/pipelines.h"
-#include "run/simulation.h"
 
 int run_single_stage(const Settings& settings) {
   const double res = settings.resolution;
@@ -21,7 +22,9 @@ int run_single_stage(const Settings& settings) {
   Matrix delta = calculate_t1(n, contacts, settings.mu2);
   print_line("Generating " + real_text(res * 1000) + " kb structure");
 
-  auto model = build_and_anneal(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}});
+  write_delta_matrix_file(delta);
+  auto model =
+      build_and_anneal(settings, build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}}));
   model->print_list_to_file(settings.output_path.c_str());
   print_line(real_text(res * 1000) + " kb structure has been generated");
   return 0;

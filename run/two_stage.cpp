@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "refinement/fine_tuning.h"
+#include "refinement/simulation.h"
 #include "restraints/delta_matrix.h"
+#include "restraints/delta_matrix_file.h"
 #include "restraints/pair_weights.h"
 #include "base/failure.h"
 #include "base/memory.h"
@@ -13,7 +16,6 @@
 #include "base/output.h"
 #include "base/output_file.h"
 #include "run/pipelines.h"
-#include "run/simulation.h"
 
 namespace {
 
@@ -53,7 +55,9 @@ int run_two_stage(const Settings& settings) {
   Matrix delta = calculate_t1(n, contacts, settings.mu2);
   print_line("Generating 500 kb structure.");
 
-  auto model = build_and_anneal(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine));
+  write_delta_matrix_file(delta);
+  auto model = build_and_anneal(
+      settings, build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine)));
 
   print_line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
   // The coarse chain is only read from here on: the fine chain takes the
@@ -61,10 +65,10 @@ int run_two_stage(const Settings& settings) {
   model->release_coarse_restraints();
   model->expand_list(res);
   print_line("Fine-tuning started.");
-  model->temperature = settings.fine_temperature;
-  print_line("Temperature:" + real_text(model->temperature));
+  model->state.temperature = settings.fine_temperature;
+  print_line("Temperature:" + real_text(model->state.temperature));
   const long long moves = static_cast<long long>(fine_count) * settings.times;
-  if (moves > 0) model->simulate_many(2, 2, moves);
+  if (moves > 0) fine_tune(*model, moves);
   print_line("Fine-tuning is done. High-resolution structure has been successfully generated.");
 
   bool opened = false;

@@ -54,11 +54,11 @@ TEST(ChainInit, AGrownChainKeepsTheSpacingRulesOnTheLattice) {
         EXPECT_EQ(out, "");
         break;
       }
-      EXPECT_EQ(model->chain.size, 0);
+      EXPECT_EQ(model->state.chain.size, 0);
     }
     ASSERT_LE(attempts, 50);
-    ASSERT_EQ(model->chain.size, c.beads);
-    std::vector<Bead> chain = fixture::beads_of(model->chain);
+    ASSERT_EQ(model->state.chain.size, c.beads);
+    std::vector<Bead> chain = fixture::beads_of(model->state.chain);
     for (int k = 0; k < c.beads; ++k) {
       const Bead& b = chain[static_cast<std::size_t>(k)];
       for (double v : b) {
@@ -78,7 +78,7 @@ TEST(ChainInit, AGrownChainKeepsTheSpacingRulesOnTheLattice) {
     // A further call starts from an empty chain.
     while (!model->rand_initialize()) {
     }
-    EXPECT_EQ(model->chain.size, c.beads);
+    EXPECT_EQ(model->state.chain.size, c.beads);
   }
 }
 
@@ -109,7 +109,7 @@ TEST(ChainInit, TheNextBeadIsAlwaysLegalAndEveryLegalPointCanBeDrawn) {
     ASSERT_FALSE(legal.empty());
     std::set<std::tuple<double, double, double>> drawn;
     for (int call = 0; call < 4000; ++call) {
-      std::vector<node> next = model->find_neighbours_init(model->chain);
+      std::vector<node> next = model->find_neighbours_init(model->state.chain);
       ASSERT_LE(next.size(), 1u);
       if (next.empty()) continue;  // possible in principle: m - 1 draws may all miss
       const node& p = next[0];
@@ -118,7 +118,7 @@ TEST(ChainInit, TheNextBeadIsAlwaysLegalAndEveryLegalPointCanBeDrawn) {
     }
     EXPECT_EQ(drawn, legal);
     // The search only reads the chain.
-    EXPECT_EQ(fixture::beads_of(model->chain), c.chain);
+    EXPECT_EQ(fixture::beads_of(model->state.chain), c.chain);
   }
 }
 
@@ -126,7 +126,7 @@ TEST(ChainInit, AnEmptyListEndsTheRunWithoutALineEnd) {
   fixture::ModelSetup setup;
   setup.bead_count = 4;
   auto model = fixture::build_model(setup);
-  EXPECT_EQ(fixture::stdout_of_fatal([&] { model->find_neighbours_init(model->chain); }),
+  EXPECT_EQ(fixture::stdout_of_fatal([&] { model->find_neighbours_init(model->state.chain); }),
             "The doubly linked list is empty, cannot find legal positions for next node!");
 }
 
@@ -154,10 +154,10 @@ TEST(ChainInit, AnAttemptWithoutRoomPrintsOnceEmptiesTheChainAndFails) {
       EXPECT_EQ(out,
                 "The size of candidate nodes are 0! initialization failed! There are no enough space. Erase "
                 "everything and restar\n");
-      EXPECT_EQ(model->chain.size, 0);
-      EXPECT_EQ(model->chain.head, nullptr);
+      EXPECT_EQ(model->state.chain.size, 0);
+      EXPECT_EQ(model->state.chain.head, nullptr);
     }
-    EXPECT_EQ(model->rng.draw(), expected.draw());
+    EXPECT_EQ(model->state.rng.draw(), expected.draw());
   }
 }
 

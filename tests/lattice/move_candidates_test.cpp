@@ -110,7 +110,7 @@ TEST(MoveCandidates, CandidatesFollowTheBoundAndTheLinkRules) {
         EXPECT_GE(v, 0.0);
         EXPECT_LT(v, model->lattice_size);
       }
-    EXPECT_EQ(fixture::beads_of(model->chain), c.chain);
+    EXPECT_EQ(fixture::beads_of(model->state.chain), c.chain);
   }
 }
 
@@ -140,7 +140,7 @@ TEST(MoveCandidates, TheFineChainUsesItsOwnBeadsAndBound) {
   setup.fine_bead_count = 40;
   auto model = fixture::build_model(setup);
   ASSERT_EQ(model->lattice_size, 10);
-  const std::vector<Bead> fine = fixture::beads_of(model->fine_chain);
+  const std::vector<Bead> fine = fixture::beads_of(model->state.fine_chain);
 
   std::vector<Bead> got = points_of(model->around_pos(2, 2, 40, 8.0));
   ASSERT_EQ(got.size(), 26u);
@@ -167,7 +167,7 @@ TEST(MoveCandidates, TheFineChainUsesItsOwnBeadsAndBound) {
   low.fine_beads = {{0.1, 5.5, 5.5}, {1.5, 5.5, 5.5}};
   auto near_face = fixture::build_model(low);
   got = points_of(near_face->around_pos(2, 1, 40, 8.0));
-  EXPECT_EQ(got, naive_candidates(fixture::beads_of(near_face->fine_chain), 1, 40, 8.0));
+  EXPECT_EQ(got, naive_candidates(fixture::beads_of(near_face->state.fine_chain), 1, 40, 8.0));
   EXPECT_EQ(got.size(), 18u);
   EXPECT_EQ(got[4], (Bead{(0.1 - 1.0) + 1.0, 5.5, 5.5}));
 }

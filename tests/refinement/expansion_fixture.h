@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "run/simulation.h"
+#include "refinement/simulation.h"
 
 namespace expansion_fixture {
 
@@ -22,6 +22,20 @@ inline Matrix zero_matrix(int n) {
   return Matrix(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n), 0.0));
 }
 
+// A model of `n` coarse beads (the first of them at `coarse`), with default
+// cost settings.
+inline std::unique_ptr<Simulation> make_model_of(int n, const std::vector<Point>& coarse, int fine_bead_count,
+                                                 const ContactData& fine, double expansion_index, std::uint64_t seed) {
+  ModelSettings settings;
+  settings.lattice_size = 5 * n;
+  settings.expansion_index = expansion_index;
+  auto restraints = std::make_shared<Restraints>(n, zero_matrix(n), zero_matrix(n), fine_bead_count, fine, 2.0,
+                                                 CostSettings{});
+  auto model = std::make_unique<Simulation>(std::move(restraints), settings, seed);
+  for (const Point& p : coarse) model->state.chain.append_node(p.x, p.y, p.z);
+  return model;
+}
+
 // A model with `coarse.size()` coarse beads at the given places, the fine
 // bead count `fine_bead_count`, no fine contacts and default cost settings.
 inline std::unique_ptr<Simulation> make_model(const std::vector<Point>& coarse, int fine_bead_count,
@@ -29,25 +43,20 @@ inline std::unique_ptr<Simulation> make_model(const std::vector<Point>& coarse, 
   const int n = static_cast<int>(coarse.size());
   ContactData fine;
   fine.bead_count = fine_bead_count > 0 ? fine_bead_count : 1;
-  auto model = std::make_unique<Simulation>(5 * n, n, 2.0, 3.1622776601683795, zero_matrix(n), 10.0, zero_matrix(n),
-                                            1.0, 0.7, 20.0, 1.0, 1.0, 8.0, 0.1, 8.0, fine_bead_count, fine, 2.0,
-                                            expansion_index, seed);
-  for (const Point& p : coarse) model->chain.append_node(p.x, p.y, p.z);
-  return model;
+  return make_model_of(n, coarse, fine_bead_count, fine, expansion_index, seed);
 }
 
 // The coordinates of a chain of `n` beads grown by the model's initialisation.
 inline std::vector<Point> random_coarse_chain(int n, std::uint64_t seed) {
-  auto model = make_model({}, 0, 0.12, seed);
-  model->lattice_size = 5 * n;
-  model->bead_count = n;
+  ContactData none;
+  auto model = make_model_of(n, {}, 0, none, 0.12, seed);
   testing::internal::CaptureStdout();  // retry messages, if any
   while (!model->rand_initialize()) {
   }
   testing::internal::GetCapturedStdout();
   std::vector<Point> points;
-  for (int k = 0; k < model->chain.size; ++k) {
-    const node& b = model->chain.at(k);
+  for (int k = 0; k < model->state.chain.size; ++k) {
+    const node& b = model->state.chain.at(k);
     points.push_back({b.x, b.y, b.z});
   }
   return points;
@@ -61,7 +70,7 @@ inline std::string expand(Simulation& model, double res) {
 }
 
 inline Point fine_bead(const Simulation& model, int position) {
-  const node& b = model.fine_chain.at(position - 1);
+  const node& b = model.state.fine_chain.at(position - 1);
   return {b.x, b.y, b.z};
 }
 

@@ -62,11 +62,11 @@ TEST(ExpansionArithmetic, CoarseCopiesStandAtTheirFinePositionsAndTheLastSegment
     SCOPED_TRACE(c.name);
     auto model = make_model(c.coarse, c.fine_bead_count, 0.12);
     // Whatever the fine chain held before is discarded.
-    model->fine_chain.append_node(1, 2, 3);
-    model->fine_chain.append_node(4, 5, 6);
+    model->state.fine_chain.append_node(1, 2, 3);
+    model->state.fine_chain.append_node(4, 5, 6);
     expand(*model, c.res);
     const int n = static_cast<int>(c.coarse.size());
-    ASSERT_EQ(model->fine_chain.size, c.fine_size);
+    ASSERT_EQ(model->state.fine_chain.size, c.fine_size);
     for (int i = 1; i < n; ++i) {
       SCOPED_TRACE("coarse bead " + std::to_string(i));
       Point copy = fine_bead(*model, (i - 1) * c.b + 1);
@@ -74,20 +74,20 @@ TEST(ExpansionArithmetic, CoarseCopiesStandAtTheirFinePositionsAndTheLastSegment
       EXPECT_DOUBLE_EQ(copy.y, c.s * c.coarse[static_cast<std::size_t>(i - 1)].y);
       EXPECT_DOUBLE_EQ(copy.z, c.s * c.coarse[static_cast<std::size_t>(i - 1)].z);
     }
-    Point last = fine_bead(*model, model->fine_chain.size);
+    Point last = fine_bead(*model, model->state.fine_chain.size);
     EXPECT_DOUBLE_EQ(last.x, c.s * c.coarse.back().x);
     EXPECT_DOUBLE_EQ(last.y, c.s * c.coarse.back().y);
     EXPECT_DOUBLE_EQ(last.z, c.s * c.coarse.back().z);
     // The coarse chain is only read.
-    ASSERT_EQ(model->chain.size, n);
-    for (int i = 0; i < n; ++i) EXPECT_EQ(model->chain.at(i).x, c.coarse[static_cast<std::size_t>(i)].x);
+    ASSERT_EQ(model->state.chain.size, n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(model->state.chain.at(i).x, c.coarse[static_cast<std::size_t>(i)].x);
   }
 }
 
 TEST(ExpansionArithmetic, OneCoarseBeadReportsNoFallback) {
   auto model = make_model({{7, 8, 9}}, 4, 0.12);
   EXPECT_EQ(expand(*model, 0.25), expansion_message(0, 4, "0.12"));
-  ASSERT_EQ(model->fine_chain.size, 1);
+  ASSERT_EQ(model->state.fine_chain.size, 1);
   EXPECT_DOUBLE_EQ(fine_bead(*model, 1).x, 7 * 0.24);
 }
 
@@ -122,7 +122,7 @@ TEST(ExpansionFallback, BeadsGoOnTheStraightLineWhenTheSegmentHasNoRoom) {
     auto model = make_model(c.coarse, c.fine_bead_count, c.index, seed);
     const int fallbacks = static_cast<int>(c.new_beads.size());
     EXPECT_EQ(expand(*model, c.res), expansion_message(fallbacks, c.fine_bead_count, c.index_text));
-    ASSERT_EQ(model->fine_chain.size, c.fine_bead_count);
+    ASSERT_EQ(model->state.fine_chain.size, c.fine_bead_count);
     for (int k = 0; k < fallbacks; ++k) {
       SCOPED_TRACE("new bead " + std::to_string(k + 1));
       Point got = fine_bead(*model, k + 2);
@@ -132,7 +132,7 @@ TEST(ExpansionFallback, BeadsGoOnTheStraightLineWhenTheSegmentHasNoRoom) {
     }
 
     // Draws: 10 per candidate before each fallback, none without candidates.
-    const Point next = fine_bead(*model, model->fine_chain.size);
+    const Point next = fine_bead(*model, model->state.fine_chain.size);
     const Point start = fine_bead(*model, 1);
     const double reach = distance(start, next);
     std::uint64_t expected_draws = 0;
@@ -152,7 +152,7 @@ TEST(ExpansionFallback, BeadsGoOnTheStraightLineWhenTheSegmentHasNoRoom) {
     EXPECT_EQ(expected_draws > 0, c.draws);
     Random reference(seed);
     reference.discard(expected_draws);
-    EXPECT_EQ(model->rng.draw(), reference.draw()) << "the expansion made a different number of draws";
+    EXPECT_EQ(model->state.rng.draw(), reference.draw()) << "the expansion made a different number of draws";
   }
 }
 
@@ -184,7 +184,7 @@ TEST(ExpansionSpacing, BeadsDrawnFromCandidatesKeepTheSpacingRules) {
     const int fine_count = (n - 1) * c.b + 1;
     auto model = make_model(c.coarse, fine_count, c.index, 17);
     const std::string message = expand(*model, c.res);
-    ASSERT_EQ(model->fine_chain.size, fine_count);
+    ASSERT_EQ(model->state.fine_chain.size, fine_count);
 
     const double s = c.b * c.index;
     std::vector<Point> scaled;
@@ -326,13 +326,13 @@ TEST(ExpansionReference, EveryBeadAndDrawAsTheRulesGiveThem) {
     expand(*model, c.res);
     Random rng(23);
     const std::vector<Point> want = expand_by_the_rules(c.coarse, fine_count, c.res, c.index, rng);
-    ASSERT_EQ(model->fine_chain.size, static_cast<int>(want.size()));
-    for (int k = 0; k < model->fine_chain.size; ++k) {
+    ASSERT_EQ(model->state.fine_chain.size, static_cast<int>(want.size()));
+    for (int k = 0; k < model->state.fine_chain.size; ++k) {
       const Point got = fine_bead(*model, k + 1);
       const Point& w = want[static_cast<std::size_t>(k)];
       ASSERT_TRUE(got.x == w.x && got.y == w.y && got.z == w.z) << "fine bead " << k + 1;
     }
-    EXPECT_EQ(model->rng.draw(), rng.draw()) << "a different number of draws";
+    EXPECT_EQ(model->state.rng.draw(), rng.draw()) << "a different number of draws";
   }
 }
 

@@ -255,27 +255,27 @@ TEST(PairPotential, TheMetropolisMoveLeavesTheCostOfTheScoredBead) {
     while (!model->rand_initialize()) {
     }
     int kept = 0, undone = 0;
-    std::vector<Bead> before = fixture::beads_of(model->chain);
+    std::vector<Bead> before = fixture::beads_of(model->state.chain);
     for (int call = 0; call < 3000; ++call) {
-      const double cost_before = model->current_cost;
+      const double cost_before = model->state.current_cost;
       const bool was_kept = model->simulate_once(0, 0);
-      const std::vector<Bead> after = fixture::beads_of(model->chain);
+      const std::vector<Bead> after = fixture::beads_of(model->state.chain);
       if (was_kept) {
         ++kept;
         const int b = moved_bead(before, after);
         ASSERT_GT(b, 0);
         fixture::Reference ref =
             fixture::reference_cost1(after, b, setup.contacts, setup.delta, n, setup.delta0, c.theta1);
-        ASSERT_TRUE(fixture::matches(ref, model->current_cost, 1e-12)) << "call " << call;
+        ASSERT_TRUE(fixture::matches(ref, model->state.current_cost, 1e-12)) << "call " << call;
       } else {
         ASSERT_EQ(after, before) << "call " << call;
-        if (model->current_cost == cost_before) continue;  // possibly no candidate
+        if (model->state.current_cost == cost_before) continue;  // possibly no candidate
         ++undone;
         bool some_bead = false;
         for (int b = 1; b <= n && !some_bead; ++b)
           some_bead = fixture::matches(
               fixture::reference_cost1(after, b, setup.contacts, setup.delta, n, setup.delta0, c.theta1),
-              model->current_cost, 1e-12);
+              model->state.current_cost, 1e-12);
         ASSERT_TRUE(some_bead) << "call " << call;
       }
       before = after;

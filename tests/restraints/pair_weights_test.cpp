@@ -15,7 +15,7 @@
 
 #include "restraints/delta_matrix.h"
 #include "restraints/pair_weights.h"
-#include "run/simulation.h"
+#include "refinement/simulation.h"
 #include "support/reference_delta.h"
 
 namespace {
@@ -184,10 +184,14 @@ TEST(FinePairPotential, CostOfAFineBeadMatchesTheThreeClassSums) {
       for (double theta1 : {0.7, 1.5}) {
         SCOPED_TRACE(set.name + ", width " + std::to_string(w) + ", theta1 " + std::to_string(theta1));
         Matrix one(1, std::vector<double>(1, 0.0));
-        Simulation model(5, 1, 2.0, 3.1622776601683795, one, 10.0, one, 1.0, theta1, 20.0, 1.0, 1.0, delta0, 0.1,
-                         8.0, n, set.data, w, 0.12, 1);
-        model.chain.append_node(0, 0, 0);
-        for (const node& b : beads) model.fine_chain.append_node(b.x, b.y, b.z);
+        CostSettings cost;
+        cost.theta1 = theta1;
+        cost.delta0 = delta0;
+        ModelSettings model_settings;
+        model_settings.lattice_size = 5;
+        Simulation model(std::make_shared<Restraints>(1, one, one, n, set.data, w, cost), model_settings, 1);
+        model.state.chain.append_node(0, 0, 0);
+        for (const node& b : beads) model.state.fine_chain.append_node(b.x, b.y, b.z);
         bool classes_matter = false;
         for (int bead = 1; bead <= n; ++bead) {
           const auto row = static_cast<std::size_t>(bead - 1);

@@ -87,7 +87,7 @@ TEST(RestraintCost, Cost2EqualsTheSumOverEveryPair) {
     for (double bead : {1.0, 2.0, 45.0, 17.5}) EXPECT_TRUE(fixture::matches(ref, model->calculate_cost2(bead), 1e-12));
     // A bead moved from outside is seen at once.
     setup.beads[7] = {setup.beads[3][0], setup.beads[3][1], setup.beads[3][2]};
-    model->chain.set_value(8, setup.beads[7][0], setup.beads[7][1], setup.beads[7][2]);
+    model->state.chain.set_value(8, setup.beads[7][0], setup.beads[7][1], setup.beads[7][2]);
     EXPECT_TRUE(fixture::matches(fixture::reference_cost2(setup.beads, n, setup.contacts, setup.delta, c.p),
                                  model->calculate_cost2(8), 1e-12));
   }
@@ -156,22 +156,22 @@ TEST(RestraintCost, TheCostKeptByTheMovesIsAlwaysTheWholeChainsCost) {
   while (!model->rand_initialize()) {
   }
   const fixture::RestraintParams p = params_of(setup);
-  std::vector<Bead> beads = fixture::beads_of(model->chain);
+  std::vector<Bead> beads = fixture::beads_of(model->state.chain);
   int kept = 0, undone = 0;
   for (int call = 1; call <= 20000; ++call) {
     const bool was_kept = model->simulate_once(1, 0);
-    std::vector<Bead> now = fixture::beads_of(model->chain);
+    std::vector<Bead> now = fixture::beads_of(model->state.chain);
     kept += was_kept;
     undone += !was_kept && now == beads;
     beads = std::move(now);
-    ASSERT_TRUE(fixture::matches(fixture::reference_cost2(beads, n, setup.contacts, setup.delta, p), model->current_cost,
+    ASSERT_TRUE(fixture::matches(fixture::reference_cost2(beads, n, setup.contacts, setup.delta, p), model->state.current_cost,
                                  1e-9))
         << "call " << call;
     if (call % 2500 == 0) {
       // A bead moved from outside between two moves.
       const int k = static_cast<int>(rng() % n);
       beads[static_cast<std::size_t>(k)][0] += 1.0;
-      model->chain.set_value(k + 1, beads[static_cast<std::size_t>(k)][0], beads[static_cast<std::size_t>(k)][1],
+      model->state.chain.set_value(k + 1, beads[static_cast<std::size_t>(k)][0], beads[static_cast<std::size_t>(k)][1],
                              beads[static_cast<std::size_t>(k)][2]);
     }
   }

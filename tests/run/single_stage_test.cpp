@@ -13,7 +13,7 @@
 
 #include "restraints/contacts_reader.h"
 #include "restraints/delta_matrix.h"
-#include "run/cooling.h"
+#include "refinement/cooling.h"
 #include "support/model_fixture.h"
 #include "support/run_binary.h"
 
@@ -45,7 +45,7 @@ struct Level {
 std::string reference_cooling(Simulation& m, int cost_mode, std::vector<Level>& levels) {
   std::ostringstream out;
   const int n = m.bead_count;
-  double t = m.temperature;
+  double t = m.state.temperature;
   int exhausted = 0;
   for (int level = 1; level <= 1000000; ++level) {
     out << "Temperature: " << t << "\n";
@@ -63,9 +63,9 @@ std::string reference_cooling(Simulation& m, int cost_mode, std::vector<Level>& 
       }
     }
     levels.push_back(l);
-    if (cost_mode == 1) out << "Temperature: " << t << "; Cost: " << m.current_cost << "\n";
+    if (cost_mode == 1) out << "Temperature: " << t << "; Cost: " << m.state.current_cost << "\n";
     t = 0.9 * t;
-    m.temperature = t;
+    m.state.temperature = t;
     if (exhausted == 3) break;
   }
   return out.str();
@@ -126,16 +126,16 @@ TEST(Cooling, FollowsTheScheduleLevelByLevel) {
     setup.temperature = c.temperature;
     auto model = c.beads == 0 ? fixture::build_model(setup) : grown_model(setup);
     auto twin = c.beads == 0 ? fixture::build_model(setup) : grown_model(setup);
-    ASSERT_EQ(fixture::beads_of(model->chain), fixture::beads_of(twin->chain));
+    ASSERT_EQ(fixture::beads_of(model->state.chain), fixture::beads_of(twin->state.chain));
     const int n = model->bead_count;
 
     CoolingCounters counters;
     const std::string out = fixture::stdout_of([&] { counters = run_cooling(*model, c.cost_mode); });
     std::vector<Level> levels;
     EXPECT_EQ(out, reference_cooling(*twin, c.cost_mode, levels));
-    EXPECT_EQ(fixture::beads_of(model->chain), fixture::beads_of(twin->chain));
-    EXPECT_EQ(model->temperature, twin->temperature);
-    EXPECT_EQ(model->current_cost, twin->current_cost);
+    EXPECT_EQ(fixture::beads_of(model->state.chain), fixture::beads_of(twin->state.chain));
+    EXPECT_EQ(model->state.temperature, twin->state.temperature);
+    EXPECT_EQ(model->state.current_cost, twin->state.current_cost);
     EXPECT_EQ(counters.exhausted_levels, 3);
     EXPECT_EQ(counters.level, static_cast<int>(levels.size()));
 

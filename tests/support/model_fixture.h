@@ -25,7 +25,7 @@
 #include "restraints/contacts_reader.h"
 #include "restraints/matrix.h"
 #include "base/failure.h"
-#include "run/simulation.h"
+#include "refinement/simulation.h"
 
 namespace fixture {
 
@@ -60,13 +60,25 @@ inline std::unique_ptr<Simulation> build_model(const ModelSetup& s) {
   const int fine_n = s.fine_bead_count >= 0 ? s.fine_bead_count : static_cast<int>(s.fine_beads.size());
   ContactData fine = s.fine_contacts;
   if (fine.bead_count == 0) fine.bead_count = fine_n;
-  auto model = std::make_unique<Simulation>(
-      s.lattice_size >= 0 ? s.lattice_size : 5 * n, n, kMinDistance, kMaxDistance,
-      s.contacts.empty() ? zeros(n) : s.contacts, s.temperature, s.delta.empty() ? zeros(n) : s.delta, s.rho,
-      s.theta1, s.mu1, s.tau, s.beta, s.delta0, s.phi, s.d1, fine_n, fine, s.fine_delta_width, s.expansion_index,
-      s.seed);
-  for (const Bead& b : s.beads) model->chain.append_node(b[0], b[1], b[2]);
-  for (const Bead& b : s.fine_beads) model->fine_chain.append_node(b[0], b[1], b[2]);
+  CostSettings cost;
+  cost.delta0 = s.delta0;
+  cost.theta1 = s.theta1;
+  cost.mu1 = s.mu1;
+  cost.rho = s.rho;
+  cost.beta = s.beta;
+  cost.phi = s.phi;
+  cost.tau = s.tau;
+  ModelSettings model_settings;
+  model_settings.lattice_size = s.lattice_size >= 0 ? s.lattice_size : 5 * n;
+  model_settings.temperature = s.temperature;
+  model_settings.d1 = s.d1;
+  model_settings.expansion_index = s.expansion_index;
+  auto restraints = std::make_shared<Restraints>(n, s.contacts.empty() ? zeros(n) : s.contacts,
+                                                 s.delta.empty() ? zeros(n) : s.delta, fine_n, fine,
+                                                 s.fine_delta_width, cost);
+  auto model = std::make_unique<Simulation>(std::move(restraints), model_settings, s.seed);
+  for (const Bead& b : s.beads) model->state.chain.append_node(b[0], b[1], b[2]);
+  for (const Bead& b : s.fine_beads) model->state.fine_chain.append_node(b[0], b[1], b[2]);
   return model;
 }
 

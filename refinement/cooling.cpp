@@ -1,20 +1,19 @@
 // The cooling schedule (see cooling.h).
-#include "run/cooling.h"
+#include "refinement/cooling.h"
 
 #include <string>
 
 #include "base/number_format.h"
-#include "base/output.h"
-#include "run/simulation.h"
+#include "refinement/simulation.h"
 
 CoolingCounters run_cooling(Simulation& model, int cost_mode) {
   const int n = model.bead_count;
   const int trials_per_level = kTrialsPerBead * n;
   const int acceptance_limit = kKeptPerBead * n;
   CoolingCounters c;
-  double t = model.temperature;
+  double t = model.state.temperature;
   for (c.level = 1; c.level <= kMaxLevels; ++c.level) {
-    print_line("Temperature: " + real_text(t));
+    model.reporter.line("Temperature: " + real_text(t));
     c.trials = 0;
     c.kept = 0;
     while (c.trials < trials_per_level) {
@@ -26,9 +25,9 @@ CoolingCounters run_cooling(Simulation& model, int cost_mode) {
       }
       if (c.trials == trials_per_level) ++c.exhausted_levels;
     }
-    if (cost_mode == 1) print_line("Temperature: " + real_text(t) + "; Cost: " + real_text(model.current_cost));
+    if (cost_mode == 1) model.reporter.line("Temperature: " + real_text(t) + "; Cost: " + real_text(model.state.current_cost));
     t = kCoolingFactor * t;
-    model.temperature = t;
+    model.state.temperature = t;
     if (c.exhausted_levels == kExhaustedLevelsToStop) break;
   }
   return c;

@@ -1,39 +1,24 @@
-// Simulation::calculate_cost1: the pair potential of one bead against the
-// other beads of its chain. Only the beads within the cut-off matter (every
-// other pair adds exactly 0), so they are found through the chain's spatial
-// index; the pair weights decide how often each pair counts.
+// The pair-potential cost of a chain: the Lennard-Jones potential of every
+// pair of beads, counted as often as the pair weights say. Only the beads
+// within the cut-off matter (every other pair adds exactly 0), so they are
+// found through the chain's spatial index; a trial compares the moved bead's
+// own cost at its two places.
+#include "restraints/pair_potential_cost.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "restraints/lattice_terms.h"
-#include "base/failure.h"
-#include "run/simulation.h"
 
 namespace {
 
 constexpr double kBeyondCutoff = 256.5;  // squared distances whose root exceeds 16
 constexpr int kWholeCutoff = 16;         // the cut-off, as a whole number
 
-// Whole-number part of a count that crosses the interface as a real.
-int whole_count(double count) {
-  if (!(count > 0.0)) return 0;
-  return count >= 2147483647.0 ? 2147483647 : static_cast<int>(count);
-}
-
 }  // namespace
 
-const PairWeights& Simulation::build_weights(int selector) {
-  if (selector == 2) {
-    fine_weights_ = std::make_unique<PairWeights>(PairWeights::from_contacts(fine_contacts, fine_delta_width, theta1));
-    return *fine_weights_;
-  }
-  require_coarse_restraints();
-  coarse_weights_ = std::make_unique<PairWeights>(PairWeights::from_matrices(contact_matrix, delta_matrix, theta1));
-  return *coarse_weights_;
-}
-
-Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const PairWeights& weights, int index, int n,
-                                             double x, double y, double z) const {
+MoveScore PairPotentialCost::bead_costs(const Double_list& list, int index, int n, double x, double y, double z) const {
+  const PairWeights& weights = weights_;
   const node& bead = list.at(index);
   double old_cost = 0.0, new_cost = 0.0;
   const bool uniform = weights.uniform();
@@ -151,10 +136,10 @@ Simulation::BeadCosts Simulation::cost1_move(const Double_list& list, const Pair
   return {old_cost, new_cost};
 }
 
-bool Simulation::cost1_change_bounds(const Double_list& list, const PairWeights& weights, int index,
-                                     const std::uint32_t* own, int n, double x, double y, double z, double& low,
-                                     double& high) const {
-  // As in cost1_move's lattice path: every bead counts once (and the bead
+bool PairPotentialCost::change_bounds(const Double_list& list, int index, const std::uint32_t* own, int n, double x,
+                                      double y, double z, double& low, double& high) const {
+  const PairWeights& weights = weights_;
+  // As in bead_costs's lattice path: every bead counts once (and the bead
   // moves between lattice points, which the caller makes sure of).
   const node& bead = list.at(index);
   if (!weights.uniform() || weights.default_weight() != 1 || n < list.size) return false;
@@ -194,18 +179,26 @@ bool Simulation::cost1_change_bounds(const Double_list& list, const PairWeights&
   return true;
 }
 
-double Simulation::calculate_cost1(double bead, double chain_selector, double count) {
-  const int selector = chain_selector == 2.0 ? 2 : 1;
-  Double_list& list = chain_of(selector);
-  const int n = whole_count(count);
-  if (n == 0 || (n == 1 && bead == 1.0)) return 0.0;
-  // The beads are read as the list's getters read them, with their failures.
-  if (list.size == 0) fail("Fatal Error: Cannot get the value of node, list is empty!\n");
-  if (!(bead > 0.0)) fail("Position of the list starting from 1. Invalid position number!\n");
-  if (n > list.size || std::ceil(bead) > static_cast<double>(list.size)) {
-    fail("This is beyond the number of node in the list! Cannot get value!\n");
+double PairPotentialCost::total(const Double_list& chain, int n) const {
+  // Each pair once: the sum of every bead's own cost counts it twice.
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const node& at = chain.at(i);
+    sum += bead_costs(chain, i, n, at.x, at.y, at.z).old_cost;
   }
-  const int index = bead <= 1.0 ? 0 : static_cast<int>(std::ceil(bead)) - 1;
-  const node& at = list.at(index);
-  return cost1_move(list, weights_of(selector), index, n, at.x, at.y, at.z).old_cost;
+  return sum / 2.0;
+}
+
+double PairPotentialCost::change(const Double_list& chain, int n, int index, double x, double y, double z) const {
+  const MoveScore costs = bead_costs(chain, index, n, x, y, z);
+  return costs.new_cost - costs.old_cost;
+}
+
+MoveScore PairPotentialCost::score(const Double_list& chain, int n, int index, double x, double y, double z,
+                                   KeptTotal& /*kept*/) const {
+  return bead_costs(chain, index, n, x, y, z);
+}
+
+const PairPotential* PairPotentialCost::kept_potential() const {
+  return weights_.uniform() && weights_.default_weight() == 1 ? &potential_ : nullptr;
 }

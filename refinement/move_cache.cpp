@@ -1,5 +1,5 @@
 // The move cache of a lattice chain (see move_cache.h).
-#include "lattice/move_cache.h"
+#include "refinement/move_cache.h"
 
 bool MoveCache::serves(const Double_list& list) {
   if (!engaged_) return false;

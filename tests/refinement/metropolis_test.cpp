@@ -40,16 +40,16 @@ TEST(Metropolis, WithoutACandidateNothingChangesAndOneNumberIsDrawn) {
     setup.d1 = 0.5;
     setup.seed = 5;
     auto model = fixture::build_model(setup);
-    model->current_cost = 123.25;
-    const auto before = bits_of(model->chain);
+    model->state.current_cost = 123.25;
+    const auto before = bits_of(model->state.chain);
     Random expected(5);
     for (int call = 0; call < 50; ++call) {
       EXPECT_FALSE(model->simulate_once(cost_mode, 0));
       expected.draw();
     }
-    EXPECT_EQ(bits_of(model->chain), before);
-    EXPECT_EQ(model->current_cost, 123.25);
-    EXPECT_EQ(model->rng.draw(), expected.draw());
+    EXPECT_EQ(bits_of(model->state.chain), before);
+    EXPECT_EQ(model->state.current_cost, 123.25);
+    EXPECT_EQ(model->state.rng.draw(), expected.draw());
   }
 }
 
@@ -66,11 +66,11 @@ TEST(Metropolis, AMoveThatLeavesTheCostUnchangedIsKeptWithoutAThirdDraw) {
   Random expected(8);
   for (int call = 0; call < 10; ++call) {
     SCOPED_TRACE(call);
-    const std::vector<Bead> before = fixture::beads_of(model->chain);
-    model->current_cost = 5.0;
+    const std::vector<Bead> before = fixture::beads_of(model->state.chain);
+    model->state.current_cost = 5.0;
     ASSERT_TRUE(model->simulate_once(0, 0));
-    const std::vector<Bead> after = fixture::beads_of(model->chain);
-    EXPECT_EQ(model->current_cost, 0.0);
+    const std::vector<Bead> after = fixture::beads_of(model->state.chain);
+    EXPECT_EQ(model->state.current_cost, 0.0);
     // Exactly one bead moved, by one lattice step.
     int moved = 0;
     double step = 0.0;
@@ -83,7 +83,7 @@ TEST(Metropolis, AMoveThatLeavesTheCostUnchangedIsKeptWithoutAThirdDraw) {
     expected.draw();
     expected.draw();
   }
-  EXPECT_EQ(model->rng.draw(), expected.draw());
+  EXPECT_EQ(model->state.rng.draw(), expected.draw());
 }
 
 TEST(Metropolis, RisesAreUndoneAtATinyTemperatureAndTheCostIsThisCallsOldCost) {
@@ -94,20 +94,20 @@ TEST(Metropolis, RisesAreUndoneAtATinyTemperatureAndTheCostIsThisCallsOldCost) {
   setup.d1 = 20.0;
   setup.temperature = 1e-300;
   auto model = fixture::build_model(setup);
-  const auto before = bits_of(model->chain);
-  const fixture::Reference old_cost = fixture::reference_cost1(fixture::beads_of(model->chain), 1, fixture::zeros(2),
+  const auto before = bits_of(model->state.chain);
+  const fixture::Reference old_cost = fixture::reference_cost1(fixture::beads_of(model->state.chain), 1, fixture::zeros(2),
                                                                fixture::zeros(2), 2, 8.0, 0.7);
   for (int call = 0; call < 200; ++call) {
-    model->current_cost = -1.0;
+    model->state.current_cost = -1.0;
     ASSERT_FALSE(model->simulate_once(0, 0)) << "call " << call;
-    ASSERT_TRUE(fixture::matches(old_cost, model->current_cost, 1e-12)) << "call " << call;
+    ASSERT_TRUE(fixture::matches(old_cost, model->state.current_cost, 1e-12)) << "call " << call;
   }
-  EXPECT_EQ(bits_of(model->chain), before);
+  EXPECT_EQ(bits_of(model->state.chain), before);
 
   // The temperature is read afresh at every call: at 1e300 every rise passes.
-  model->temperature = 1e300;
+  model->state.temperature = 1e300;
   EXPECT_TRUE(model->simulate_once(0, 0));
-  EXPECT_NE(bits_of(model->chain), before);
+  EXPECT_NE(bits_of(model->state.chain), before);
 }
 
 TEST(Metropolis, ARiseIsKeptWithProbabilityExpOfMinusItsSizeOverT) {
@@ -150,7 +150,7 @@ TEST(Metropolis, ARiseIsKeptWithProbabilityExpOfMinusItsSizeOverT) {
       ++kept;
       for (int k = 0; k < 2; ++k) {
         const Bead& b = start[static_cast<std::size_t>(k)];
-        model->chain.set_value(k + 1, b[0], b[1], b[2]);
+        model->state.chain.set_value(k + 1, b[0], b[1], b[2]);
       }
     }
     const double share = static_cast<double>(kept) / calls;
@@ -169,21 +169,21 @@ TEST(Metropolis, AMoveOntoAnotherBeadIsUndoneUnderThePairPotential) {
   setup.d1 = 0.0;
   setup.temperature = 1e300;
   auto model = fixture::build_model(setup);
-  const auto before = bits_of(model->chain);
+  const auto before = bits_of(model->state.chain);
   const double at_one = fixture::plain_potential(1.0, 8.0);
   for (int call = 0; call < 50; ++call) {
-    model->current_cost = -1.0;
+    model->state.current_cost = -1.0;
     ASSERT_FALSE(model->simulate_once(0, 0)) << "call " << call;
-    ASSERT_NEAR(model->current_cost, at_one, 1e-12 * at_one) << "call " << call;
+    ASSERT_NEAR(model->state.current_cost, at_one, 1e-12 * at_one) << "call " << call;
   }
-  EXPECT_EQ(bits_of(model->chain), before);
+  EXPECT_EQ(bits_of(model->state.chain), before);
 
   // The restraint cost has no such singularity: the move is scored and kept.
   ASSERT_TRUE(model->simulate_once(1, 0));
-  const std::vector<Bead> after = fixture::beads_of(model->chain);
+  const std::vector<Bead> after = fixture::beads_of(model->state.chain);
   EXPECT_EQ(after[0], after[1]);
   EXPECT_TRUE(fixture::matches(fixture::reference_cost2(after, 2, fixture::zeros(2), fixture::zeros(2), {}),
-                               model->current_cost, 1e-12));
+                               model->state.current_cost, 1e-12));
 }
 
 TEST(Metropolis, StageTwoMovesTheFineChainWithThePairPotential) {
@@ -201,29 +201,29 @@ TEST(Metropolis, StageTwoMovesTheFineChainWithThePairPotential) {
     setup.d1 = 20.0;
     setup.temperature = 1e-300;
     auto model = fixture::build_model(setup);
-    const auto coarse = bits_of(model->chain);
-    const auto fine = bits_of(model->fine_chain);
-    const fixture::Reference old_cost = fixture::reference_cost1(fixture::beads_of(model->fine_chain), 1,
+    const auto coarse = bits_of(model->state.chain);
+    const auto fine = bits_of(model->state.fine_chain);
+    const fixture::Reference old_cost = fixture::reference_cost1(fixture::beads_of(model->state.fine_chain), 1,
                                                                  fixture::zeros(2), fixture::zeros(2), 2, 8.0, 0.7);
     for (int call = 0; call < 100; ++call) {
       ASSERT_FALSE(model->simulate_once(cost_mode, 2)) << "call " << call;
-      ASSERT_TRUE(fixture::matches(old_cost, model->current_cost, 1e-12)) << "call " << call;
+      ASSERT_TRUE(fixture::matches(old_cost, model->state.current_cost, 1e-12)) << "call " << call;
     }
-    EXPECT_EQ(bits_of(model->fine_chain), fine);
-    EXPECT_EQ(bits_of(model->chain), coarse);
+    EXPECT_EQ(bits_of(model->state.fine_chain), fine);
+    EXPECT_EQ(bits_of(model->state.chain), coarse);
 
     // At a huge temperature the fine bead moves; the coarse chain stays.
-    model->temperature = 1e300;
-    const std::vector<Bead> before = fixture::beads_of(model->fine_chain);
+    model->state.temperature = 1e300;
+    const std::vector<Bead> before = fixture::beads_of(model->state.fine_chain);
     ASSERT_TRUE(model->simulate_once(cost_mode, 2));
-    const std::vector<Bead> after = fixture::beads_of(model->fine_chain);
+    const std::vector<Bead> after = fixture::beads_of(model->state.fine_chain);
     EXPECT_NEAR(chebyshev(after[0], before[0]) + chebyshev(after[1], before[1]), 1.0, 1e-12);
-    EXPECT_EQ(bits_of(model->chain), coarse);
+    EXPECT_EQ(bits_of(model->state.chain), coarse);
     const int moved = after[0] != before[0] ? 1 : 2;
     for (double v : after[static_cast<std::size_t>(moved - 1)]) EXPECT_LT(v, 5.0 * 2);  // the fine bound
     EXPECT_TRUE(fixture::matches(
         fixture::reference_cost1(after, moved, fixture::zeros(2), fixture::zeros(2), 2, 8.0, 0.7),
-        model->current_cost, 1e-12));
+        model->state.current_cost, 1e-12));
   }
 }
 
@@ -245,36 +245,36 @@ TEST(Metropolis, TheMoveCacheMakesTheSameMovesAsScanningAtEveryTrial) {
       setup.fine_bead_count = 150;
       setup.seed = 99;
       models[m] = fixture::build_model(setup);
-      models[m]->keep_move_cache = m == 0;
+      models[m]->state.keep_move_cache = m == 0;
       while (!models[m]->rand_initialize()) {
       }
       for (int k = 0; k < 150; ++k) {
-        const node& b = models[m]->chain.at(k);
-        models[m]->fine_chain.append_node(b.x, b.y, b.z);
+        const node& b = models[m]->state.chain.at(k);
+        models[m]->state.fine_chain.append_node(b.x, b.y, b.z);
       }
     }
     Simulation& cached = *models[0];
     Simulation& direct = *models[1];
-    ASSERT_EQ(bits_of(cached.chain), bits_of(direct.chain));
-    const Double_list& list = stage == 2 ? cached.fine_chain : cached.chain;
-    const Double_list& other = stage == 2 ? direct.fine_chain : direct.chain;
+    ASSERT_EQ(bits_of(cached.state.chain), bits_of(direct.state.chain));
+    const Double_list& list = stage == 2 ? cached.state.fine_chain : cached.state.chain;
+    const Double_list& other = stage == 2 ? direct.state.fine_chain : direct.state.chain;
     for (int trial = 1; trial <= 60000; ++trial) {
       if (trial % 15000 == 1) {
         const double t = trial <= 15000 || trial > 30000 ? 5.0 : 1e9;
-        cached.temperature = direct.temperature = t;
+        cached.state.temperature = direct.state.temperature = t;
       }
       if (trial % 7000 == 0) {
         const double p = static_cast<double>(trial % 150 + 1);
         const double x = list.get_x_value(p) + 1.0;
-        (stage == 2 ? cached.fine_chain : cached.chain).set_value(p, x, list.get_y_value(p), list.get_z_value(p));
-        (stage == 2 ? direct.fine_chain : direct.chain).set_value(p, x, other.get_y_value(p), other.get_z_value(p));
+        (stage == 2 ? cached.state.fine_chain : cached.state.chain).set_value(p, x, list.get_y_value(p), list.get_z_value(p));
+        (stage == 2 ? direct.state.fine_chain : direct.state.chain).set_value(p, x, other.get_y_value(p), other.get_z_value(p));
       }
       const bool a = cached.simulate_once(0, stage), b = direct.simulate_once(0, stage);
       ASSERT_EQ(a, b) << "trial " << trial;
-      if (std::isnan(direct.current_cost)) {
-        ASSERT_TRUE(std::isnan(cached.current_cost)) << "trial " << trial;
+      if (std::isnan(direct.state.current_cost)) {
+        ASSERT_TRUE(std::isnan(cached.state.current_cost)) << "trial " << trial;
       } else {
-        ASSERT_NEAR(cached.current_cost, direct.current_cost, 1e-9 * std::max(1.0, std::fabs(direct.current_cost)))
+        ASSERT_NEAR(cached.state.current_cost, direct.state.current_cost, 1e-9 * std::max(1.0, std::fabs(direct.state.current_cost)))
             << "trial " << trial;
       }
     }
@@ -301,8 +301,8 @@ TEST(Metropolis, ABatchMakesTheSameMovesAsSingleCalls) {
     while (!model->rand_initialize()) {
     }
     for (int k = 0; k < 400; ++k) {
-      const node& b = model->chain.at(k);
-      model->fine_chain.append_node(b.x, b.y, b.z);
+      const node& b = model->state.chain.at(k);
+      model->state.fine_chain.append_node(b.x, b.y, b.z);
     }
   }
   Simulation& batched = *models[0];
@@ -310,7 +310,7 @@ TEST(Metropolis, ABatchMakesTheSameMovesAsSingleCalls) {
   const long long sizes[] = {1, 2, 7, 300, 5000, 20000};
   long long trials = 0;
   for (double t : {0.1, 1e-300, 1e9, 0.0, -1.0, 0.1}) {
-    batched.temperature = single.temperature = t;
+    batched.state.temperature = single.state.temperature = t;
     for (long long size : sizes) {
       SCOPED_TRACE("temperature " + std::to_string(t) + ", batch of " + std::to_string(size));
       const long long kept = batched.simulate_many(0, 2, size);
@@ -318,9 +318,9 @@ TEST(Metropolis, ABatchMakesTheSameMovesAsSingleCalls) {
       for (long long k = 0; k < size; ++k) single_kept += single.simulate_once(0, 2);
       trials += size;
       ASSERT_EQ(kept, single_kept);
-      ASSERT_EQ(bits_of(batched.fine_chain), bits_of(single.fine_chain)) << "after " << trials << " trials";
-      ASSERT_EQ(batched.rng.peek(0), single.rng.peek(0));
-      ASSERT_NEAR(batched.current_cost, single.current_cost, 1e-9 * std::max(1.0, std::fabs(single.current_cost)));
+      ASSERT_EQ(bits_of(batched.state.fine_chain), bits_of(single.state.fine_chain)) << "after " << trials << " trials";
+      ASSERT_EQ(batched.state.rng.peek(0), single.state.rng.peek(0));
+      ASSERT_NEAR(batched.state.current_cost, single.state.current_cost, 1e-9 * std::max(1.0, std::fabs(single.state.current_cost)));
     }
   }
 }
@@ -340,11 +340,11 @@ TEST(Metropolis, TheCoarseChainIsNotScoredAfterItsRestraintsAreReleased) {
     setup.fine_beads = {{0, 0, 0}, {3, 0, 0}};
     auto model = fixture::build_model(setup);
     model->release_coarse_restraints();
-    EXPECT_TRUE(model->contact_matrix.empty());
-    EXPECT_TRUE(model->delta_matrix.empty());
+    EXPECT_TRUE(model->restraints->contact_matrix().empty());
+    EXPECT_TRUE(model->restraints->delta_matrix().empty());
     model->simulate_many(cost_mode, 2, 50);
-    const std::string out = fixture::stdout_of_fatal([&] { model->simulate_once(cost_mode, 0); });
-    EXPECT_EQ(out, "Internal error: the coarse chain was scored after its restraints were released\n");
+    EXPECT_DEATH(model->simulate_once(cost_mode, 0),
+                 "Internal error: the coarse chain was scored after its restraints were released");
   }
 }
 

@@ -1,0 +1,114 @@
+// The model of one run: the shared, read-only restraints, the model's fixed
+// settings and its own chain state. Its members are the model's operations by
+// their usual names; each is a thin entry point over the subsystem that does
+// the work (chain growth, move candidates, costs, Metropolis trials,
+// expansion, writers). Several models may share one Restraints, each on its
+// own thread; progress messages go through the model's reporter.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/reporter.h"
+#include "lattice/chain_init.h"
+#include "lattice/double_list.h"
+#include "lattice/move_candidates.h"
+#include "refinement/chain_state.h"
+#include "restraints/cost_settings.h"
+#include "restraints/restraints.h"
+
+// What a model is made with besides its restraints, its seed and its reporter.
+struct ModelSettings {
+  int lattice_size = 0;            // edge of the lattice the coarse chain grows on (5 x its beads)
+  double temperature = 10.0;       // start temperature of the cooling (-t)
+  double d1 = 8.0;                 // longest link a move may leave (-d1)
+  double expansion_index = 0.12;   // scale of the resolution expansion (-e)
+  double min_distance = kMinDistance;
+  double max_distance = kMaxDistance;
+};
+
+struct Settling;
+
+class Simulation {
+ public:
+  Simulation(std::shared_ptr<Restraints> restraints, const ModelSettings& settings, std::uint64_t seed,
+             Reporter& reporter = stdout_reporter());
+  Simulation(const Simulation&) = delete;
+  Simulation& operator=(const Simulation&) = delete;
+
+  const std::shared_ptr<Restraints> restraints;  // shared; only read while models run
+  const ModelSettings settings;
+  const int lattice_size;      // settings.lattice_size
+  const int bead_count;        // beads of `state.chain`
+  const int fine_bead_count;   // beads at the target resolution of a two-stage run; 0 otherwise
+  ChainState state;
+  Reporter& reporter;
+
+  // Chain initialisation: grows `state.chain`; false (after its message)
+  // when a bead found no place.
+  bool rand_initialize();
+  std::vector<node> find_neighbours_init(const Double_list& list);
+
+  // Move candidates of bead `bead` (from 1) of the chain a selector names
+  // (2: the fine chain; else the coarse one), `count` beads long.
+  MoveCandidates around_pos(int chain_selector, int bead, int count, double link_limit);
+  std::uint32_t around_mask(int chain_selector, int bead, int count, double link_limit);
+
+  // The pair potential of bead `bead` (from 1) against beads 1..count of a
+  // chain; the restraint cost of the whole coarse chain.
+  double calculate_cost1(double bead, double chain_selector, double count);
+  double calculate_cost2(double bead);
+
+  // One Metropolis trial: cost mode 1 scores the coarse chain by the
+  // restraint cost, any other by the pair potential; stage 2 moves the fine
+  // chain, any other the coarse one. True when the move was kept.
+  bool simulate_once(int cost_mode, int stage);
+  // `moves` calls of simulate_once, with the same draws, moves and
+  // decisions; a trial that the beads near it settle is not scored in
+  // full, and state.current_cost ends as the cost of the state that the
+  // last scored trial left (up to the rounding of its sum). Returns the
+  // number of moves kept.
+  long long simulate_many(int cost_mode, int stage, long long moves);
+  // The same batch by cost and chain (refinement/fine_tuning.cpp).
+  long long trial_batch(CostKind kind, ChainId chain, long long moves);
+
+  // Resolution expansion of the annealed coarse chain into `state.fine_chain`.
+  int expand_list(double res);
+  // Frees the coarse chain's restraints once that chain is annealed and only
+  // read, so that the fine chain can take their memory. Only while no other
+  // model shares the restraints and still scores its coarse chain.
+  void release_coarse_restraints();
+
+  // Structure writers: the coordinate list (on screen, after a message, when
+  // the file cannot be opened), the PDB-style listing on screen, and the
+  // fine-structure file (false on a write error; *opened tells whether the
+  // file could be opened at all).
+  void print_list_to_file(const char* path);
+  void print_pdb_format();
+  bool print_fine_structure(const std::string& path, bool* opened);
+
+ private:
+  // A drawn move: the bead, the place it would move to, and whether the
+  // move is a step between lattice points of the chain's index.
+  struct DrawnMove {
+    int index;
+    node target;
+    const std::uint32_t* own_packed;  // where the index packs the bead, or null
+    bool lattice_step;
+  };
+  // One trial of simulate_once: draw, score, accept. In a batch, `settling`
+  // lets the beads near the move settle it.
+  bool trial(CostKind kind, ChainId chain, Settling* settling);
+  bool draw_move(const Double_list& list, int count, DrawnMove& move);
+  // Settles the trial from the beads near the move when it can: 1 kept, 0
+  // refused, -1 not settled.
+  int try_settle(const ChainCost& cost, Double_list& list, int count, const DrawnMove& move, Settling& settling);
+  bool accept(const ChainCost& cost, Double_list& list, const DrawnMove& move, const MoveScore& score,
+              KeptTotal& kept);
+  // The move cache of a chain when its cost can be kept there, or null.
+  MoveCache* move_cache_for(ChainId chain, const ChainCost& cost, const Double_list& list, int count);
+  bool cached_trial(MoveCache& cache, Double_list& list, int count);
+  void fetch_ahead(const Double_list& list);
+};

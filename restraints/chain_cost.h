@@ -1,0 +1,57 @@
+// The one interface every cost of a chain implements: the total of a chain
+// and the change of that total when one bead moves, plus the form in which a
+// Metropolis trial compares the two states. A cost holds only read-only data
+// (it is shared by every model built on the same restraints); what a model
+// keeps between trials lives in the model's KeptTotal.
+#pragma once
+
+#include <cstdint>
+
+#include "lattice/double_list.h"
+
+class PairPotential;
+
+// The two costs a trial compares (the change is new_cost - old_cost); the
+// model reports the kept one as its current cost.
+struct MoveScore {
+  double old_cost;
+  double new_cost;
+};
+
+// A chain's total as a model keeps it between trials: the value, the chain
+// version it belongs to and the trials since it was last computed in full.
+struct KeptTotal {
+  double total = 0.0;
+  std::uint64_t version = ~std::uint64_t{0};
+  long moves_since_full = 0;
+};
+
+class ChainCost {
+ public:
+  virtual ~ChainCost() = default;
+
+  // The cost of beads 0..n-1 of `chain`.
+  virtual double total(const Double_list& chain, int n) const = 0;
+  // The change of total(chain, n) when bead `index` moves to (x, y, z).
+  virtual double change(const Double_list& chain, int n, int index, double x, double y, double z) const = 0;
+
+  // What a trial moving bead `index` to (x, y, z) compares. By default the
+  // whole chain's total before and after: the kept total, computed in full
+  // when the chain changed since it was kept and every n trials (so that it
+  // never drifts), plus the change.
+  virtual MoveScore score(const Double_list& chain, int n, int index, double x, double y, double z,
+                          KeptTotal& kept) const;
+  // After a trial: `current` is the cost of the state the trial left.
+  virtual void keep(const Double_list& chain, double current, KeptTotal& kept) const;
+
+  // Bounds of the change from the beads near the move alone, where the cost
+  // can give them cheaply (false otherwise). `own` is where the chain's index
+  // packs the bead (SpatialIndex::packed_of); both places are lattice points.
+  virtual bool change_bounds(const Double_list& /*chain*/, int /*index*/, const std::uint32_t* /*own*/, int /*n*/,
+                             double /*x*/, double /*y*/, double /*z*/, double& /*low*/, double& /*high*/) const {
+    return false;
+  }
+  // The pair potential a move cache may keep for this cost (each pair
+  // counting once), or null when the cost cannot be kept that way.
+  virtual const PairPotential* kept_potential() const { return nullptr; }
+};

@@ -1,0 +1,68 @@
+// The restraints of a run (see restraints.h).
+#include "restraints/restraints.h"
+
+#include "base/invariant.h"
+#include "restraints/pair_potential_cost.h"
+#include "restraints/restraint_cost.h"
+
+Restraints::Restraints(int bead_count, Matrix contact_matrix, Matrix delta_matrix, int fine_bead_count,
+                       ContactData fine_contacts, double fine_delta_width, const CostSettings& settings)
+    : bead_count_(bead_count),
+      fine_bead_count_(fine_bead_count),
+      settings_(settings),
+      contact_matrix_(std::move(contact_matrix)),
+      delta_matrix_(std::move(delta_matrix)),
+      fine_contacts_(std::move(fine_contacts)),
+      fine_delta_width_(fine_delta_width),
+      potential_(settings.delta0) {}
+
+Restraints::~Restraints() = default;
+
+void Restraints::require_coarse() const {
+  CHROMANNEAL_ASSERT(!coarse_released_, "the coarse chain was scored after its restraints were released");
+}
+
+const PairWeights& Restraints::weights(ChainId chain) const {
+  if (chain == ChainId::fine) {
+    return fine_weights_.get([&] {
+      return std::make_unique<PairWeights>(
+          PairWeights::from_contacts(fine_contacts_, fine_delta_width_, settings_.theta1));
+    });
+  }
+  require_coarse();
+  return coarse_weights_.get([&] {
+    return std::make_unique<PairWeights>(
+        PairWeights::from_matrices(contact_matrix_, delta_matrix_, settings_.theta1));
+  });
+}
+
+const PairPotentialCost& Restraints::pair_cost(ChainId chain) const {
+  const BuiltOnce<PairPotentialCost>& cost = chain == ChainId::fine ? fine_pair_cost_ : coarse_pair_cost_;
+  return cost.get([&] { return std::make_unique<PairPotentialCost>(potential_, weights(chain)); });
+}
+
+const RestraintCost& Restraints::restraint_cost() const {
+  require_coarse();
+  return restraint_cost_.get(
+      [&] { return std::make_unique<RestraintCost>(contact_matrix_, delta_matrix_, settings_); });
+}
+
+const ChainCost& Restraints::cost(CostKind kind, ChainId chain) const {
+  if (chain == ChainId::fine) return pair_cost(chain);
+  switch (kind) {
+    case CostKind::restraint:
+      return restraint_cost();
+    case CostKind::pair_potential:
+      break;
+  }
+  return pair_cost(chain);
+}
+
+void Restraints::release_coarse() {
+  Matrix().swap(contact_matrix_);
+  Matrix().swap(delta_matrix_);
+  coarse_pair_cost_.reset();
+  coarse_weights_.reset();
+  restraint_cost_.reset();
+  coarse_released_ = true;
+}
