@@ -2,8 +2,12 @@
 // exit status of a complete run; a failure travels up as a Failure.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+#include "base/reporter.h"
+#include "lattice/double_list.h"
+#include "refinement/ensemble_rmsd.h"
 #include "restraints/contacts_reader.h"
 #include "restraints/matrix.h"
 #include "restraints/restraints.h"
@@ -25,9 +29,14 @@ int run_two_stage(const Settings& settings);
 std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix contacts, Matrix delta,
                                              int fine_bead_count, ContactData fine_contacts);
 
-// The steps both runs share once the restraints are built: the model, the
-// initial chain (retried until it succeeds) and the cooling.
-std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints);
+// The steps both runs share once the restraints are built: the model (from
+// `seed`, reporting to `reporter`), the initial chain (retried until it
+// succeeds) and the cooling.
+std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints,
+                                             std::uint64_t seed, Reporter& reporter);
+
+// The coordinates of `chain`'s first `count` beads, for the ensemble summary.
+Coordinates chain_coordinates(const Double_list& chain, int count);
 
 // Ends the run when the contacts give a single bead: there is nothing to fold.
 void require_several_beads(const ContactData& data, double resolution, const Settings& settings);

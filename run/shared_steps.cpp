@@ -20,16 +20,23 @@ std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix co
                                       std::move(fine_contacts), settings.mu2, settings.cost_settings());
 }
 
-std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints) {
-  const std::uint64_t seed =
-      settings.seed ? static_cast<std::uint64_t>(static_cast<std::int64_t>(*settings.seed)) : time_of_day_seed();
+std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints,
+                                             std::uint64_t seed, Reporter& reporter) {
   const ModelSettings model_settings = settings.model_settings(restraints->bead_count());
-  auto model = std::make_unique<Simulation>(std::move(restraints), model_settings, seed);
-  Reporter& reporter = model->reporter;
+  auto model = std::make_unique<Simulation>(std::move(restraints), model_settings, seed, reporter);
   reporter.line("Initialization of the 3D structure started.");
   while (!model->rand_initialize()) {
   }
   reporter.line("Cooling started.");
   run_cooling(*model, settings.cost);
   return model;
+}
+
+Coordinates chain_coordinates(const Double_list& chain, int count) {
+  Coordinates out(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const node& bead = chain.at(i);
+    out[static_cast<std::size_t>(i)] = {bead.x, bead.y, bead.z};
+  }
+  return out;
 }

@@ -6,6 +6,7 @@
 #include "base/number_format.h"
 #include "base/output.h"
 #include "refinement/simulation.h"
+#include "run/ensemble.h"
 #include "run/pipelines.h"
 
 int run_single_stage(const Settings& settings) {
@@ -23,9 +24,14 @@ int run_single_stage(const Settings& settings) {
   print_line("Generating " + real_text(res * 1000) + " kb structure");
 
   write_delta_matrix_file(delta);
-  auto model =
-      build_and_anneal(settings, build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}}));
-  model->print_list_to_file(settings.output_path.c_str());
-  print_line(real_text(res * 1000) + " kb structure has been generated");
+  const std::shared_ptr<Restraints> restraints =
+      build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}});
+  const std::string done = real_text(res * 1000) + " kb structure has been generated";
+  run_models(settings, [&](const ModelJob& job) {
+    auto model = build_and_anneal(settings, restraints, job.seed, job.reporter);
+    model->print_list_to_file(job.output_path.c_str());
+    job.reporter.line(done);
+    return job.keep_coordinates ? chain_coordinates(model->state.chain, model->bead_count) : Coordinates{};
+  });
   return 0;
 }

@@ -2,6 +2,7 @@
 // structure is annealed, expanded to the target resolution, fine-tuned at a
 // fixed temperature and written in the fine-structure layout. The fine
 // restraints stay sparse: no bead-count-squared matrix is built for them.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "base/number_format.h"
 #include "base/output.h"
 #include "base/output_file.h"
+#include "run/ensemble.h"
+#include "run/ensemble_paths.h"
 #include "run/pipelines.h"
 
 namespace {
@@ -38,13 +41,17 @@ int run_two_stage(const Settings& settings) {
   ContactData fine = readings[1].take();
   readings.clear();
   const int fine_count = fine.bead_count;
-  if (!fits_in_memory(kBytesPerFineBead * fine_count)) {
+  // Every model running at once has its own fine chain.
+  if (!fits_in_memory(kBytesPerFineBead * fine_count * running_models(settings))) {
     std::string message = "File :< " + settings.contacts_path + " >gives ";
     append_int(message, fine_count);
     fail(message + " beads at " + real_text(res) + " Mb resolution: the high-resolution chain would not fit in memory\n");
   }
   // The output is written only after all the work; find out now whether it can be.
-  if (!can_open_for_writing(settings.output_path)) fail(kOutputOpenError);
+  for (int k = 1; k <= settings.models; ++k) {
+    const std::string path = settings.models == 1 ? settings.output_path : model_file_path(settings.output_path, k);
+    if (!can_open_for_writing(path)) fail(kOutputOpenError);
+  }
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure at 500 kb resolution with ";
   append_int(line, n);
@@ -56,25 +63,35 @@ int run_two_stage(const Settings& settings) {
   print_line("Generating 500 kb structure.");
 
   write_delta_matrix_file(delta);
-  auto model = build_and_anneal(
-      settings, build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine)));
+  const std::shared_ptr<Restraints> restraints =
+      build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine));
+  // The coarse restraints are freed once no model scores its coarse chain
+  // any more: after the coarse annealing of the last model.
+  std::atomic<int> coarse_left{settings.models};
+  run_models(settings, [&](const ModelJob& job) {
+    auto model = build_and_anneal(settings, restraints, job.seed, job.reporter);
+    Reporter& reporter = job.reporter;
+    reporter.line(
+        "A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
+    // The coarse chain is only read from here on: the fine chain takes the
+    // memory of its restraints (without new pages from the system).
+    model->state.release_coarse();
+    if (coarse_left.fetch_sub(1) == 1) restraints->release_coarse();
+    model->expand_list(res);
+    reporter.line("Fine-tuning started.");
+    model->state.temperature = settings.fine_temperature;
+    reporter.line("Temperature:" + real_text(model->state.temperature));
+    const long long moves = static_cast<long long>(fine_count) * settings.times;
+    if (moves > 0) fine_tune(*model, moves);
+    reporter.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
 
-  print_line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
-  // The coarse chain is only read from here on: the fine chain takes the
-  // memory of its restraints (without new pages from the system).
-  model->release_coarse_restraints();
-  model->expand_list(res);
-  print_line("Fine-tuning started.");
-  model->state.temperature = settings.fine_temperature;
-  print_line("Temperature:" + real_text(model->state.temperature));
-  const long long moves = static_cast<long long>(fine_count) * settings.times;
-  if (moves > 0) fine_tune(*model, moves);
-  print_line("Fine-tuning is done. High-resolution structure has been successfully generated.");
-
-  bool opened = false;
-  if (!model->print_fine_structure(settings.output_path, &opened)) {
-    if (!opened) fail(kOutputOpenError);
-    fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
-  }
+    bool opened = false;
+    if (!model->print_fine_structure(job.output_path, &opened)) {
+      if (!opened) fail(kOutputOpenError);
+      fail("Unable to write the output file " + job.output_path + " completely! Is the disk full?\n");
+    }
+    return job.keep_coordinates ? chain_coordinates(model->state.fine_chain, model->state.fine_chain.size)
+                                : Coordinates{};
+  });
   return 0;
 }

@@ -1,7 +1,12 @@
 // Tests of ensembles of models: the -models and -threads words and their
-// checks; K models built at once against K single runs.
+// checks; K models built at once against K single runs with the seeds
+// s, s+1, ... (structure files, delta_matrix_out and each model's lines),
+// the layout of standard output and the summary file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +62,106 @@ TEST(EnsembleOptions, CountsBelowTheirLeastAreRejectedBeforeReading) {
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(r.has_file("delta_matrix_out"));
   }
+}
+
+// The lines of `text` from line `first` (from 0) on.
+std::string lines_from(const std::string& text, int first) {
+  std::size_t at = 0;
+  for (int i = 0; i < first && at != std::string::npos; ++i) {
+    at = text.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  return at == std::string::npos ? std::string() : text.substr(at);
+}
+
+std::string first_lines(const std::string& text, int count) {
+  return text.substr(0, text.size() - lines_from(text, count).size());
+}
+
+TEST(Ensemble, EveryModelIsItsSingleRun) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    int seed;
+    int models;
+    const char* threads;
+    int shared_lines;  // lines of a single run before its model's own
+  };
+  const Case cases[] = {
+      {"one stage, more models than threads", {"-res", "1"}, 7, 3, "2", 3},
+      {"one stage, restraint cost, every core", {"-res", "1", "-cost", "1"}, 3, 2, "0", 3},
+      {"two stages", {"-res", "0.1"}, 5, 3, "3", 3},
+      {"two stages on one thread, a seed wrapped past the largest int", {"-res", "0.25"}, 2147483647, 2, "1", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"-i", example_contacts_path(), "-o", "s.txt", "-seed", std::to_string(c.seed)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> ensemble_args = args;
+    for (const std::string& word : {std::string("-models"), std::to_string(c.models), std::string("-threads"),
+                                    std::string(c.threads)}) {
+      ensemble_args.push_back(word);
+    }
+    const RunResult ensemble = run_tool(ensemble_args);
+    ASSERT_EQ(ensemble.status, 0) << ensemble.out;
+    EXPECT_FALSE(ensemble.has_file("s.txt"));
+
+    std::string expected;
+    for (int k = 1; k <= c.models; ++k) {
+      const int seed = static_cast<int>(static_cast<long long>(c.seed) + k - 1);
+      std::vector<std::string> single_args = args;
+      single_args[5] = std::to_string(seed);
+      const RunResult single = run_tool(single_args);
+      ASSERT_EQ(single.status, 0) << single.out;
+      const std::string name = "s." + std::to_string(k) + ".txt";
+      EXPECT_EQ(ensemble.file(name), single.file("s.txt")) << name;
+      EXPECT_EQ(ensemble.file("delta_matrix_out"), single.file("delta_matrix_out"));
+      if (k == 1) {
+        expected = first_lines(single.out, c.shared_lines) + "Building " + std::to_string(c.models) +
+                   " models from seeds " + std::to_string(c.seed) + " to " +
+                   std::to_string(static_cast<int>(static_cast<long long>(c.seed) + c.models - 1)) + ", ";
+        const int running = std::string(c.threads) == "0" ? c.models : std::min(c.models, std::stoi(c.threads));
+        expected += std::to_string(running) + " at a time.\n";
+      }
+      expected += "Model " + std::to_string(k) + ", seed " + std::to_string(seed) + ", structure file " + name +
+                  ":\n" + lines_from(single.out, c.shared_lines);
+    }
+    // The lines up to the summary line, then the summary line itself.
+    ASSERT_EQ(first_lines(ensemble.out, static_cast<int>(std::count(expected.begin(), expected.end(), '\n'))),
+              expected);
+    const std::string last = lines_from(ensemble.out, static_cast<int>(std::count(expected.begin(), expected.end(), '\n')));
+    EXPECT_EQ(last.rfind("Ensemble of " + std::to_string(c.models) + " models: mean RMSD ", 0), 0u) << last;
+    EXPECT_NE(last.find("; summary in s.ensemble.tsv\n"), std::string::npos) << last;
+    EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1);
+    // A header, one row per pair, one per model, four summary rows.
+    const std::string table = ensemble.file("s.ensemble.tsv");
+    EXPECT_EQ(table.rfind("kind\tmodel_a\tmodel_b\trmsd\npair\t1\t2\t", 0), 0u) << table;
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 1 + c.models * (c.models - 1) / 2 + c.models + 4);
+  }
+}
+
+TEST(Ensemble, OneModelIsTheSingleRunWhateverTheThreads) {
+  const std::vector<std::string> args = {"-i", example_contacts_path(), "-res", "0.5", "-seed", "11", "-o", "s.txt"};
+  const RunResult single = run_tool(args);
+  std::vector<std::string> more = args;
+  for (const char* word : {"-models", "1", "-threads", "4"}) more.push_back(word);
+  const RunResult one = run_tool(more);
+  EXPECT_EQ(one.out, single.out);
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.file("s.txt"), single.file("s.txt"));
+  EXPECT_FALSE(one.has_file("s.1.txt"));
+  EXPECT_FALSE(one.has_file("s.ensemble.tsv"));
+}
+
+TEST(Ensemble, AnUnwritableModelFileStopsATwoStageRunBeforeTheWork) {
+  // Model 2's file name is a folder: the check before the annealing sees it.
+  std::vector<std::string> args = {"-i", example_contacts_path(), "-res", "0.1", "-seed", "1", "-o", "s.txt",
+                                   "-models", "2"};
+  const RunResult r = run_tool(args, {{"s.2.txt/inside", ""}});
+  EXPECT_EQ(r.out, "Unable to open the output the cost file ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.has_file("delta_matrix_out"));
+  EXPECT_FALSE(r.has_file("s.1.txt"));
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+// Several models of one run (see ensemble.h).
+#include "run/ensemble.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "base/failure.h"
+#include "base/number_format.h"
+#include "base/output.h"
+#include "lattice/random.h"
+#include "refinement/ensemble_table.h"
+#include "run/ensemble_paths.h"
+
+namespace {
+
+// Keeps a model's lines until they can be printed in model order.
+class BufferedReporter final : public Reporter {
+ public:
+  void line(std::string_view text) override {
+    text_.append(text);
+    text_.push_back('\n');
+  }
+  void text(std::string_view text) override { text_.append(text); }
+  void flush() override {}
+  std::string& kept() { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// What became of one model.
+struct ModelOutcome {
+  BufferedReporter reporter;
+  Coordinates coordinates;
+  std::exception_ptr failure;
+  bool done = false;
+};
+
+std::string seed_text(std::uint64_t seed, const Settings& settings) {
+  // A -seed word is an int: its seeds are written as the word would be.
+  std::string out;
+  if (settings.seed) append_int(out, static_cast<std::int64_t>(seed));
+  else out = std::to_string(seed);
+  return out;
+}
+
+void print_summary(const EnsembleSummary& s, const std::string& path) {
+  std::string line = "Ensemble of ";
+  append_int(line, s.models);
+  line += " models: mean RMSD " + real_text(s.mean) + ", least " + real_text(s.least) + " (models ";
+  append_int(line, s.least_a);
+  line += " and ";
+  append_int(line, s.least_b);
+  line += "), largest " + real_text(s.largest) + " (models ";
+  append_int(line, s.largest_a);
+  line += " and ";
+  append_int(line, s.largest_b);
+  line += "), medoid model ";
+  append_int(line, s.medoid);
+  print_line(line + "; summary in " + path);
+}
+
+}  // namespace
+
+std::uint64_t model_seed(const Settings& settings, std::uint64_t time_seed, int k) {
+  if (!settings.seed) return time_seed + static_cast<std::uint64_t>(k - 1);
+  const int wrapped = static_cast<int>(static_cast<std::int64_t>(*settings.seed) + (k - 1));
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(wrapped));
+}
+
+int running_models(const Settings& settings) {
+  int threads = settings.threads;
+  if (threads == 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::max(1, std::min(threads, settings.models));
+}
+
+void run_models(const Settings& settings, const ModelWork& work) {
+  const std::uint64_t time_seed = settings.seed ? 0 : time_of_day_seed();
+  const int k_models = settings.models;
+  if (k_models == 1) {
+    work(ModelJob{1, model_seed(settings, time_seed, 1), settings.output_path, stdout_reporter(), false});
+    return;
+  }
+
+  const int running = running_models(settings);
+  std::string heading = "Building ";
+  append_int(heading, k_models);
+  heading += " models from seeds " + seed_text(model_seed(settings, time_seed, 1), settings) + " to " +
+             seed_text(model_seed(settings, time_seed, k_models), settings) + ", ";
+  append_int(heading, running);
+  print_line(heading + " at a time.");
+
+  std::vector<ModelOutcome> outcomes(static_cast<std::size_t>(k_models));
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::atomic<int> next{1};
+  std::atomic<bool> stop{false};
+  auto worker = [&] {
+    for (;;) {
+      if (stop.load()) return;
+      const int k = next.fetch_add(1);
+      if (k > k_models) return;
+      ModelOutcome& outcome = outcomes[static_cast<std::size_t>(k - 1)];
+      try {
+        outcome.coordinates = work(ModelJob{k, model_seed(settings, time_seed, k),
+                                            model_file_path(settings.output_path, k), outcome.reporter, true});
+      } catch (...) {
+        outcome.failure = std::current_exception();
+        stop.store(true);
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      outcome.done = true;
+      finished.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < running; ++t) threads.emplace_back(worker);
+
+  // Each model's block as soon as it and every model before it are done.
+  std::exception_ptr failure;
+  for (int k = 1; k <= k_models && !failure; ++k) {
+    ModelOutcome& outcome = outcomes[static_cast<std::size_t>(k - 1)];
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      finished.wait(lock, [&] { return outcome.done; });
+    }
+    std::string block = "Model ";
+    append_int(block, k);
+    block += ", seed " + seed_text(model_seed(settings, time_seed, k), settings) + ", structure file " +
+             model_file_path(settings.output_path, k) + ":\n";
+    block += outcome.reporter.kept();
+    print_text(block);
+    std::fflush(stdout);
+    std::string().swap(outcome.reporter.kept());
+    failure = outcome.failure;
+  }
+  for (std::thread& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+
+  std::vector<Coordinates> models;
+  models.reserve(outcomes.size());
+  for (ModelOutcome& outcome : outcomes) models.push_back(std::move(outcome.coordinates));
+  outcomes.clear();
+  const EnsembleSummary summary = summarize_ensemble(models);
+  const std::string path = ensemble_summary_path(settings.output_path);
+  if (!write_ensemble_table(path, summary)) fail("Unable to write the ensemble summary " + path + "\n");
+  print_summary(summary, path);
+}
