@@ -25,6 +25,7 @@ CoolingCounters run_cooling(Simulation& model, int cost_mode) {
       }
       if (c.trials == trials_per_level) ++c.exhausted_levels;
     }
+    c.levels.push_back(CoolingLevel{t, c.trials, c.kept});
     if (cost_mode == 1) model.reporter.line("Temperature: " + real_text(t) + "; Cost: " + real_text(model.state.current_cost));
     t = kCoolingFactor * t;
     model.state.temperature = t;

@@ -3,6 +3,8 @@
 // all their trials without keeping 10 x N moves.
 #pragma once
 
+#include <vector>
+
 class Simulation;
 
 inline constexpr double kCoolingFactor = 0.9;        // temperature ratio of consecutive levels
@@ -11,14 +13,23 @@ inline constexpr int kKeptPerBead = 10;              // kept moves that end a le
 inline constexpr int kExhaustedLevelsToStop = 3;     // exhausted levels in a row that end the cooling
 inline constexpr int kMaxLevels = 1000000;           // cooling ends after this level in any case
 
+// One finished level of the cooling.
+struct CoolingLevel {
+  double temperature;  // the level's temperature
+  int trials;          // moves tried
+  int kept;            // moves kept
+};
+
 // Counters of the cooling, as plain numbers.
 struct CoolingCounters {
   int level = 0;             // current level, from 1
   int trials = 0;            // moves tried in the level
   int kept = 0;              // moves kept in the level
   int exhausted_levels = 0;  // levels in a row without 10 x N kept moves
+  std::vector<CoolingLevel> levels;  // every finished level, in order
 };
 
-// Cools `model.chain` (N = model.bead_count beads) from the model's current
-// temperature. With cost mode 1 every level ends with its cost line.
+// Cools the model's coarse chain (N = model.bead_count beads) from its
+// current temperature, reporting each level's temperature through the
+// model's reporter. With cost mode 1 every level ends with its cost line.
 CoolingCounters run_cooling(Simulation& model, int cost_mode);

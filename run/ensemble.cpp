@@ -12,7 +12,6 @@
 
 #include "base/failure.h"
 #include "base/number_format.h"
-#include "base/output.h"
 #include "lattice/random.h"
 #include "refinement/ensemble_table.h"
 #include "run/ensemble_paths.h"
@@ -50,7 +49,7 @@ std::string seed_text(std::uint64_t seed, const Settings& settings) {
   return out;
 }
 
-void print_summary(const EnsembleSummary& s, const std::string& path) {
+void report_summary(const EnsembleSummary& s, const std::string& path, Reporter& reporter) {
   std::string line = "Ensemble of ";
   append_int(line, s.models);
   line += " models: mean RMSD " + real_text(s.mean) + ", least " + real_text(s.least) + " (models ";
@@ -63,7 +62,7 @@ void print_summary(const EnsembleSummary& s, const std::string& path) {
   append_int(line, s.largest_b);
   line += "), medoid model ";
   append_int(line, s.medoid);
-  print_line(line + "; summary in " + path);
+  reporter.line(line + "; summary in " + path);
 }
 
 }  // namespace
@@ -80,11 +79,11 @@ int running_models(const Settings& settings) {
   return std::max(1, std::min(threads, settings.models));
 }
 
-void run_models(const Settings& settings, const ModelWork& work) {
+void run_models(const Settings& settings, Reporter& reporter, const ModelWork& work) {
   const std::uint64_t time_seed = settings.seed ? 0 : time_of_day_seed();
   const int k_models = settings.models;
   if (k_models == 1) {
-    work(ModelJob{1, model_seed(settings, time_seed, 1), settings.output_path, stdout_reporter(), false});
+    work(ModelJob{1, model_seed(settings, time_seed, 1), settings.output_path, reporter, false});
     return;
   }
 
@@ -94,7 +93,7 @@ void run_models(const Settings& settings, const ModelWork& work) {
   heading += " models from seeds " + seed_text(model_seed(settings, time_seed, 1), settings) + " to " +
              seed_text(model_seed(settings, time_seed, k_models), settings) + ", ";
   append_int(heading, running);
-  print_line(heading + " at a time.");
+  reporter.line(heading + " at a time.");
 
   std::vector<ModelOutcome> outcomes(static_cast<std::size_t>(k_models));
   std::mutex mutex;
@@ -135,8 +134,8 @@ void run_models(const Settings& settings, const ModelWork& work) {
     block += ", seed " + seed_text(model_seed(settings, time_seed, k), settings) + ", structure file " +
              model_file_path(settings.output_path, k) + ":\n";
     block += outcome.reporter.kept();
-    print_text(block);
-    std::fflush(stdout);
+    reporter.text(block);
+    reporter.flush();
     std::string().swap(outcome.reporter.kept());
     failure = outcome.failure;
   }
@@ -150,5 +149,5 @@ void run_models(const Settings& settings, const ModelWork& work) {
   const EnsembleSummary summary = summarize_ensemble(models);
   const std::string path = ensemble_summary_path(settings.output_path);
   if (!write_ensemble_table(path, summary)) fail("Unable to write the ensemble summary " + path + "\n");
-  print_summary(summary, path);
+  report_summary(summary, path, reporter);
 }

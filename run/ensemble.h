@@ -34,11 +34,11 @@ std::uint64_t model_seed(const Settings& settings, std::uint64_t time_seed, int 
 // The models that run at once: -threads (0: one per core), at most -models.
 int running_models(const Settings& settings);
 
-// Runs `work` for every model. With one model it runs here, printing as it
-// goes, its structure file -o. With K > 1 the structure file of model k is
+// Runs `work` for every model, the run's lines going to `reporter`. With one
+// model it runs here, reporting as it goes, its structure file -o. With K > 1 the structure file of model k is
 // model_file_path(-o, k); the blocks of lines come out in model order
 // whatever order the models end in, followed by the summary line, and the
 // summary file ensemble_summary_path(-o) is written. A model's failure is
 // the run's: the lines of the models before it and its own are printed,
 // models not yet begun are not begun, and its failure travels up.
-void run_models(const Settings& settings, const ModelWork& work);
+void run_models(const Settings& settings, Reporter& reporter, const ModelWork& work);

@@ -20,18 +20,18 @@ class Simulation;
 inline constexpr double kCoarseResolution = 0.5;
 
 // Runs for -res of 0.5 or more: the structure is built at -res directly.
-int run_single_stage(const Settings& settings);
+// Every message of the run goes through `reporter`.
+int run_single_stage(const Settings& settings, Reporter& reporter = stdout_reporter());
 
 // Runs for -res below 0.5: built at 500 kb, expanded, fine-tuned.
-int run_two_stage(const Settings& settings);
+int run_two_stage(const Settings& settings, Reporter& reporter = stdout_reporter());
 
 // The restraints of a run, built from its matrices and fine contacts.
 std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix contacts, Matrix delta,
                                              int fine_bead_count, ContactData fine_contacts);
 
 // The steps both runs share once the restraints are built: the model (from
-// `seed`, reporting to `reporter`), the initial chain (retried until it
-// succeeds) and the cooling.
+// `seed`), the initial chain (retried until it succeeds) and the cooling.
 std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints,
                                              std::uint64_t seed, Reporter& reporter);
 

@@ -4,12 +4,12 @@
 #include "restraints/delta_matrix.h"
 #include "restraints/delta_matrix_file.h"
 #include "base/number_format.h"
-#include "base/output.h"
+#include "base/reporter.h"
 #include "refinement/simulation.h"
 #include "run/ensemble.h"
 #include "run/pipelines.h"
 
-int run_single_stage(const Settings& settings) {
+int run_single_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
   ContactData data = read_contacts(res, settings.contacts_path);
   require_several_beads(data, res, settings);
@@ -18,16 +18,16 @@ int run_single_stage(const Settings& settings) {
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure with ";
   append_int(line, n);
-  print_line(line + " beads will be generated.");
-  print_line("Reading Hi-C data and generating the delta matrix.");
+  reporter.line(line + " beads will be generated.");
+  reporter.line("Reading Hi-C data and generating the delta matrix.");
   Matrix delta = calculate_t1(n, contacts, settings.mu2);
-  print_line("Generating " + real_text(res * 1000) + " kb structure");
+  reporter.line("Generating " + real_text(res * 1000) + " kb structure");
 
   write_delta_matrix_file(delta);
   const std::shared_ptr<Restraints> restraints =
       build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}});
   const std::string done = real_text(res * 1000) + " kb structure has been generated";
-  run_models(settings, [&](const ModelJob& job) {
+  run_models(settings, reporter, [&](const ModelJob& job) {
     auto model = build_and_anneal(settings, restraints, job.seed, job.reporter);
     model->print_list_to_file(job.output_path.c_str());
     job.reporter.line(done);

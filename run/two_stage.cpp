@@ -14,7 +14,7 @@
 #include "base/failure.h"
 #include "base/memory.h"
 #include "base/number_format.h"
-#include "base/output.h"
+#include "base/reporter.h"
 #include "base/output_file.h"
 #include "run/ensemble.h"
 #include "run/ensemble_paths.h"
@@ -27,7 +27,7 @@ constexpr double kBytesPerFineBead = 160.0;  // node, index, expansion state: a 
 
 }  // namespace
 
-int run_two_stage(const Settings& settings) {
+int run_two_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
   // Both readings of the file in one pass; the fine pairs are kept only when
   // the pair potential can need them. Each reading fails in its turn.
@@ -57,10 +57,10 @@ int run_two_stage(const Settings& settings) {
   append_int(line, n);
   line += " beads will be generated first and then extended to ";
   append_int(line, fine_count);
-  print_line(line + " beads.");
-  print_line("Reading Hi-C data and generating the delta matrix.");
+  reporter.line(line + " beads.");
+  reporter.line("Reading Hi-C data and generating the delta matrix.");
   Matrix delta = calculate_t1(n, contacts, settings.mu2);
-  print_line("Generating 500 kb structure.");
+  reporter.line("Generating 500 kb structure.");
 
   write_delta_matrix_file(delta);
   const std::shared_ptr<Restraints> restraints =
@@ -68,22 +68,22 @@ int run_two_stage(const Settings& settings) {
   // The coarse restraints are freed once no model scores its coarse chain
   // any more: after the coarse annealing of the last model.
   std::atomic<int> coarse_left{settings.models};
-  run_models(settings, [&](const ModelJob& job) {
+  run_models(settings, reporter, [&](const ModelJob& job) {
     auto model = build_and_anneal(settings, restraints, job.seed, job.reporter);
-    Reporter& reporter = job.reporter;
-    reporter.line(
+    Reporter& out = job.reporter;
+    out.line(
         "A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
     // The coarse chain is only read from here on: the fine chain takes the
     // memory of its restraints (without new pages from the system).
     model->state.release_coarse();
     if (coarse_left.fetch_sub(1) == 1) restraints->release_coarse();
     model->expand_list(res);
-    reporter.line("Fine-tuning started.");
+    out.line("Fine-tuning started.");
     model->state.temperature = settings.fine_temperature;
-    reporter.line("Temperature:" + real_text(model->state.temperature));
+    out.line("Temperature:" + real_text(model->state.temperature));
     const long long moves = static_cast<long long>(fine_count) * settings.times;
     if (moves > 0) fine_tune(*model, moves);
-    reporter.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
+    out.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
 
     bool opened = false;
     if (!model->print_fine_structure(job.output_path, &opened)) {

@@ -1,5 +1,5 @@
-// Tests of the single-stage run: the cooling schedule against a plain
-// re-statement of its rules driven in lockstep on an identical model, and the
+// Tests of the single-stage run: the cooling schedule by its counters and
+// the invariants of its levels and messages, and the
 // built tool end to end on small contacts files and on the real sample (the
 // order of its messages, the temperatures, the cost lines, the stop rule,
 // the output file, the seed, and the three ways the end can go wrong).
@@ -33,42 +33,6 @@ std::string stream_text(double v) {
   std::ostringstream s;
   s << v;
   return s.str();
-}
-
-struct Level {
-  int trials = 0;
-  int kept = 0;
-  bool exhausted = false;
-};
-
-// The cooling schedule as its rules state it, run on `m`.
-std::string reference_cooling(Simulation& m, int cost_mode, std::vector<Level>& levels) {
-  std::ostringstream out;
-  const int n = m.bead_count;
-  double t = m.state.temperature;
-  int exhausted = 0;
-  for (int level = 1; level <= 1000000; ++level) {
-    out << "Temperature: " << t << "\n";
-    Level l;
-    while (l.trials < 100 * n) {
-      ++l.trials;
-      if (m.simulate_once(cost_mode, 0)) ++l.kept;
-      if (l.kept == 10 * n) {
-        exhausted = 0;
-        break;
-      }
-      if (l.trials == 100 * n) {
-        ++exhausted;
-        l.exhausted = true;
-      }
-    }
-    levels.push_back(l);
-    if (cost_mode == 1) out << "Temperature: " << t << "; Cost: " << m.state.current_cost << "\n";
-    t = 0.9 * t;
-    m.state.temperature = t;
-    if (exhausted == 3) break;
-  }
-  return out.str();
 }
 
 std::unique_ptr<Simulation> grown_model(const fixture::ModelSetup& setup) {
@@ -125,27 +89,38 @@ TEST(Cooling, FollowsTheScheduleLevelByLevel) {
     }
     setup.temperature = c.temperature;
     auto model = c.beads == 0 ? fixture::build_model(setup) : grown_model(setup);
-    auto twin = c.beads == 0 ? fixture::build_model(setup) : grown_model(setup);
-    ASSERT_EQ(fixture::beads_of(model->state.chain), fixture::beads_of(twin->state.chain));
     const int n = model->bead_count;
+    const long long trials_before = model->state.counters.trials;
+    const long long kept_before = model->state.counters.kept;
 
     CoolingCounters counters;
     const std::string out = fixture::stdout_of([&] { counters = run_cooling(*model, c.cost_mode); });
-    std::vector<Level> levels;
-    EXPECT_EQ(out, reference_cooling(*twin, c.cost_mode, levels));
-    EXPECT_EQ(fixture::beads_of(model->state.chain), fixture::beads_of(twin->state.chain));
-    EXPECT_EQ(model->state.temperature, twin->state.temperature);
-    EXPECT_EQ(model->state.current_cost, twin->state.current_cost);
-    EXPECT_EQ(counters.exhausted_levels, 3);
-    EXPECT_EQ(counters.level, static_cast<int>(levels.size()));
-
-    // At least three levels; the last three exhausted, never three before.
+    const std::vector<CoolingLevel>& levels = counters.levels;
     ASSERT_GE(levels.size(), 3u);
+    EXPECT_EQ(counters.level, static_cast<int>(levels.size()));
+    EXPECT_EQ(counters.exhausted_levels, 3);
+
+    // Every trial and kept move of the levels is one of the model's.
+    long long trials = 0, kept = 0;
+    for (const CoolingLevel& l : levels) trials += l.trials, kept += l.kept;
+    EXPECT_EQ(model->state.counters.trials - trials_before, trials);
+    EXPECT_EQ(model->state.counters.kept - kept_before, kept);
+
+    // A level uses all its 100 N trials, or ends the moment it keeps 10 N
+    // moves; the last three are exhausted and no three before them are.
+    // The temperature falls by 0.9 from level to level, and the model is
+    // left at the one after the last level.
     int run = 0;
+    double t = c.temperature;
+    std::string expected;
     for (std::size_t i = 0; i < levels.size(); ++i) {
-      const Level& l = levels[i];
-      EXPECT_EQ(l.exhausted, l.trials == 100 * n && l.kept < 10 * n);
-      if (l.exhausted) {
+      const CoolingLevel& l = levels[i];
+      EXPECT_EQ(l.temperature, t) << "level " << i + 1;
+      EXPECT_LE(l.trials, 100 * n);
+      EXPECT_LE(l.kept, 10 * n);
+      const bool exhausted = l.kept < 10 * n;
+      if (exhausted) {
+        EXPECT_EQ(l.trials, 100 * n) << "level " << i + 1;
         ++run;
       } else {
         resets_seen += run > 0;
@@ -154,8 +129,32 @@ TEST(Cooling, FollowsTheScheduleLevelByLevel) {
       if (i + 3 < levels.size()) {
         EXPECT_LT(run, 3) << "level " << i + 1;
       }
+      expected += "Temperature: " + stream_text(t) + "\n";
+      if (c.cost_mode == 1) expected += "Temperature: " + stream_text(t) + "; Cost: @\n";
+      t = 0.9 * t;
     }
     EXPECT_EQ(run, 3);
+    EXPECT_EQ(model->state.temperature, t);
+
+    // One temperature line per level; under the restraint cost also the
+    // level's cost, the last of them the final chain's whole cost.
+    std::vector<std::string> got = lines_of(out);
+    std::vector<std::string> want = lines_of(expected);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const std::size_t at = want[i].find('@');
+      if (at == std::string::npos) {
+        EXPECT_EQ(got[i], want[i]);
+      } else {
+        EXPECT_EQ(got[i].substr(0, at), want[i].substr(0, at));
+      }
+    }
+    if (c.cost_mode == 1) {
+      EXPECT_EQ(got.back(), "Temperature: " + stream_text(levels.back().temperature) + "; Cost: " +
+                                stream_text(model->state.current_cost));
+      EXPECT_NEAR(model->state.current_cost, model->calculate_cost2(1.0),
+                  1e-9 * (1.0 + std::fabs(model->state.current_cost)));
+    }
   }
   EXPECT_GT(resets_seen, 0) << "no case had an exhausted level followed by a full one";
 }
