@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "lattice/random.h"
 #include "refinement/ensemble_table.h"
 #include "run/ensemble_paths.h"
+#include "run/extra_outputs.h"
 
 namespace {
 
@@ -79,12 +81,34 @@ int running_models(const Settings& settings) {
   return std::max(1, std::min(threads, settings.models));
 }
 
-void run_models(const Settings& settings, Reporter& reporter, const ModelWork& work) {
+Settings model_outputs(const Settings& settings, int k) {
+  if (settings.models == 1) return settings;
+  Settings own = settings;
+  own.output_path = model_file_path(settings.output_path, k);
+  if (!own.table_path.empty()) own.table_path = model_file_path(settings.table_path, k);
+  own.pdb_path.clear();
+  own.cif_path.clear();
+  return own;
+}
+
+void check_model_outputs(const Settings& settings, std::int64_t bead_count) {
+  if (settings.models == 1) {
+    check_extra_outputs(settings, bead_count);
+    return;
+  }
+  Settings shared = settings;
+  shared.table_path.clear();
+  check_extra_outputs(shared, bead_count);
+  if (settings.table_path.empty()) return;
+  for (int k = 1; k <= settings.models; ++k) check_extra_outputs(model_outputs(settings, k), bead_count);
+}
+
+std::vector<Coordinates> run_models(const Settings& settings, Reporter& reporter, const ModelWork& work) {
   const std::uint64_t time_seed = settings.seed ? 0 : time_of_day_seed();
   const int k_models = settings.models;
   if (k_models == 1) {
-    work(ModelJob{1, model_seed(settings, time_seed, 1), settings.output_path, reporter, false});
-    return;
+    work(ModelJob{1, model_seed(settings, time_seed, 1), settings, reporter, false});
+    return {};
   }
 
   const int running = running_models(settings);
@@ -95,6 +119,8 @@ void run_models(const Settings& settings, Reporter& reporter, const ModelWork& w
   append_int(heading, running);
   reporter.line(heading + " at a time.");
 
+  std::vector<Settings> own;
+  for (int k = 1; k <= k_models; ++k) own.push_back(model_outputs(settings, k));
   std::vector<ModelOutcome> outcomes(static_cast<std::size_t>(k_models));
   std::mutex mutex;
   std::condition_variable finished;
@@ -108,7 +134,7 @@ void run_models(const Settings& settings, Reporter& reporter, const ModelWork& w
       ModelOutcome& outcome = outcomes[static_cast<std::size_t>(k - 1)];
       try {
         outcome.coordinates = work(ModelJob{k, model_seed(settings, time_seed, k),
-                                            model_file_path(settings.output_path, k), outcome.reporter, true});
+                                            own[static_cast<std::size_t>(k - 1)], outcome.reporter, true});
       } catch (...) {
         outcome.failure = std::current_exception();
         stop.store(true);
@@ -145,7 +171,26 @@ void run_models(const Settings& settings, Reporter& reporter, const ModelWork& w
   std::vector<Coordinates> models;
   models.reserve(outcomes.size());
   for (ModelOutcome& outcome : outcomes) models.push_back(std::move(outcome.coordinates));
-  outcomes.clear();
+  return models;
+}
+
+void finish_ensemble(const Settings& settings, const std::vector<Coordinates>& models, const BeadGenome& genome,
+                     Reporter& reporter) {
+  if (models.size() < 2) return;
+  if (!settings.pdb_path.empty() || !settings.cif_path.empty()) {
+    // The writers read chains: the models' chains again, from their
+    // coordinates, only while these files are written.
+    std::vector<std::unique_ptr<Double_list>> chains;
+    std::vector<const Double_list*> list;
+    for (const Coordinates& model : models) {
+      chains.push_back(std::make_unique<Double_list>());
+      for (const Point3& p : model) chains.back()->append_node(p[0], p[1], p[2]);
+      list.push_back(chains.back().get());
+    }
+    Settings shared = settings;
+    shared.table_path.clear();
+    write_extra_outputs(shared, ModelList(list.data(), list.size()), genome);
+  }
   const EnsembleSummary summary = summarize_ensemble(models);
   const std::string path = ensemble_summary_path(settings.output_path);
   if (!write_ensemble_table(path, summary)) fail("Unable to write the ensemble summary " + path + "\n");

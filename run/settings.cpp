@@ -41,6 +41,10 @@ bool apply_option(Settings& s, const char* word, const char* value) {
   else if (is("-e")) s.expansion_index = to_real(value);
   else if (is("-t2")) s.fine_temperature = to_real(value);
   else if (is("-seed")) s.seed = to_integer(value);
+  else if (is("-chrom")) s.chrom = value;
+  else if (is("-pdb")) s.pdb_path = value;
+  else if (is("-cif")) s.cif_path = value;
+  else if (is("-table")) s.table_path = value;
   else if (is("-models")) s.models = to_integer(value);
   else if (is("-threads")) s.threads = to_integer(value);
   else return false;

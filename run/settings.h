@@ -32,6 +32,10 @@ struct Settings {
   double expansion_index = 0.12;        // -e: scale of the resolution expansion
   double fine_temperature = 0.1;        // -t2: temperature of the fine-tuning
   std::optional<int> seed;              // -seed: seed of the run's generator; time of day when absent
+  std::string chrom;                    // -chrom: the chromosome of a pairs or cooler file
+  std::string pdb_path;                 // -pdb: PDB file of the final chain; none when empty
+  std::string cif_path;                 // -cif: mmCIF file of the final chain; none when empty
+  std::string table_path;               // -table: bead table (chrom start end x y z); none when empty
   int models = 1;                       // -models: models built, from seeds s, s+1, ... (s: the seed)
   int threads = 1;                      // -threads: models built at once; 0: one per core
 

@@ -1,5 +1,6 @@
 // The single-stage run, for -res of 0.5 Mb or more (see pipelines.h).
 #include <string>
+#include <vector>
 
 #include "restraints/delta_matrix.h"
 #include "restraints/delta_matrix_file.h"
@@ -7,12 +8,14 @@
 #include "base/reporter.h"
 #include "refinement/simulation.h"
 #include "run/ensemble.h"
+#include "run/extra_outputs.h"
 #include "run/pipelines.h"
 
 int run_single_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
   ContactData data = read_contacts(res, settings.contacts_path);
   require_several_beads(data, res, settings);
+  check_model_outputs(settings, data.bead_count);
   Matrix contacts = dense_contact_matrix(data, settings.contacts_path);
   const int n = data.bead_count;
 
@@ -26,12 +29,15 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   write_delta_matrix_file(delta);
   const std::shared_ptr<Restraints> restraints =
       build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}});
+  const BeadGenome genome = bead_genome(settings);
   const std::string done = real_text(res * 1000) + " kb structure has been generated";
-  run_models(settings, reporter, [&](const ModelJob& job) {
+  const std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
     auto model = build_and_anneal(settings, restraints, job.seed, job.reporter);
-    model->print_list_to_file(job.output_path.c_str());
+    model->print_list_to_file(job.settings.output_path.c_str());
+    write_extra_outputs(job.settings, model->state.chain, genome);
     job.reporter.line(done);
     return job.keep_coordinates ? chain_coordinates(model->state.chain, model->bead_count) : Coordinates{};
   });
+  finish_ensemble(settings, models, genome, reporter);
   return 0;
 }

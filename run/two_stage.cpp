@@ -17,7 +17,7 @@
 #include "base/reporter.h"
 #include "base/output_file.h"
 #include "run/ensemble.h"
-#include "run/ensemble_paths.h"
+#include "run/extra_outputs.h"
 #include "run/pipelines.h"
 
 namespace {
@@ -49,9 +49,9 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   }
   // The output is written only after all the work; find out now whether it can be.
   for (int k = 1; k <= settings.models; ++k) {
-    const std::string path = settings.models == 1 ? settings.output_path : model_file_path(settings.output_path, k);
-    if (!can_open_for_writing(path)) fail(kOutputOpenError);
+    if (!can_open_for_writing(model_outputs(settings, k).output_path)) fail(kOutputOpenError);
   }
+  check_model_outputs(settings, fine_count);
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure at 500 kb resolution with ";
   append_int(line, n);
@@ -65,10 +65,11 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   write_delta_matrix_file(delta);
   const std::shared_ptr<Restraints> restraints =
       build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine));
+  const BeadGenome genome = bead_genome(settings);
   // The coarse restraints are freed once no model scores its coarse chain
   // any more: after the coarse annealing of the last model.
   std::atomic<int> coarse_left{settings.models};
-  run_models(settings, reporter, [&](const ModelJob& job) {
+  const std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
     auto model = build_and_anneal(settings, restraints, job.seed, job.reporter);
     Reporter& out = job.reporter;
     out.line(
@@ -85,13 +86,16 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
     if (moves > 0) fine_tune(*model, moves);
     out.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
 
+    const std::string& path = job.settings.output_path;
     bool opened = false;
-    if (!model->print_fine_structure(job.output_path, &opened)) {
+    if (!model->print_fine_structure(path, &opened)) {
       if (!opened) fail(kOutputOpenError);
-      fail("Unable to write the output file " + job.output_path + " completely! Is the disk full?\n");
+      fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
     }
+    write_extra_outputs(job.settings, model->state.fine_chain, genome);
     return job.keep_coordinates ? chain_coordinates(model->state.fine_chain, model->state.fine_chain.size)
                                 : Coordinates{};
   });
+  finish_ensemble(settings, models, genome, reporter);
   return 0;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, what building and testing chromanneal needs and
-# this machine lacks: a C++20 compiler, CMake, GoogleTest, Google Benchmark;
-# for the workflow and its checks: Snakemake, numpy, h5py, gemmi and cooler's
-# test data (the GM12878 pairs sample).
+# this machine lacks: a C++20 compiler, CMake, GoogleTest, Google Benchmark,
+# and for the tests and the picture Debian's Python with gemmi and PyMOL; for
+# the workflow and its checks: Snakemake, numpy, h5py and cooler's test data
+# (the GM12878 pairs sample).
 set -euo pipefail
 need=()
 command -v g++ >/dev/null 2>&1 || need+=(g++)
@@ -11,10 +12,12 @@ command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -x /usr/bin/python3 ] || need+=(python3)
+/usr/bin/python3 -c 'import gemmi' >/dev/null 2>&1 || need+=(python3-gemmi)
+/usr/bin/python3 -c 'import pymol' >/dev/null 2>&1 || need+=(pymol)
 [ -x /usr/bin/snakemake ] || need+=(snakemake)
 /usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
 /usr/bin/python3 -c 'import h5py' >/dev/null 2>&1 || need+=(python3-h5py)
-/usr/bin/python3 -c 'import gemmi' >/dev/null 2>&1 || need+=(python3-gemmi)
 [ -f /usr/share/doc/python3-cooler/tests.tar.xz ] || need+=(python3-cooler-examples)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""

@@ -35,6 +35,7 @@ std::string describe(const Settings& s) {
     << " -e=" << s.expansion_index << " -t2=" << s.fine_temperature << " -seed=";
   if (s.seed) o << *s.seed;
   else o << "(none)";
+  o << " -pdb=" << s.pdb_path << " -cif=" << s.cif_path << " -table=" << s.table_path << " -chrom=" << s.chrom;
   return o.str();
 }
 
@@ -167,6 +168,16 @@ TEST(CommandLine, ScanRules) {
        }},
       {"-seed takes an integer", {"-seed", "-3"}, [](Settings& s) { s.seed = -3; }},
       {"-seed 0 is a seed, not its absence", {"-seed", "0"}, [](Settings& s) { s.seed = 0; }},
+      {"the output paths and the chromosome's name, each its own",
+       {"-pdb", "a.pdb", "-cif", "b.cif", "-table", "c.tsv", "-chrom", "chrX", "-seed", "1"},
+       [](Settings& s) {
+         s.pdb_path = "a.pdb";
+         s.cif_path = "b.cif";
+         s.table_path = "c.tsv";
+         s.chrom = "chrX";
+         s.seed = 1;
+       }},
+      {"-chrom as the last word is never taken", {"-chrom", "chr1", "-chrom"}, [](Settings& s) { s.chrom = "chr1"; }},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.what);
