@@ -164,4 +164,70 @@ TEST(Ensemble, AnUnwritableModelFileStopsATwoStageRunBeforeTheWork) {
   EXPECT_FALSE(r.has_file("s.1.txt"));
 }
 
+// The ATOM lines of model `model` of a PDB text (all of them when it has no
+// MODEL records).
+std::string pdb_atoms(const std::string& text, int model) {
+  std::istringstream in(text);
+  std::string out;
+  int current = 0;
+  bool has_models = text.find("\nMODEL ") != std::string::npos;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("MODEL ", 0) == 0) current = std::stoi(line.substr(6));
+    if (line.rfind("ATOM", 0) == 0 && (!has_models || current == model)) out += line + "\n";
+  }
+  return out;
+}
+
+// The mmCIF atom rows of model `model` (the last field) without their
+// serial id (the second field), which runs on across models.
+std::string cif_atoms(const std::string& text, int model) {
+  std::istringstream in(text);
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("ATOM ", 0) != 0) continue;
+    const std::size_t last = line.find_last_of(' ');
+    if (std::stoi(line.substr(last + 1)) != model) continue;
+    const std::size_t id_end = line.find(' ', 5);
+    out += line.substr(id_end, last - id_end) + "\n";
+  }
+  return out;
+}
+
+TEST(Ensemble, OneViewerFileHoldsEveryModelAndEachModelHasItsTable) {
+  for (const char* res : {"1", "0.25"}) {
+    SCOPED_TRACE(std::string("-res ") + res);
+    const std::vector<std::string> outputs = {"-pdb", "e.pdb", "-cif", "e.cif", "-table", "t.tsv", "-chrom", "chr1"};
+    std::vector<std::string> args = {"-i", example_contacts_path(), "-res", res, "-o", "s.txt", "-models", "3",
+                                     "-threads", "3", "-seed", "4"};
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    const RunResult ensemble = run_tool(args);
+    ASSERT_EQ(ensemble.status, 0) << ensemble.out;
+    EXPECT_FALSE(ensemble.has_file("t.tsv"));
+    const std::string pdb = ensemble.file("e.pdb"), cif = ensemble.file("e.cif");
+    for (int k = 1; k <= 3; ++k) {
+      std::vector<std::string> single_args = {"-i", example_contacts_path(), "-res", res, "-o", "s.txt",
+                                              "-seed", std::to_string(3 + k)};
+      single_args.insert(single_args.end(), outputs.begin(), outputs.end());
+      const RunResult single = run_tool(single_args);
+      ASSERT_EQ(single.status, 0) << single.out;
+      EXPECT_EQ(ensemble.file("t." + std::to_string(k) + ".tsv"), single.file("t.tsv")) << k;
+      EXPECT_EQ(pdb_atoms(pdb, k), pdb_atoms(single.file("e.pdb"), 1)) << k;
+      EXPECT_FALSE(cif_atoms(cif, k).empty());
+      EXPECT_EQ(cif_atoms(cif, k), cif_atoms(single.file("e.cif"), 1)) << k;
+    }
+    EXPECT_TRUE(cif_atoms(cif, 4).empty());
+    EXPECT_EQ(pdb.find("MODEL        4"), std::string::npos);
+  }
+}
+
+TEST(Ensemble, AModelTableThatCannotBeWrittenStopsTheRunBeforeTheWork) {
+  const RunResult r = run_tool({"-i", example_contacts_path(), "-res", "1", "-seed", "1", "-o", "s.txt", "-models", "2",
+                                "-table", "t.tsv"},
+                               {{"t.2.tsv/inside", ""}});
+  EXPECT_EQ(r.out, "Unable to open the output file t.2.tsv\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.has_file("delta_matrix_out"));
+  EXPECT_FALSE(r.has_file("t.1.tsv"));
+}
+
 }  // namespace
