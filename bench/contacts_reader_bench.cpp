@@ -1,11 +1,20 @@
 // Benchmarks of the contacts reader: read_contacts on a 10-million-line
 // contacts file that the benchmark writes itself (once, in a temporary
 // directory), for the time of one read, of the two readings of a two-stage
-// run and, in a forked child, the peak memory the read adds.
+// run and, in a forked child, the peak memory the read adds; the same file
+// gzip-compressed; and the bundled sample as an .mcool (made by the cooler
+// tool, scripts/make-sample-inputs.sh): its two readings of a 10 kb run, and
+// the whole 10 kb run of the tool from it and from the plain file.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +54,7 @@ class LargeContactsFile {
     std::filesystem::remove_all(dir_, ec);
   }
   const std::string& path() const { return path_; }
+  const std::string& dir() const { return dir_; }
   std::uintmax_t bytes() const { return std::filesystem::file_size(path_); }
 
  private:
@@ -180,5 +190,126 @@ void BM_ReadContacts10M_PeakMemory(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(file.bytes()) / 1e6;
 }
 BENCHMARK(BM_ReadContacts10M_PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The large file compressed as gzip does by default (level 6, one member),
+// written once next to it.
+const std::string& large_gzip_file() {
+  static const std::string path = [] {
+    const LargeContactsFile& file = large_file();
+    const std::string out = file.dir() + "/contacts_10M.txt.gz";
+    std::FILE* in = std::fopen(file.path().c_str(), "rb");
+    gzFile gz = gzopen(out.c_str(), "wb6");
+    if (in == nullptr || gz == nullptr) std::abort();
+    std::vector<char> block(1 << 20);
+    std::size_t got;
+    while ((got = std::fread(block.data(), 1, block.size(), in)) > 0)
+      if (gzwrite(gz, block.data(), static_cast<unsigned>(got)) != static_cast<int>(got)) std::abort();
+    std::fclose(in);
+    if (gzclose(gz) != Z_OK) std::abort();
+    return out;
+  }();
+  return path;
+}
+
+void BM_ReadContacts10M_Gzip(benchmark::State& state) {
+  const std::string& path = large_gzip_file();
+  ContactData data;
+  for (auto _ : state) {
+    data = read_contacts(kResolution, path);
+    benchmark::DoNotOptimize(data.pairs.data());
+  }
+  state.counters["pairs"] = static_cast<double>(data.pairs.size());
+  state.counters["lines_per_s"] =
+      benchmark::Counter(static_cast<double>(kLines), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["gz_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+BENCHMARK(BM_ReadContacts10M_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The sample as an .mcool (10 kb, 100 kb, 500 kb, 1 Mb); empty when the
+// cooler tool failed.
+class SampleMcool {
+ public:
+  SampleMcool() {
+    char pattern[] = "/tmp/chromanneal_mcool_bench_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    dir_ = pattern;
+    const std::string command = std::string("bash ") + CHROMANNEAL_SCRIPTS + "/make-sample-inputs.sh " + dir_ + " " +
+                                CHROMANNEAL_EXAMPLE + " > /dev/null";
+    if (std::system(command.c_str()) == 0) path_ = dir_ + "/sample.mcool";
+  }
+  ~SampleMcool() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  const std::string& path() const { return path_; }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_, path_;
+};
+
+const SampleMcool& sample_mcool() {
+  static const SampleMcool file;
+  return file;
+}
+
+// The two readings of a 10 kb run, both with their pairs.
+void BM_ReadSample10kbTwoReadings(benchmark::State& state, bool mcool) {
+  const std::string path = mcool ? sample_mcool().path() : std::string(CHROMANNEAL_EXAMPLE);
+  if (path.empty()) {
+    state.SkipWithError("the cooler tool could not make the .mcool");
+    return;
+  }
+  std::size_t pairs = 0;
+  for (auto _ : state) {
+    std::vector<ContactReading> readings =
+        read_contacts_once(path, {ReadingRequest{0.5, true}, ReadingRequest{0.01, true}});
+    pairs = readings[1].data.pairs.size();
+    benchmark::DoNotOptimize(readings[0].data.pairs.data());
+  }
+  state.counters["fine_pairs"] = static_cast<double>(pairs);
+}
+BENCHMARK_CAPTURE(BM_ReadSample10kbTwoReadings, plain, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadSample10kbTwoReadings, mcool, true)->Unit(benchmark::kMillisecond);
+
+// The tool's whole 10 kb run, timed from spawn to wait4, with its peak size.
+void BM_Run10kbFrom(benchmark::State& state, bool mcool) {
+  const std::string input = mcool ? sample_mcool().path() : std::string(CHROMANNEAL_EXAMPLE);
+  if (input.empty()) {
+    state.SkipWithError("the cooler tool could not make the .mcool");
+    return;
+  }
+  const std::string out = sample_mcool().dir() + "/structure.txt";
+  std::vector<std::string> words = {CHROMANNEAL_TOOL, "-i", input, "-res", "0.01", "-seed", "7", "-o", out};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, sample_mcool().dir().c_str());
+  long peak_kb = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+      state.SkipWithError("spawn failed");
+      break;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the tool did not end with status 0");
+      break;
+    }
+    peak_kb = std::max(peak_kb, usage.ru_maxrss);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  state.counters["peak_MiB"] = static_cast<double>(peak_kb) / 1024.0;
+}
+BENCHMARK_CAPTURE(BM_Run10kbFrom, plain, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_Run10kbFrom, mcool, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 int run_single_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
-  ContactData data = read_contacts(res, settings.contacts_path);
+  ContactData data = read_contacts(res, settings.contacts_path, settings.chrom);
   require_several_beads(data, res, settings);
   check_model_outputs(settings, data.bead_count);
   Matrix contacts = dense_contact_matrix(data, settings.contacts_path);

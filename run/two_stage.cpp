@@ -33,7 +33,8 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   // the pair potential can need them. Each reading fails in its turn.
   std::vector<ContactReading> readings = read_contacts_once(
       settings.contacts_path, {ReadingRequest{kCoarseResolution, true},
-                               ReadingRequest{res, PairWeights::needs_pairs(settings.mu2, settings.theta1)}});
+                               ReadingRequest{res, PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
+      settings.chrom);
   ContactData coarse = readings[0].take();
   require_several_beads(coarse, kCoarseResolution, settings);
   Matrix contacts = dense_contact_matrix(coarse, settings.contacts_path);

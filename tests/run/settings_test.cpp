@@ -178,6 +178,10 @@ TEST(CommandLine, ScanRules) {
          s.seed = 1;
        }},
       {"-chrom as the last word is never taken", {"-chrom", "chr1", "-chrom"}, [](Settings& s) { s.chrom = "chr1"; }},
+      {"-chrom takes the next word as it is", {"-chrom", "chrX", "-res", "1"}, [](Settings& s) {
+         s.chrom = "chrX";
+         s.resolution = 1.0;
+       }},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.what);

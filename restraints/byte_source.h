@@ -1,0 +1,29 @@
+// The byte layer of the contacts reader: a text input as blocks of bytes,
+// whatever holds it (a plain file, a gzip stream), and the look at a file's
+// first bytes that tells a text input from an HDF5 (cooler) file.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Places up to `capacity` (> 0) bytes at `into` and returns how many; 0
+  // only once the data are at their end. A fault of the input ends the run
+  // with its message.
+  virtual std::size_t read(char* into, std::size_t capacity) = 0;
+};
+
+// An open contacts file: a text input (plain or gzip, told by the content),
+// or an HDF5 file, which is read through its own library by path.
+struct ContactsInput {
+  bool hdf5 = false;
+  std::unique_ptr<ByteSource> text;  // set unless hdf5
+};
+
+// Opens `path` and looks at its first bytes. A file that cannot be opened
+// or read ends the run ("open error").
+ContactsInput open_contacts_input(const std::string& path);

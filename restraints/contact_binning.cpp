@@ -1,0 +1,72 @@
+// The binning layer (see contact_binning.h): the table's growth and order,
+// and the checks each resolution makes when it finishes.
+#include "restraints/contact_binning.h"
+
+#include "restraints/reader_messages.h"
+
+void PairCounts::sorted(std::vector<std::pair<int, int>>& pairs, std::vector<std::uint32_t>& counts) const {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> entries;
+  entries.reserve(size_);
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i] != 0) entries.emplace_back(keys_[i], counts_[i]);
+  std::sort(entries.begin(), entries.end());  // keys are distinct
+  pairs.clear();
+  counts.clear();
+  pairs.reserve(entries.size());
+  counts.reserve(entries.size());
+  for (const auto& [key, count] : entries) {
+    pairs.emplace_back(static_cast<int>(key >> 32), static_cast<int>(key & 0xffffffffu));
+    counts.push_back(count);
+  }
+}
+
+void PairCounts::grow() {
+  std::vector<std::uint64_t> old_keys(keys_.size() * 2, 0);
+  std::vector<std::uint32_t> old_counts(keys_.size() * 2, 0);
+  old_keys.swap(keys_);
+  old_counts.swap(counts_);
+  size_ = 0;
+  for (std::size_t i = 0; i < old_keys.size(); ++i)
+    if (old_keys[i] != 0) add(old_keys[i], old_counts[i]);
+}
+
+Binnings::Binnings(const std::vector<ReadingRequest>& requests, const std::string& path) : path_(path) {
+  binnings_.reserve(requests.size());
+  for (const ReadingRequest& r : requests) binnings_.emplace_back(r.resolution * 1000000.0, r.keep_pairs);
+}
+
+void Binnings::defer(std::size_t i, std::string message) {
+  Binning& binning = binnings_[i];
+  if (!binning.deferred.empty()) return;
+  binning.deferred = std::move(message);
+  ++waiting_;
+}
+
+void Binnings::defer_bin_overflow(std::size_t i, long long line) {
+  defer(i, file_prefix(path_) + "has a position whose bin number a 32-bit integer cannot hold" + on_line(line));
+}
+
+ContactReading Binnings::finish(std::size_t i, double beads, const std::string& chrom, std::int64_t chrom_size) {
+  Binning& binning = binnings_[i];
+  ContactReading reading;
+  if (!binning.deferred.empty()) {
+    reading.failure = std::move(binning.deferred);
+    return reading;
+  }
+  if (!(beads < kInt32Limit)) {
+    reading.failure = file_prefix(path_) + "gives more beads at this resolution than a 32-bit integer can count\n";
+    return reading;
+  }
+  ContactData& data = reading.data;
+  data.bead_count = static_cast<int>(beads);
+  if (binning.highest_bin > data.bead_count) {
+    reading.failure = file_prefix(path_) + "has a position beyond the last bin" + on_line(binning.highest_bin_line);
+    return reading;
+  }
+  data.any_pair = binning.any_pair;
+  data.chrom = chrom;
+  data.chrom_size = chrom_size;
+  binning.pairs.sorted(data.pairs, data.counts);
+  binning.pairs = PairCounts();
+  return reading;
+}

@@ -1,0 +1,124 @@
+// The binning layer of the contacts reader: positions in bp (or bins of a
+// stored resolution) become bin numbers at every requested resolution; each
+// resolution keeps its distinct pairs of different bins with their counts,
+// its highest bin and its first failure, and finishes with its bead count.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "restraints/contact_data.h"
+
+inline constexpr double kInt32Limit = 2147483648.0;  // 2^31: first value a 32-bit int cannot hold
+
+// Open-addressing table of bin pairs packed as (a << 32) | b with a < b, and
+// their counts (saturating); b >= 1, so the key 0 never occurs and marks an
+// empty slot.
+class PairCounts {
+ public:
+  PairCounts() : keys_(1024, 0), counts_(1024, 0) {}
+  void add(std::uint64_t key, std::uint32_t count) {
+    std::size_t mask = keys_.size() - 1;
+    std::size_t i = hash(key) & mask;
+    while (keys_[i] != 0) {
+      if (keys_[i] == key) {
+        counts_[i] = saturated_sum(counts_[i], count);
+        return;
+      }
+      i = (i + 1) & mask;
+    }
+    keys_[i] = key;
+    counts_[i] = count;
+    if (++size_ * 2 > keys_.size()) grow();
+  }
+  // The pairs in ascending order, and their counts.
+  void sorted(std::vector<std::pair<int, int>>& pairs, std::vector<std::uint32_t>& counts) const;
+
+  static std::uint32_t saturated_sum(std::uint32_t a, std::uint32_t b) {
+    return a > UINT32_MAX - b ? UINT32_MAX : a + b;
+  }
+
+ private:
+  static std::size_t hash(std::uint64_t key) {
+    key ^= key >> 31;
+    key *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(key ^ (key >> 29));
+  }
+  void grow();
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> counts_;
+  std::size_t size_ = 0;
+};
+
+// Every resolution of one pass over an input.
+class Binnings {
+ public:
+  Binnings(const std::vector<ReadingRequest>& requests, const std::string& path);
+
+  std::size_t size() const { return binnings_.size(); }
+  double bin_size(std::size_t i) const { return binnings_[i].bin_size; }
+  bool all_failed() const { return waiting_ == binnings_.size(); }
+
+  // The first failure of a resolution is the one it reports.
+  void defer(std::size_t i, std::string message);
+  void defer_all(const std::string& message) {
+    for (std::size_t i = 0; i < binnings_.size(); ++i) defer(i, message);
+  }
+
+  // A line's two positions (bp, not negative) and its count, at every
+  // resolution that has not failed; bin k (from 1) holds the positions from
+  // (k - 1) x bin size up to k x bin size.
+  void add_positions(double first, double second, std::uint32_t count, long long line) {
+    for (std::size_t i = 0; i < binnings_.size(); ++i) {
+      Binning& binning = binnings_[i];
+      if (!binning.deferred.empty()) continue;
+      const double bin_a = first / binning.bin_size + 1.0;
+      const double bin_b = second / binning.bin_size + 1.0;
+      if (!(bin_a < kInt32Limit) || !(bin_b < kInt32Limit)) {
+        defer_bin_overflow(i, line);
+        continue;
+      }
+      add_bins(binning, static_cast<int>(bin_a), static_cast<int>(bin_b), count, line);
+    }
+  }
+
+  // A pixel of resolution i: its two bins (from 1) and its count.
+  void add_pixel(std::size_t i, int a, int b, std::uint32_t count) { add_bins(binnings_[i], a, b, count, 0); }
+
+  // The reading of resolution i with `beads` beads (a failure when a 32-bit
+  // integer cannot count them or some bin lies beyond the last), naming
+  // `chrom` of `chrom_size` bp. Frees what the resolution held.
+  ContactReading finish(std::size_t i, double beads, const std::string& chrom = {}, std::int64_t chrom_size = 0);
+
+ private:
+  struct Binning {
+    Binning(double size, bool keep) : bin_size(size), keep_pairs(keep) {}
+    double bin_size;
+    bool keep_pairs;
+    int highest_bin = 0;
+    long long highest_bin_line = 0;
+    bool any_pair = false;
+    std::string deferred;
+    PairCounts pairs;
+  };
+
+  static void add_bins(Binning& binning, int a, int b, std::uint32_t count, long long line) {
+    const int high = std::max(a, b);
+    if (high > binning.highest_bin) {
+      binning.highest_bin = high;
+      binning.highest_bin_line = line;
+    }
+    if (a == b) return;
+    binning.any_pair = true;
+    if (!binning.keep_pairs) return;
+    const std::uint64_t low = static_cast<std::uint64_t>(std::min(a, b) - 1);
+    binning.pairs.add((low << 32) | static_cast<std::uint64_t>(high - 1), count);
+  }
+  void defer_bin_overflow(std::size_t i, long long line);
+
+  const std::string& path_;
+  std::vector<Binning> binnings_;
+  std::size_t waiting_ = 0;  // resolutions that have failed
+};

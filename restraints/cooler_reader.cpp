@@ -1,0 +1,275 @@
+// The cooler source (see cooler_reader.h). A cooler group holds chroms/name
+// and chroms/length, indexes/chrom_offset (a chromosome's first bin, one more
+// entry than chromosomes) and indexes/bin1_offset (a bin's first pixel), and
+// pixels/bin1_id, bin2_id, count sorted by bin1_id. The chromosome's cis block
+// lies in the pixel rows of its bins; of these, the pixels whose bin2_id
+// falls in the chromosome too and whose count is above 0 are contacts. An
+// .mcool holds one such group per stored bin size under /resolutions/.
+#include "restraints/cooler_reader.h"
+
+#include <hdf5.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "base/failure.h"
+#include "base/number_format.h"
+#include "restraints/reader_messages.h"
+
+namespace {
+
+constexpr hsize_t kPixelBlock = 1 << 16;  // pixels read at a time
+
+// An HDF5 identifier, closed by its own function.
+class Handle {
+ public:
+  Handle(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
+  ~Handle() {
+    if (id_ >= 0) close_(id_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  hid_t get() const { return id_; }
+  bool ok() const { return id_ >= 0; }
+
+ private:
+  hid_t id_;
+  herr_t (*close_)(hid_t);
+};
+
+class CoolerFile {
+ public:
+  explicit CoolerFile(const std::string& path) : path_(path), file_(open(path), H5Fclose) {
+    if (!file_.ok())
+      fail(file_prefix(path_) + "is an HDF5 file that cannot be opened (damaged or truncated)\n");
+  }
+
+  [[noreturn]] void damaged(const std::string& what) const {
+    fail(file_prefix(path_) + "is a cooler file that cannot be read: " + what + " is missing or damaged\n");
+  }
+
+  // Whether every link of `name` ("/a/b") exists.
+  bool exists(const std::string& name) const {
+    std::size_t from = 1;
+    while (from <= name.size()) {
+      std::size_t slash = name.find('/', from);
+      if (slash == std::string::npos) slash = name.size();
+      if (H5Lexists(file_.get(), name.substr(0, slash).c_str(), H5P_DEFAULT) <= 0) return false;
+      from = slash + 1;
+    }
+    return true;
+  }
+
+  long long length(const std::string& name) const {
+    Handle set(H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), H5Dclose);
+    if (!set.ok()) damaged(name);
+    Handle space(H5Dget_space(set.get()), H5Sclose);
+    hsize_t size = 0;
+    if (!space.ok() || H5Sget_simple_extent_ndims(space.get()) != 1 ||
+        H5Sget_simple_extent_dims(space.get(), &size, nullptr) < 0)
+      damaged(name);
+    return static_cast<long long>(size);
+  }
+
+  // `count` values of the one-dimensional dataset `name` from `start`, as `type`.
+  template <class T>
+  void read(const std::string& name, hid_t type, long long start, long long count, T* into) const {
+    Handle set(H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), H5Dclose);
+    if (!set.ok()) damaged(name);
+    Handle space(H5Dget_space(set.get()), H5Sclose);
+    hsize_t size = 0;
+    if (!space.ok() || H5Sget_simple_extent_ndims(space.get()) != 1 ||
+        H5Sget_simple_extent_dims(space.get(), &size, nullptr) < 0 || start < 0 || count < 0 ||
+        static_cast<hsize_t>(start + count) > size)
+      damaged(name);
+    if (count == 0) return;
+    const hsize_t first = static_cast<hsize_t>(start), n = static_cast<hsize_t>(count);
+    Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
+    if (!memory.ok() || H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &first, nullptr, &n, nullptr) < 0 ||
+        H5Dread(set.get(), type, memory.get(), space.get(), H5P_DEFAULT, into) < 0)
+      damaged(name);
+  }
+  std::vector<long long> integers(const std::string& name, long long start, long long count) const {
+    std::vector<long long> values(static_cast<std::size_t>(count));
+    read(name, H5T_NATIVE_LLONG, start, count, values.data());
+    return values;
+  }
+
+  std::vector<std::string> strings(const std::string& name) const {
+    Handle set(H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), H5Dclose);
+    if (!set.ok()) damaged(name);
+    const long long n = length(name);
+    Handle type(H5Dget_type(set.get()), H5Tclose);
+    if (!type.ok() || H5Tget_class(type.get()) != H5T_STRING) damaged(name);
+    std::vector<std::string> out;
+    const htri_t variable = H5Tis_variable_str(type.get());
+    if (variable < 0) damaged(name);
+    if (variable > 0) {
+      Handle memory_type(H5Tcopy(H5T_C_S1), H5Tclose);
+      H5Tset_size(memory_type.get(), H5T_VARIABLE);
+      std::vector<char*> texts(static_cast<std::size_t>(n), nullptr);
+      if (H5Dread(set.get(), memory_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, texts.data()) < 0) damaged(name);
+      for (char* t : texts) out.emplace_back(t == nullptr ? "" : t);
+      Handle space(H5Dget_space(set.get()), H5Sclose);
+      H5Dvlen_reclaim(memory_type.get(), space.get(), H5P_DEFAULT, texts.data());
+    } else {
+      const std::size_t width = H5Tget_size(type.get());
+      if (width == 0) damaged(name);
+      std::vector<char> bytes(width * static_cast<std::size_t>(n));
+      if (n > 0 && H5Dread(set.get(), type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, bytes.data()) < 0) damaged(name);
+      for (long long k = 0; k < n; ++k) {
+        const char* text = bytes.data() + static_cast<std::size_t>(k) * width;
+        out.emplace_back(text, std::find(text, text + width, '\0') - text);
+      }
+    }
+    return out;
+  }
+
+  // An integer attribute of the object `object`; false when it has none.
+  bool integer_attribute(const std::string& object, const char* name, long long* value) const {
+    if (H5Aexists_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT) <= 0) return false;
+    Handle attribute(H5Aopen_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+    return attribute.ok() && H5Aread(attribute.get(), H5T_NATIVE_LLONG, value) >= 0;
+  }
+
+  // The names of the links in group `name`.
+  std::vector<std::string> children(const std::string& name) const {
+    Handle group(H5Gopen2(file_.get(), name.c_str(), H5P_DEFAULT), H5Gclose);
+    H5G_info_t info;
+    if (!group.ok() || H5Gget_info(group.get(), &info) < 0) damaged(name);
+    std::vector<std::string> out;
+    for (hsize_t k = 0; k < info.nlinks; ++k) {
+      const ssize_t size = H5Lget_name_by_idx(group.get(), ".", H5_INDEX_NAME, H5_ITER_INC, k, nullptr, 0, H5P_DEFAULT);
+      if (size < 0) damaged(name);
+      std::string child(static_cast<std::size_t>(size) + 1, '\0');
+      H5Lget_name_by_idx(group.get(), ".", H5_INDEX_NAME, H5_ITER_INC, k, child.data(), child.size(), H5P_DEFAULT);
+      child.resize(static_cast<std::size_t>(size));
+      out.push_back(child);
+    }
+    return out;
+  }
+
+ private:
+  static hid_t open(const std::string& path) {
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);  // the reader reports its own faults
+    return H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  }
+
+  const std::string& path_;
+  Handle file_;
+};
+
+// A stored resolution: its bin size and the group that holds it ("" for the root).
+struct Stored {
+  long long bin_size;
+  std::string group;
+};
+
+std::vector<Stored> stored_resolutions(const CoolerFile& file) {
+  std::vector<Stored> stored;
+  if (file.exists("/resolutions")) {
+    for (const std::string& name : file.children("/resolutions")) {
+      const std::string group = "/resolutions/" + name;
+      // The group's name is its bin size, as the cooler library reads it.
+      long long size = 0;
+      const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), size);
+      if (error != std::errc() || end != name.data() + name.size() || size < 1) file.damaged(group);
+      stored.push_back({size, group});
+    }
+  } else {
+    long long size = 0;
+    if (!file.integer_attribute("/", "bin-size", &size) || size < 1) file.damaged("the bin-size");
+    stored.push_back({size, ""});
+  }
+  if (stored.empty()) file.damaged("/resolutions");
+  std::sort(stored.begin(), stored.end(), [](const Stored& a, const Stored& b) { return a.bin_size < b.bin_size; });
+  return stored;
+}
+
+// The stored resolution equal to `wanted` bp, else the largest that divides it; null when none does.
+const Stored* usable(const std::vector<Stored>& stored, long long wanted) {
+  const Stored* best = nullptr;
+  for (const Stored& s : stored)
+    if (wanted >= 1 && wanted % s.bin_size == 0) best = &s;
+  return best;
+}
+
+std::string no_usable_resolution(const std::string& path, long long wanted, const std::vector<Stored>& stored) {
+  std::string message = file_prefix(path) + "has no resolution that divides ";
+  append_int(message, wanted);
+  message += " bp (it stores";
+  for (std::size_t k = 0; k < stored.size(); ++k) {
+    message += k == 0 ? " " : ", ";
+    append_int(message, stored[k].bin_size);
+  }
+  return message + " bp)\n";
+}
+
+std::uint32_t pixel_count(double count) {
+  if (count >= 4294967295.0) return UINT32_MAX;
+  return static_cast<std::uint32_t>(std::llround(count));
+}
+
+// The pixels of chromosome `chrom` (index) of group `g` at bin size `from`,
+// binned at `to` (a multiple of it) into reading `reading`.
+void read_block(const CoolerFile& file, const std::string& g, long long chrom, long long from, long long to,
+                Binnings& binnings, std::size_t reading) {
+  const std::vector<long long> bins = file.integers(g + "/indexes/chrom_offset", chrom, 2);
+  const long long lo = bins[0], hi = bins[1];
+  if (lo < 0 || hi < lo) file.damaged(g + "/indexes/chrom_offset");
+  const long long p0 = file.integers(g + "/indexes/bin1_offset", lo, 1)[0];
+  const long long p1 = file.integers(g + "/indexes/bin1_offset", hi, 1)[0];
+  if (p0 < 0 || p1 < p0) file.damaged(g + "/indexes/bin1_offset");
+  std::vector<long long> bin1(kPixelBlock), bin2(kPixelBlock);
+  std::vector<double> count(kPixelBlock);
+  for (long long p = p0; p < p1; p += static_cast<long long>(kPixelBlock)) {
+    const long long n = std::min(p1 - p, static_cast<long long>(kPixelBlock));
+    file.read(g + "/pixels/bin1_id", H5T_NATIVE_LLONG, p, n, bin1.data());
+    file.read(g + "/pixels/bin2_id", H5T_NATIVE_LLONG, p, n, bin2.data());
+    file.read(g + "/pixels/count", H5T_NATIVE_DOUBLE, p, n, count.data());
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+      if (bin1[k] < lo || bin1[k] >= hi || bin2[k] < lo || bin2[k] >= hi || !(count[k] > 0.0)) continue;
+      const long long a = (bin1[k] - lo) * from / to, b = (bin2[k] - lo) * from / to;
+      binnings.add_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1), pixel_count(count[k]));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binnings, const std::string& chrom) {
+  CoolerFile file(path);
+  const std::vector<Stored> stored = stored_resolutions(file);
+  const std::string& g0 = stored.front().group;
+  const std::vector<std::string> names = file.strings(g0 + "/chroms/name");
+  const std::vector<long long> lengths = file.integers(g0 + "/chroms/length", 0, static_cast<long long>(names.size()));
+  long long index = 0;
+  if (chrom.empty()) {
+    if (names.size() != 1) fail(several_chromosomes(path, names));
+  } else {
+    index = std::find(names.begin(), names.end(), chrom) - names.begin();
+    if (index == static_cast<long long>(names.size())) fail(unknown_chromosome(path, chrom, names));
+  }
+  const std::string& name = names[static_cast<std::size_t>(index)];
+  const long long chrom_length = lengths[static_cast<std::size_t>(index)];
+  if (chrom_length < 0) file.damaged(g0 + "/chroms/length");
+
+  std::vector<ContactReading> readings;
+  readings.reserve(binnings.size());
+  for (std::size_t i = 0; i < binnings.size(); ++i) {
+    const double size = std::round(binnings.bin_size(i));
+    const long long wanted = size >= 1.0 && size < 9.0e18 ? static_cast<long long>(size) : 0;
+    const Stored* source = usable(stored, wanted);
+    if (source == nullptr) {
+      binnings.defer(i, no_usable_resolution(path, wanted, stored));
+      readings.push_back(binnings.finish(i, 1.0));
+      continue;
+    }
+    read_block(file, source->group, index, source->bin_size, wanted, binnings, i);
+    const double beads = static_cast<double>((chrom_length + wanted - 1) / wanted);
+    readings.push_back(binnings.finish(i, beads, name, chrom_length));
+  }
+  return readings;
+}

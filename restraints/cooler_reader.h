@@ -1,0 +1,14 @@
+// The cooler source of the contacts reader: the pixels of one chromosome's
+// cis block in a .cool file, or in the resolution of an .mcool that a
+// reading needs, read through the HDF5 library and fed to the binning;
+// coarser readings merge the bins of a stored resolution that divides theirs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "restraints/contact_binning.h"
+
+// Every reading of `binnings` from the cooler file at `path`. `chrom` names
+// the chromosome; it may be empty when the file holds a single one.
+std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binnings, const std::string& chrom);

@@ -1,0 +1,18 @@
+// The wording shared by the contacts reader's messages: the file's prefix,
+// the line a fault stands on, and the lists of a file's chromosomes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// "File :< PATH >", which every message of the reader starts with.
+std::string file_prefix(const std::string& path);
+
+// " on line N\n".
+std::string on_line(long long line);
+
+// The file has no chromosome `name`; the message lists the first 25 of `names`.
+std::string unknown_chromosome(const std::string& path, const std::string& name, const std::vector<std::string>& names);
+
+// The file holds several chromosomes and no -chrom chose one.
+std::string several_chromosomes(const std::string& path, const std::vector<std::string>& names);

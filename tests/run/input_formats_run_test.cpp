@@ -1,0 +1,149 @@
+// Tests of the input formats through the built tool: the same contacts as
+// 4DN pairs (plain and gzip), .cool and .mcool give the plain file's run
+// byte for byte (standard output, "delta_matrix_out", the structure), and
+// every bad input of these formats stops the run with its one line.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/input_files.h"
+#include "support/run_binary.h"
+
+namespace {
+
+// At 1 Mb (one stage) and at 10 kb (two stages: 500 kb and 10 kb from the same file).
+TEST(InputFormatsRun, EveryFormatGivesThePlainRun) {
+  const SampleInputs& inputs = sample_inputs();
+  for (const char* res : {"1", "0.01"}) {
+    SCOPED_TRACE(res);
+    const RunResult plain = run_tool({"-i", example_contacts_path(), "-res", res, "-seed", "7", "-o", "s.txt"});
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    const std::vector<std::vector<std::string>> runs = {
+        {"-i", inputs.pairs, "-chrom", "chr1"},
+        {"-i", inputs.pairs_gz},
+        {"-i", inputs.cool, "-chrom", "chr1"},
+        {"-i", inputs.mcool},
+    };
+    for (std::vector<std::string> args : runs) {
+      SCOPED_TRACE(args[1]);
+      args.insert(args.end(), {"-res", res, "-seed", "7", "-o", "s.txt"});
+      const RunResult r = run_tool(args);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, plain.out);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.file("delta_matrix_out"), plain.file("delta_matrix_out"));
+      EXPECT_EQ(r.file("s.txt"), plain.file("s.txt"));
+    }
+  }
+}
+
+TEST(InputFormatsRun, BadInputsStopTheRun) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::string head = "## pairs format v1.0\n";
+  const std::string row = "r\tchr1\t10\tchr1\t3000000\t+\t+\n";
+  std::string thirty_names = head;
+  for (int k = 1; k <= 30; ++k) thirty_names += "r\tc" + std::to_string(k) + "\t1\tc" + std::to_string(k) + "\t5\n";
+  const std::string gz = gzip_member(file_bytes(example_contacts_path()));
+  std::string bad_block = gz;
+  bad_block[10] = static_cast<char>(0xff);  // the first deflate block: final, of the reserved type
+  const std::string cool = file_bytes(cooler_test_file("toy.symm.upper.2.cool"));
+  const std::string mcool = file_bytes(cooler_test_file("toy.symm.upper.2.mcool"));
+  const std::string hdf5_signature = "\x89HDF\r\n\x1a\n";
+  const Case cases[] = {
+      {"a chromosome the pairs file does not hold",
+       {{"c.pairs", head + "#chromsize: chr1 4000000\n#chromsize: chr2 5000000\n" + row}},
+       {"-chrom", "chrZ"},
+       "File :< c.pairs >has no chromosome chrZ (its chromosomes: chr1, chr2)\n"},
+      {"the first 25 of 30 names",
+       {{"c.pairs", thirty_names}},
+       {"-chrom", "chrZ"},
+       "File :< c.pairs >has no chromosome chrZ (its chromosomes: c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, "
+       "c13, c14, c15, c16, c17, c18, c19, c20, c21, c22, c23, c24, c25 and 5 more)\n"},
+      {"several chromosomes and no -chrom",
+       {{"c.pairs", head + row + "r\tchr1\t10\tchr2\t3000000\t+\t+\n"}},
+       {},
+       "File :< c.pairs >holds several chromosomes (chr1, chr2): choose one with -chrom\n"},
+      {"too few columns", {{"c.pairs", head + row + "r\tchr1\t10\tchr1\n"}}, {}, "File :< c.pairs >has too few columns on line 3\n"},
+      {"a position that is no number",
+       {{"c.pairs", head + "#columns: chr1 pos1 chr2 pos2\nchr1\t12x\tchr1\t5\n"}},
+       {},
+       "File :< c.pairs >has a position that is no number on line 3\n"},
+      {"a position that is no number, in another chromosome's line",
+       {{"c.pairs", head + row + "r\tchr2\t10\tchr2\t-\t+\t+\n"}},
+       {"-chrom", "chr1"},
+       "File :< c.pairs >has a position that is no number on line 3\n"},
+      {"a position beyond #chromsize",
+       {{"c.pairs", head + "#chromsize: chr1 2000000\n" + row}},
+       {},
+       "File :< c.pairs >has a position beyond the size of chr1 on line 3\n"},
+      {"the chosen chromosome gives one bead",
+       {{"c.pairs", head + "r\tchr1\t10\tchr1\t30\t+\t+\nr\tchr2\t10\tchr2\t3000000\t+\t+\n"}},
+       {"-chrom", "chr1"},
+       "File :< c.pairs >gives a single bead at 1 Mb resolution: there is nothing to fold\n"},
+      {"a truncated gzip stream",
+       {{"c.txt.gz", gz.substr(0, gz.size() / 2)}},
+       {},
+       "File :< c.txt.gz >ends inside its gzip stream: the file is truncated\n"},
+      {"a corrupt gzip stream", {{"c.txt.gz", bad_block}}, {}, "File :< c.txt.gz >has a corrupt gzip stream\n"},
+      {"bytes after the last member that start none",
+       {{"c.txt.gz", gz + "junk"}},
+       {},
+       "File :< c.txt.gz >has a corrupt gzip stream\n"},
+      {"a truncated HDF5 file",
+       {{"c.cool", cool.substr(0, cool.size() / 2)}},
+       {"-chrom", "chr1"},
+       "File :< c.cool >is an HDF5 file that cannot be opened (damaged or truncated)\n"},
+      {"an HDF5 signature and nothing after it",
+       {{"c.cool", hdf5_signature + std::string(4096, '\0')}},
+       {},
+       "File :< c.cool >is an HDF5 file that cannot be opened (damaged or truncated)\n"},
+      {"a chromosome the cooler does not hold",
+       {{"c.cool", cool}},
+       {"-chrom", "chr9"},
+       "File :< c.cool >has no chromosome chr9 (its chromosomes: chr1, chr2)\n"},
+      {"a cooler of several chromosomes and no -chrom",
+       {{"c.cool", cool}},
+       {},
+       "File :< c.cool >holds several chromosomes (chr1, chr2): choose one with -chrom\n"},
+      {"no stored resolution divides the one asked for",
+       {{"c.mcool", mcool}},
+       {"-chrom", "chr1", "-res", "0.5000011"},
+       "File :< c.mcool >has no resolution that divides 500001 bp (it stores 2, 4, 8, 16, 32 bp)\n"},
+      {"a cooler chromosome of one bead",
+       {{"c.mcool", mcool}},
+       {"-chrom", "chr2"},
+       "File :< c.mcool >gives a single bead at 1 Mb resolution: there is nothing to fold\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"-i", c.files.begin()->first, "-res", "1", "-seed", "7"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-o");
+    args.push_back("s.txt");
+    const RunResult r = run_tool(args, c.files);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(r.has_file("delta_matrix_out"));
+    EXPECT_FALSE(r.has_file("s.txt"));
+  }
+}
+
+// A two-stage run meets the fine reading's failure after the coarse one's
+// checks, before it writes anything.
+TEST(InputFormatsRun, FineResolutionThatNoStoredOneDivides) {
+  const RunResult r = run_tool({"-i", sample_inputs().mcool, "-res", "0.015", "-seed", "7", "-o", "s.txt"});
+  EXPECT_EQ(r.out, "File :< " + sample_inputs().mcool +
+                       " >has no resolution that divides 15000 bp (it stores 10000, 100000, 500000, 1000000 bp)\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.has_file("delta_matrix_out"));
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Test support: inputs of the other formats (see input_files.h). Each test
+// process unpacks and makes what it asks for in a directory of its own under
+// the build tree, removed when the process ends.
+#include "support/input_files.h"
+
+#include <stdlib.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/run_binary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCoolerTests = "/usr/share/doc/python3-cooler/tests.tar.xz";
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = std::string(CHROMANNEAL_BUILD_DIR) + "/test-inputs-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& scratch() {
+  static const ScratchDir dir;
+  return dir.path();
+}
+
+void run_or_throw(const std::string& command) {
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("command failed: " + command);
+}
+
+}  // namespace
+
+std::string cooler_test_file(const std::string& name) {
+  const std::string path = scratch() + "/tests/data/" + name;
+  if (!fs::exists(path))
+    run_or_throw("tar -xJf " + std::string(kCoolerTests) + " -C " + scratch() + " tests/data/" + name);
+  return path;
+}
+
+std::string gzip_member(const std::string& text) {
+  z_stream s;
+  std::memset(&s, 0, sizeof s);
+  if (deflateInit2(&s, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("zlib");
+  std::string out(deflateBound(&s, text.size()) + 64, '\0');
+  s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  s.avail_in = static_cast<uInt>(text.size());
+  s.next_out = reinterpret_cast<Bytef*>(out.data());
+  s.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&s, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("zlib");
+  out.resize(s.total_out);
+  deflateEnd(&s);
+  return out;
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string command_output(const std::string& command) {
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("popen failed");
+  std::string out;
+  char block[65536];
+  std::size_t got;
+  while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) out.append(block, got);
+  if (pclose(pipe) != 0) throw std::runtime_error("command failed: " + command);
+  return out;
+}
+
+const SampleInputs& sample_inputs() {
+  static const SampleInputs inputs = [] {
+    const std::string dir = scratch() + "/sample";
+    fs::create_directories(dir);
+    run_or_throw(std::string("bash ") + CHROMANNEAL_SCRIPTS + "/make-sample-inputs.sh " + dir + " " +
+                 example_contacts_path());
+    return SampleInputs{dir + "/sample.pairs", dir + "/sample.pairs.gz", dir + "/sample.10k.cool", dir + "/sample.mcool"};
+  }();
+  return inputs;
+}

@@ -1,0 +1,26 @@
+// Test support: inputs in the formats beyond plain text. The cooler
+// library's own test files (unpacked from Debian's python3-cooler into the
+// build tree), gzip members written through zlib, and the bundled sample as
+// pairs, .cool and .mcool (made by the cooler tool when first asked for).
+#pragma once
+
+#include <string>
+
+// Path of tests/data/NAME of the cooler library's tests, unpacked once per
+// test process.
+std::string cooler_test_file(const std::string& name);
+
+// `text` as one gzip member.
+std::string gzip_member(const std::string& text);
+
+// The whole of a file.
+std::string file_bytes(const std::string& path);
+
+// What a shell command prints on standard output (the test fails when it fails).
+std::string command_output(const std::string& command);
+
+// The bundled sample in the other formats (see scripts/make-sample-inputs.sh).
+struct SampleInputs {
+  std::string pairs, pairs_gz, cool, mcool;
+};
+const SampleInputs& sample_inputs();
