@@ -20,6 +20,8 @@ class BuiltOnce {
     ready_.store(owned_.get(), std::memory_order_release);
     return *owned_;
   }
+  // The value when it has been built, else null.
+  const T* ready() const { return ready_.load(std::memory_order_acquire); }
   // Drops the value; only while no other thread reads it.
   void reset() {
     ready_.store(nullptr, std::memory_order_relaxed);

@@ -101,14 +101,14 @@ class Simulation {
   // One trial of simulate_once: draw, score, accept. In a batch, `settling`
   // lets the beads near the move settle it.
   bool trial(CostKind kind, ChainId chain, Settling* settling);
-  bool draw_move(const Double_list& list, int count, DrawnMove& move);
+  [[gnu::always_inline]] inline bool draw_move(const Double_list& list, int count, DrawnMove& move);
   // Settles the trial from the beads near the move when it can: 1 kept, 0
   // refused, -1 not settled.
-  int try_settle(const ChainCost& cost, Double_list& list, int count, const DrawnMove& move, Settling& settling);
-  bool accept(const ChainCost& cost, Double_list& list, const DrawnMove& move, const MoveScore& score,
+  [[gnu::always_inline]] inline int try_settle(const ChainCost& cost, Double_list& list, int count, const DrawnMove& move, Settling& settling);
+  [[gnu::always_inline]] inline bool accept(const ChainCost& cost, Double_list& list, const DrawnMove& move, const MoveScore& score,
               KeptTotal& kept);
   // The move cache of a chain when its cost can be kept there, or null.
-  MoveCache* move_cache_for(ChainId chain, const ChainCost& cost, const Double_list& list, int count);
+  [[gnu::always_inline]] inline MoveCache* move_cache_for(ChainId chain, const ChainCost& cost, const Double_list& list, int count);
   bool cached_trial(MoveCache& cache, Double_list& list, int count);
-  void fetch_ahead(const Double_list& list);
+  [[gnu::always_inline]] inline void fetch_ahead(const Double_list& list);
 };

@@ -36,7 +36,7 @@ const PairWeights& Restraints::weights(ChainId chain) const {
   });
 }
 
-const PairPotentialCost& Restraints::pair_cost(ChainId chain) const {
+const PairPotentialCost& Restraints::build_pair_cost(ChainId chain) const {
   const BuiltOnce<PairPotentialCost>& cost = chain == ChainId::fine ? fine_pair_cost_ : coarse_pair_cost_;
   return cost.get([&] { return std::make_unique<PairPotentialCost>(potential_, weights(chain)); });
 }
@@ -45,17 +45,6 @@ const RestraintCost& Restraints::restraint_cost() const {
   require_coarse();
   return restraint_cost_.get(
       [&] { return std::make_unique<RestraintCost>(contact_matrix_, delta_matrix_, settings_); });
-}
-
-const ChainCost& Restraints::cost(CostKind kind, ChainId chain) const {
-  if (chain == ChainId::fine) return pair_cost(chain);
-  switch (kind) {
-    case CostKind::restraint:
-      return restraint_cost();
-    case CostKind::pair_potential:
-      break;
-  }
-  return pair_cost(chain);
 }
 
 void Restraints::release_coarse() {

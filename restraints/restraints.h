@@ -15,10 +15,9 @@
 #include "restraints/cost_settings.h"
 #include "restraints/matrix.h"
 #include "restraints/pair_potential.h"
+#include "restraints/pair_potential_cost.h"
 #include "restraints/pair_weights.h"
-
-class PairPotentialCost;
-class RestraintCost;
+#include "restraints/restraint_cost.h"
 
 class Restraints {
  public:
@@ -44,9 +43,22 @@ class Restraints {
 
   // The cost of `kind` on a chain. The fine chain has no dense restraint
   // tables: it is always scored by the pair potential.
-  const ChainCost& cost(CostKind kind, ChainId chain) const;
+  const ChainCost& cost(CostKind kind, ChainId chain) const {
+    if (chain == ChainId::fine) return pair_cost(chain);
+    switch (kind) {
+      case CostKind::restraint:
+        return restraint_cost();
+      case CostKind::pair_potential:
+        break;
+    }
+    return pair_cost(chain);
+  }
   // The pair potential's cost of a chain (also what cost() gives for it).
-  const PairPotentialCost& pair_cost(ChainId chain) const;
+  const PairPotentialCost& pair_cost(ChainId chain) const {
+    const BuiltOnce<PairPotentialCost>& cost = chain == ChainId::fine ? fine_pair_cost_ : coarse_pair_cost_;
+    if (const PairPotentialCost* ready = cost.ready()) return *ready;
+    return build_pair_cost(chain);
+  }
   // How often each pair of a chain counts in the pair potential.
   const PairWeights& weights(ChainId chain) const;
 
@@ -57,6 +69,7 @@ class Restraints {
 
  private:
   const RestraintCost& restraint_cost() const;
+  const PairPotentialCost& build_pair_cost(ChainId chain) const;
   void require_coarse() const;
 
   int bead_count_;

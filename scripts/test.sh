@@ -1,6 +1,39 @@
 #!/usr/bin/env bash
-# Builds chromanneal and runs every test.
+# Builds chromanneal and runs every check, one named step after another; the
+# first step that fails ends the run with its status. CI runs this script.
+#
+# A step is a function step_NAME; add yours to `steps` below. Steps run from
+# the repository's root. CHROMANNEAL_JOBS caps the parallel jobs (default:
+# every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+jobs=${CHROMANNEAL_JOBS:-$(nproc)}
+
+# The Release build in build/ with warnings as errors, and the test suite.
+step_release() {
+  bash scripts/build.sh -DCHROMANNEAL_WERROR=ON
+  ctest --test-dir build --output-on-failure -j "$jobs"
+}
+
+# The whole suite under the address and undefined-behaviour sanitizers, in
+# build-sanitize/. The tests run the tool of the same build, so the tool is
+# checked too. A fault ends its process with status 86 (not 1, the status of
+# the tool's own errors) and a run of the tool that reports one fails its test.
+step_sanitize() {
+  bash scripts/install-deps.sh
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHROMANNEAL_SANITIZE=ON -DCHROMANNEAL_BENCH=OFF
+  cmake --build build-sanitize -j "$jobs"
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86 ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+}
+
+steps=(release sanitize)
+
+step=""
+trap 'status=$?; [ "$status" -eq 0 ] || echo "=== step $step failed (status $status)"' EXIT
+for step in "${steps[@]}"; do
+  echo "=== step $step"
+  start=$SECONDS
+  "step_$step"
+  echo "=== step $step passed ($((SECONDS - start)) s)"
+done

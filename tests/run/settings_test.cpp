@@ -1,16 +1,19 @@
 // Tests of the command line: the scan of the option words into the run
 // settings (parse_command_line) and the checks that end a run before any file
-// is read (check_settings, through the built tool).
+// is read (check_settings: its failures in-process, then through the built tool).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "base/failure.h"
 #include "run/settings.h"
 #include "support/run_binary.h"
 
@@ -35,69 +38,109 @@ std::string describe(const Settings& s) {
     << " -e=" << s.expansion_index << " -t2=" << s.fine_temperature << " -seed=";
   if (s.seed) o << *s.seed;
   else o << "(none)";
-  o << " -pdb=" << s.pdb_path << " -cif=" << s.cif_path << " -table=" << s.table_path << " -chrom=" << s.chrom;
+  o << " -pdb=" << s.pdb_path << " -cif=" << s.cif_path << " -table=" << s.table_path << " -chrom=" << s.chrom
+    << " -models=" << s.models << " -threads=" << s.threads;
   return o.str();
 }
 
-TEST(CommandLine, DefaultsWithoutOptions) {
-  Settings expected;
-  expected.contacts_path = "none";
-  expected.contacts_path2 = "none";
-  expected.output_path = "none1";
-  expected.output_path2 = "none2";
-  expected.output_path3 = "none3";
-  expected.length = 0;
-  expected.temperature = 10.0;
-  expected.rho = 1.0;
-  expected.theta1 = 0.7;
-  expected.delta0 = 8.0;
-  expected.mu1 = 20.0;
-  expected.beta = 1.0;
-  expected.tau = 1.0;
-  expected.phi = 0.1;
-  expected.times = 5;
-  expected.mu2 = 2.0;
-  expected.cost = 0;
-  expected.d1 = 8.0;
-  expected.resolution = 0.5;
-  expected.expansion_index = 0.12;
-  expected.fine_temperature = 0.1;
-  expected.seed.reset();
-  EXPECT_EQ(describe(parse({})), describe(expected));
-  // A lone word is the last word: it is never examined.
-  EXPECT_EQ(describe(parse({"-t"})), describe(expected));
+// One setting of the record, reached through its member pointer: the
+// default it must hold and the value a case expects there.
+struct Field {
+  std::function<void(Settings&)> put_default;
+  std::function<void(Settings&)> put_expected;
+};
+
+template <class T>
+Field field(T Settings::*member, std::type_identity_t<T> default_value, std::type_identity_t<T> expected) {
+  return {[member, default_value](Settings& s) { s.*member = default_value; },
+          [member, expected](Settings& s) { s.*member = expected; }};
 }
 
-TEST(CommandLine, EveryOptionSetsItsOwnSetting) {
-  Settings s = parse({"-i",   "in.txt", "-i2",   "a", "-o",    "out.txt", "-o2", "b",  "-o3",    "c",
-                      "-l",   "17",     "-t",    "3.5", "-rho", "1.25",   "-theta1", "0.3", "-delta0", "6",
-                      "-mu1", "12",     "-beta", "0.5", "-tau", "2.5",    "-phi", "0.2", "-times", "7",
-                      "-mu2", "4.5",    "-cost", "1",   "-d1",  "9",      "-res", "0.1", "-e",     "0.3",
-                      "-t2",  "0.05",   "-seed", "42"});
-  Settings expected;
-  expected.contacts_path = "in.txt";
-  expected.contacts_path2 = "a";
-  expected.output_path = "out.txt";
-  expected.output_path2 = "b";
-  expected.output_path3 = "c";
-  expected.length = 17;
-  expected.temperature = 3.5;
-  expected.rho = 1.25;
-  expected.theta1 = 0.3;
-  expected.delta0 = 6.0;
-  expected.mu1 = 12.0;
-  expected.beta = 0.5;
-  expected.tau = 2.5;
-  expected.phi = 0.2;
-  expected.times = 7;
-  expected.mu2 = 4.5;
-  expected.cost = 1;
-  expected.d1 = 9.0;
-  expected.resolution = 0.1;
-  expected.expansion_index = 0.3;
-  expected.fine_temperature = 0.05;
-  expected.seed = 42;
-  EXPECT_EQ(describe(s), describe(expected));
+std::string upper(std::string word) {
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return word;
+}
+
+// One option word and its value word. The first rows name every option once,
+// in the order of the option table; the later ones the number conversions.
+struct OptionCase {
+  const char* option;
+  const char* value;
+  Field field;
+};
+
+TEST(CommandLine, EachOptionWordSetsItsOwnSetting) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const OptionCase cases[] = {
+      {"-i", "in.txt", field(&Settings::contacts_path, "none", "in.txt")},
+      {"-i2", "a", field(&Settings::contacts_path2, "none", "a")},
+      {"-o", "out.txt", field(&Settings::output_path, "none1", "out.txt")},
+      {"-o2", "b", field(&Settings::output_path2, "none2", "b")},
+      {"-o3", "c", field(&Settings::output_path3, "none3", "c")},
+      {"-l", "17", field(&Settings::length, 0, 17)},
+      {"-t", "3.5", field(&Settings::temperature, 10.0, 3.5)},
+      {"-rho", "1.25", field(&Settings::rho, 1.0, 1.25)},
+      {"-theta1", "0.3", field(&Settings::theta1, 0.7, 0.3)},
+      {"-delta0", "6", field(&Settings::delta0, 8.0, 6.0)},
+      {"-mu1", "12", field(&Settings::mu1, 20.0, 12.0)},
+      {"-beta", "0.5", field(&Settings::beta, 1.0, 0.5)},
+      {"-tau", "2.5", field(&Settings::tau, 1.0, 2.5)},
+      {"-phi", "0.2", field(&Settings::phi, 0.1, 0.2)},
+      {"-times", "7", field(&Settings::times, 5, 7)},
+      {"-mu2", "4.5", field(&Settings::mu2, 2.0, 4.5)},
+      {"-cost", "1", field(&Settings::cost, 0, 1)},
+      {"-d1", "9", field(&Settings::d1, 8.0, 9.0)},
+      {"-res", "0.1", field(&Settings::resolution, 0.5, 0.1)},
+      {"-e", "0.3", field(&Settings::expansion_index, 0.12, 0.3)},
+      {"-t2", "0.05", field(&Settings::fine_temperature, 0.1, 0.05)},
+      {"-seed", "42", field(&Settings::seed, std::nullopt, 42)},
+      {"-chrom", "chrX", field(&Settings::chrom, "", "chrX")},
+      {"-pdb", "a.pdb", field(&Settings::pdb_path, "", "a.pdb")},
+      {"-cif", "b.cif", field(&Settings::cif_path, "", "b.cif")},
+      {"-table", "c.tsv", field(&Settings::table_path, "", "c.tsv")},
+      {"-models", "3", field(&Settings::models, 1, 3)},
+      {"-threads", "0", field(&Settings::threads, 1, 0)},
+      // Integers convert as atoi: blanks, a sign, digits up to the first other
+      // character; no leading digits give 0.
+      {"-times", "2.9", field(&Settings::times, 5, 2)},
+      {"-cost", "1.9", field(&Settings::cost, 0, 1)},
+      {"-l", "  -12abc", field(&Settings::length, 0, -12)},
+      {"-times", "+3", field(&Settings::times, 5, 3)},
+      {"-times", "abc", field(&Settings::times, 5, 0)},
+      {"-cost", "x1", field(&Settings::cost, 0, 0)},
+      {"-seed", "-3", field(&Settings::seed, std::nullopt, -3)},
+      {"-seed", "0", field(&Settings::seed, std::nullopt, 0)},  // a seed, not its absence
+      // Reals convert as atof: exponent, leading blanks, trailing text, a bare
+      // fraction, hexadecimal, infinity; no number gives 0.
+      {"-t", "abc", field(&Settings::temperature, 10.0, 0.0)},
+      {"-t", "1e2", field(&Settings::temperature, 10.0, 100.0)},
+      {"-rho", " 2.5", field(&Settings::rho, 1.0, 2.5)},
+      {"-phi", "0.75kb", field(&Settings::phi, 0.1, 0.75)},
+      {"-res", ".25", field(&Settings::resolution, 0.5, 0.25)},
+      {"-mu2", "0x10", field(&Settings::mu2, 2.0, 16.0)},
+      {"-d1", "inf", field(&Settings::d1, 8.0, inf)},
+      // Not a number is kept by the scan (the check after it rejects it).
+      {"-res", "nan", field(&Settings::resolution, 0.5, std::numeric_limits<double>::quiet_NaN())},
+  };
+  const std::string defaults = describe(parse({}));
+  for (const OptionCase& c : cases) {
+    const std::string option = c.option, value = c.value;
+    SCOPED_TRACE(option + " " + value);
+    Settings with_default = parse({});
+    c.field.put_default(with_default);
+    EXPECT_EQ(describe(with_default), defaults) << "the default";
+    Settings expected;
+    c.field.put_expected(expected);
+    const std::string changed = describe(expected);
+    EXPECT_EQ(describe(parse({option, value})), changed);
+    EXPECT_EQ(describe(parse({option, "0", option, value})), changed) << "the later value wins";
+    EXPECT_EQ(describe(parse({option, value, option})), changed) << "the last word is never an option";
+    EXPECT_EQ(describe(parse({"foo", "-bar", option, value})), changed) << "unknown words are skipped";
+    EXPECT_EQ(describe(parse({option})), defaults) << "a lone word is the last word";
+    EXPECT_EQ(describe(parse({upper(option), value})), defaults) << "matched case-sensitively";
+    EXPECT_EQ(describe(parse({option + "x", value})), defaults) << "matched whole";
+    EXPECT_EQ(describe(parse({"-" + option, value})), defaults) << "a double dash is no option";
+  }
 }
 
 // Each case lists the words and the settings that differ from the defaults.
@@ -122,10 +165,7 @@ TEST(CommandLine, ScanRules) {
        {"-i", "-i", "data.txt"},
        [](Settings& s) { s.contacts_path = "data.txt"; }},
       {"-i as the last word is never taken", {"data.txt", "-i"}, [](Settings&) {}},
-      {"an option word in last place keeps the earlier value", {"-t", "3", "-t"}, [](Settings& s) {
-         s.temperature = 3.0;
-       }},
-      {"the later value wins", {"-i", "a.txt", "-res", "2", "-i", "b.txt", "-res", "0.25"},
+      {"the later value wins, option by option", {"-i", "a.txt", "-res", "2", "-i", "b.txt", "-res", "0.25"},
        [](Settings& s) {
          s.contacts_path = "b.txt";
          s.resolution = 0.25;
@@ -142,46 +182,6 @@ TEST(CommandLine, ScanRules) {
       {"a skipped word's value is examined when it is an option word", {"--res", "-t", "4"},
        [](Settings& s) { s.temperature = 4.0; }},
       {"unknown words are skipped one at a time", {"foo", "bar", "-mu2", "6"}, [](Settings& s) { s.mu2 = 6.0; }},
-      {"-times 2.9 converts as atoi", {"-times", "2.9"}, [](Settings& s) { s.times = 2; }},
-      {"-cost 1.9 converts as atoi", {"-cost", "1.9"}, [](Settings& s) { s.cost = 1; }},
-      {"atoi: blanks, sign, digits up to the first other character", {"-l", "  -12abc", "-times", "+3"},
-       [](Settings& s) {
-         s.length = -12;
-         s.times = 3;
-       }},
-      {"atoi: no leading digits gives 0", {"-times", "abc", "-cost", "x1"}, [](Settings& s) {
-         s.times = 0;
-         s.cost = 0;
-       }},
-      {"-t abc converts as atof to 0", {"-t", "abc"}, [](Settings& s) { s.temperature = 0.0; }},
-      {"atof: exponent, leading blanks, trailing text, a bare fraction",
-       {"-t", "1e2", "-rho", " 2.5", "-phi", "0.75kb", "-res", ".25"},
-       [](Settings& s) {
-         s.temperature = 100.0;
-         s.rho = 2.5;
-         s.phi = 0.75;
-         s.resolution = 0.25;
-       }},
-      {"atof: hexadecimal and infinity", {"-mu2", "0x10", "-d1", "inf"}, [](Settings& s) {
-         s.mu2 = 16.0;
-         s.d1 = std::numeric_limits<double>::infinity();
-       }},
-      {"-seed takes an integer", {"-seed", "-3"}, [](Settings& s) { s.seed = -3; }},
-      {"-seed 0 is a seed, not its absence", {"-seed", "0"}, [](Settings& s) { s.seed = 0; }},
-      {"the output paths and the chromosome's name, each its own",
-       {"-pdb", "a.pdb", "-cif", "b.cif", "-table", "c.tsv", "-chrom", "chrX", "-seed", "1"},
-       [](Settings& s) {
-         s.pdb_path = "a.pdb";
-         s.cif_path = "b.cif";
-         s.table_path = "c.tsv";
-         s.chrom = "chrX";
-         s.seed = 1;
-       }},
-      {"-chrom as the last word is never taken", {"-chrom", "chr1", "-chrom"}, [](Settings& s) { s.chrom = "chr1"; }},
-      {"-chrom takes the next word as it is", {"-chrom", "chrX", "-res", "1"}, [](Settings& s) {
-         s.chrom = "chrX";
-         s.resolution = 1.0;
-       }},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -191,9 +191,45 @@ TEST(CommandLine, ScanRules) {
   }
 }
 
-TEST(CommandLine, NotANumberResolutionIsKept) {
-  // The scan itself tests nothing; the check after it rejects the value.
-  EXPECT_TRUE(std::isnan(parse({"-res", "nan"}).resolution));
+// The checks after the scan, in-process: the exact message of the failure
+// they throw, or none.
+struct CheckCase {
+  std::vector<std::string> words;
+  const char* message;  // nullptr: the settings pass
+};
+
+TEST(CommandLine, CheckSettingsFailsWithItsMessage) {
+  const CheckCase cases[] = {
+      {{}, "you should insert a hic contacts file\n"},
+      {{"-res", "1"}, "you should insert a hic contacts file\n"},
+      {{"-i", "none", "-res", "1"}, "you should insert a hic contacts file\n"},
+      // The contacts file is checked first.
+      {{"-res", "0"}, "you should insert a hic contacts file\n"},
+      {{"-i", "c.txt", "-res", "0"}, "The resolution -res must be a positive, finite number of Mb; it is 0\n"},
+      {{"-i", "c.txt", "-res", "-1"}, "The resolution -res must be a positive, finite number of Mb; it is -1\n"},
+      {{"-i", "c.txt", "-res", "-0"}, "The resolution -res must be a positive, finite number of Mb; it is -0\n"},
+      {{"-i", "c.txt", "-res", "inf"}, "The resolution -res must be a positive, finite number of Mb; it is inf\n"},
+      {{"-i", "c.txt", "-res", "-inf"}, "The resolution -res must be a positive, finite number of Mb; it is -inf\n"},
+      {{"-i", "c.txt", "-res", "nan"}, "The resolution -res must be a positive, finite number of Mb; it is nan\n"},
+      {{"-i", "c.txt", "-res", "abc"}, "The resolution -res must be a positive, finite number of Mb; it is 0\n"},
+      {{"-i", "c.txt"}, nullptr},
+      {{"-i", "c.txt", "-res", "0.001"}, nullptr},
+      {{"-i", "c.txt", "-res", "1e-320"}, nullptr},  // the smallest reals are positive
+      {{"-i", "c.txt", "-res", "1e300"}, nullptr},
+  };
+  for (const CheckCase& c : cases) {
+    std::string words;
+    for (const std::string& w : c.words) words += " " + w;
+    SCOPED_TRACE("chromanneal" + words);
+    const Settings settings = parse(c.words);
+    try {
+      check_settings(settings);
+      EXPECT_EQ(c.message, nullptr) << "no failure";
+    } catch (const Failure& failure) {
+      ASSERT_NE(c.message, nullptr) << failure.message();
+      EXPECT_EQ(failure.message(), c.message);
+    }
+  }
 }
 
 struct ToolCase {

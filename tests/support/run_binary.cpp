@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,15 @@ RunResult run_tool_in(const std::string& dir, const std::vector<std::string>& ar
   result.err = slurp(err_path);
   fs::remove(out_path);
   fs::remove(err_path);
+  // In a sanitized build the tool reports a fault on standard error (a
+  // sanitizer's report, a failed check of the standard library); the test
+  // that ran it fails with the report, whatever it expects of the run.
+  for (const char* mark : {"Sanitizer", "runtime error:", "Assertion '"}) {
+    if (result.err.find(mark) != std::string::npos) {
+      ADD_FAILURE() << "the tool's fault report:\n" << result.err;
+      break;
+    }
+  }
   return result;
 }
 
