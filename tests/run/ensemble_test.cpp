@@ -3,8 +3,10 @@
 // s, s+1, ... (structure files, delta_matrix_out and each model's lines),
 // the layout of standard output and the summary file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <sstream>
 #include <string>
@@ -228,6 +230,33 @@ TEST(Ensemble, AModelTableThatCannotBeWrittenStopsTheRunBeforeTheWork) {
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.has_file("delta_matrix_out"));
   EXPECT_FALSE(r.has_file("t.1.tsv"));
+}
+
+TEST(Ensemble, AFailingModelEndsTheRunAfterTheLinesBeforeIt) {
+  // Model 2's bead table opens (a link to /dev/full) but cannot be written.
+  const std::string dir = std::filesystem::path(temp_file("", "unused")).parent_path().string();
+  ASSERT_EQ(symlink("/dev/full", (dir + "/t.2.tsv").c_str()), 0);
+  const std::vector<std::string> args = {"-i", example_contacts_path(), "-res", "1", "-seed", "5", "-o", "s.txt",
+                                         "-table", "t.tsv"};
+  std::vector<std::string> ensemble_args = args;
+  for (const char* word : {"-models", "3", "-threads", "1"}) ensemble_args.push_back(word);
+  const RunResult r = run_tool_in(dir, ensemble_args);
+  EXPECT_EQ(r.status, 1);
+  const RunResult first = run_tool({"-i", example_contacts_path(), "-res", "1", "-seed", "5", "-o", "s.txt"});
+  const RunResult second = run_tool({"-i", example_contacts_path(), "-res", "1", "-seed", "6", "-o", "s.txt"});
+  // The shared lines, model 1's block, model 2's lines up to its bead table,
+  // its message; model 3 is never begun and nothing sums the ensemble up.
+  const std::string second_lines = lines_from(second.out, 3);
+  const std::string expected =
+      first_lines(first.out, 3) + "Building 3 models from seeds 5 to 7, 1 at a time.\n" +
+      "Model 1, seed 5, structure file s.1.txt:\n" + lines_from(first.out, 3) +
+      "Model 2, seed 6, structure file s.2.txt:\n" +
+      second_lines.substr(0, second_lines.rfind("1000 kb structure has been generated\n")) +
+      "Unable to write the output file t.2.tsv completely! Is the disk full?\n";
+  EXPECT_EQ(r.out, expected);
+  EXPECT_TRUE(r.has_file("t.1.tsv"));
+  EXPECT_FALSE(r.has_file("s.3.txt"));
+  EXPECT_FALSE(r.has_file("s.ensemble.tsv"));
 }
 
 }  // namespace
