@@ -1,6 +1,8 @@
 // Several models of one run (see ensemble.h).
 #include "run/ensemble.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -66,6 +68,15 @@ void report_summary(const EnsembleSummary& s, const std::string& path, Reporter&
   reporter.line(line + "; summary in " + path);
 }
 
+// The cores this process may run on (its affinity mask, which taskset and
+// container limits narrow), else those of the machine.
+int usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 }  // namespace
 
 std::uint64_t model_seed(const Settings& settings, std::uint64_t time_seed, int k) {
@@ -76,7 +87,7 @@ std::uint64_t model_seed(const Settings& settings, std::uint64_t time_seed, int 
 
 int running_models(const Settings& settings) {
   int threads = settings.threads;
-  if (threads == 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads == 0) threads = usable_cores();
   return std::max(1, std::min(threads, settings.models));
 }
 
