@@ -58,6 +58,17 @@ def main():
         pairs = os.path.join(work, "gm12878.pairs.gz")
         subprocess.run(["/usr/bin/python3", os.path.join(repository, "scripts", "gm12878-pairs.py"), pairs],
                        check=True)
+        # The converter keeps every pair: its chr1 pairs are the bundled
+        # sample's (made from the same subsample), in either order.
+        import gzip
+
+        with gzip.open(pairs, "rt") as f:
+            lines = [line.split("\t") for line in f if not line.startswith("#")]
+        converted = sorted((int(r[2]), int(r[4])) for r in lines if r[1] == "chr1" and r[3] == "chr1")
+        with open(os.path.join(repository, "examples", "gm12878_chr1_contacts.txt")) as f:
+            bundled = sorted(tuple(sorted(int(v) for v in line.split()[:2])) for line in f)
+        expect(len(lines) == 100000 and converted == bundled,
+               f"the converted pairs: {len(lines)} lines, chr1 {len(converted)} against the sample's {len(bundled)}")
         config = os.path.join(work, "config.yaml")
 
         def write_config(chromosomes):
