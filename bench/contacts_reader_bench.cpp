@@ -2,7 +2,7 @@
 // contacts file that the benchmark writes itself (once, in a temporary
 // directory), for the time of one read, of the two readings of a two-stage
 // run and, in a forked child, the peak memory the read adds; the same file
-// gzip-compressed; and the bundled sample as an .mcool (made by the cooler
+// gzip-compressed and as 4DN pairs, and 2 million of its lines as a .cool; and the bundled sample as an .mcool (made by the cooler
 // tool, scripts/make-sample-inputs.sh): its two readings of a 10 kb run, and
 // the whole 10 kb run of the tool from it and from the plain file.
 #include <benchmark/benchmark.h>
@@ -224,6 +224,76 @@ void BM_ReadContacts10M_Gzip(benchmark::State& state) {
   state.counters["gz_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 }
 BENCHMARK(BM_ReadContacts10M_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The large file's lines as 4DN pairs (readID chr1 pos1 chr2 pos2 strand1
+// strand2, one chromosome), written once next to it.
+const std::string& large_pairs_file() {
+  static const std::string path = [] {
+    const LargeContactsFile& file = large_file();
+    const std::string out = file.dir() + "/contacts_10M.pairs";
+    std::FILE* in = std::fopen(file.path().c_str(), "rb");
+    std::FILE* f = std::fopen(out.c_str(), "wb");
+    if (in == nullptr || f == nullptr) std::abort();
+    std::fputs("## pairs format v1.0\n#chromsize: chr1 249250621\n", f);
+    char line[256];
+    long a = 0, b = 0;
+    while (std::fgets(line, sizeof line, in) != nullptr)
+      if (std::sscanf(line, "%ld %ld", &a, &b) == 2) std::fprintf(f, ".\tchr1\t%ld\tchr1\t%ld\t+\t-\n", a, b);
+    std::fclose(in);
+    if (std::fclose(f) != 0) std::abort();
+    return out;
+  }();
+  return path;
+}
+
+void BM_ReadPairs10M(benchmark::State& state) {
+  const std::string& path = large_pairs_file();
+  ContactData data;
+  for (auto _ : state) {
+    data = read_contacts(kResolution, path, "chr1");
+    benchmark::DoNotOptimize(data.pairs.data());
+  }
+  state.counters["pairs"] = static_cast<double>(data.pairs.size());
+  state.counters["lines_per_s"] =
+      benchmark::Counter(static_cast<double>(kLines), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(std::filesystem::file_size(path)) / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ReadPairs10M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The first 2 million lines of the large pairs file as a 10 kb .cool (made
+// by the cooler tool; empty when it failed): 1.6 million pixels.
+const std::string& large_cool_file() {
+  static const std::string path = [] {
+    const std::string& pairs = large_pairs_file();
+    const std::string dir = large_file().dir();
+    const std::string command = "head -n 2000002 " + pairs + " > " + dir + "/c2m.pairs && printf 'chr1\\t249250621\\n' > " +
+                                dir + "/chr1.sizes && cooler cload pairs -c1 2 -p1 3 -c2 4 -p2 5 " + dir +
+                                "/chr1.sizes:10000 " + dir + "/c2m.pairs " + dir + "/c2m.cool 2> /dev/null";
+    return std::system(command.c_str()) == 0 ? dir + "/c2m.cool" : std::string();
+  }();
+  return path;
+}
+
+// The two readings of a 10 kb run from it (the 500 kb one merges the 10 kb bins).
+void BM_ReadCooler2M(benchmark::State& state) {
+  const std::string& path = large_cool_file();
+  if (path.empty()) {
+    state.SkipWithError("the cooler tool could not make the .cool");
+    return;
+  }
+  std::size_t pairs = 0;
+  for (auto _ : state) {
+    std::vector<ContactReading> readings =
+        read_contacts_once(path, {ReadingRequest{0.5, true}, ReadingRequest{0.01, true}}, "chr1");
+    pairs = readings[1].data.pairs.size();
+    benchmark::DoNotOptimize(readings[0].data.pairs.data());
+  }
+  state.counters["fine_pairs"] = static_cast<double>(pairs);
+  state.counters["pixels_per_s"] =
+      benchmark::Counter(2.0 * static_cast<double>(pairs), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ReadCooler2M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The sample as an .mcool (10 kb, 100 kb, 500 kb, 1 Mb); empty when the
 // cooler tool failed.

@@ -3,6 +3,7 @@
 // signature: a cooler file).
 #include "restraints/byte_source.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/failure.h"

@@ -30,20 +30,22 @@ void PairCounts::grow() {
     if (old_keys[i] != 0) add(old_keys[i], old_counts[i]);
 }
 
-Binnings::Binnings(const std::vector<ReadingRequest>& requests, const std::string& path) : path_(path) {
+Binnings::Binnings(const std::vector<ReadingRequest>& requests, const std::string& path)
+    : path_(path), count_(requests.size()) {
   binnings_.reserve(requests.size());
   for (const ReadingRequest& r : requests) binnings_.emplace_back(r.resolution * 1000000.0, r.keep_pairs);
 }
 
-void Binnings::defer(std::size_t i, std::string message) {
-  Binning& binning = binnings_[i];
+void Binnings::defer(std::size_t i, std::string message) { defer(binnings_[i], std::move(message)); }
+
+void Binnings::defer(Binning& binning, std::string message) {
   if (!binning.deferred.empty()) return;
   binning.deferred = std::move(message);
   ++waiting_;
 }
 
-void Binnings::defer_bin_overflow(std::size_t i, long long line) {
-  defer(i, file_prefix(path_) + "has a position whose bin number a 32-bit integer cannot hold" + on_line(line));
+void Binnings::defer_bin_overflow(Binning& binning, long long line) {
+  defer(binning, file_prefix(path_) + "has a position whose bin number a 32-bit integer cannot hold" + on_line(line));
 }
 
 ContactReading Binnings::finish(std::size_t i, double beads, const std::string& chrom, std::int64_t chrom_size) {

@@ -59,7 +59,7 @@ class Binnings {
 
   std::size_t size() const { return binnings_.size(); }
   double bin_size(std::size_t i) const { return binnings_[i].bin_size; }
-  bool all_failed() const { return waiting_ == binnings_.size(); }
+  bool all_failed() const { return waiting_ == count_; }
 
   // The first failure of a resolution is the one it reports.
   void defer(std::size_t i, std::string message);
@@ -71,13 +71,12 @@ class Binnings {
   // resolution that has not failed; bin k (from 1) holds the positions from
   // (k - 1) x bin size up to k x bin size.
   void add_positions(double first, double second, std::uint32_t count, long long line) {
-    for (std::size_t i = 0; i < binnings_.size(); ++i) {
-      Binning& binning = binnings_[i];
+    for (Binning& binning : binnings_) {
       if (!binning.deferred.empty()) continue;
       const double bin_a = first / binning.bin_size + 1.0;
       const double bin_b = second / binning.bin_size + 1.0;
       if (!(bin_a < kInt32Limit) || !(bin_b < kInt32Limit)) {
-        defer_bin_overflow(i, line);
+        defer_bin_overflow(binning, line);
         continue;
       }
       add_bins(binning, static_cast<int>(bin_a), static_cast<int>(bin_b), count, line);
@@ -116,9 +115,11 @@ class Binnings {
     const std::uint64_t low = static_cast<std::uint64_t>(std::min(a, b) - 1);
     binning.pairs.add((low << 32) | static_cast<std::uint64_t>(high - 1), count);
   }
-  void defer_bin_overflow(std::size_t i, long long line);
+  void defer(Binning& binning, std::string message);
+  void defer_bin_overflow(Binning& binning, long long line);
 
   const std::string& path_;
   std::vector<Binning> binnings_;
+  std::size_t count_;         // resolutions (the size of binnings_, kept at hand for every line)
   std::size_t waiting_ = 0;  // resolutions that have failed
 };

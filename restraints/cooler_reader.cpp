@@ -2,12 +2,12 @@
 // and chroms/length, indexes/chrom_offset (a chromosome's first bin, one more
 // entry than chromosomes) and indexes/bin1_offset (a bin's first pixel), and
 // pixels/bin1_id, bin2_id, count sorted by bin1_id. The chromosome's cis block
-// lies in the pixel rows of its bins; of these, the pixels whose bin2_id
-// falls in the chromosome too and whose count is above 0 are contacts. An
+// lies in the pixel rows of its bins, the only pixels read (in blocks); of
+// these, the pixels whose bin2_id falls in the chromosome too and whose
+// count is above 0 are contacts. An
 // .mcool holds one such group per stored bin size under /resolutions/.
+// HDF5 is called through its loaded library (hdf5_library.h).
 #include "restraints/cooler_reader.h"
-
-#include <hdf5.h>
 
 #include <algorithm>
 #include <charconv>
@@ -16,6 +16,7 @@
 
 #include "base/failure.h"
 #include "base/number_format.h"
+#include "restraints/hdf5_library.h"
 #include "restraints/reader_messages.h"
 
 namespace {
@@ -41,10 +42,14 @@ class Handle {
 
 class CoolerFile {
  public:
-  explicit CoolerFile(const std::string& path) : path_(path), file_(open(path), H5Fclose) {
+  explicit CoolerFile(const std::string& path)
+      : path_(path), h5_(library(path)), file_(h5_.H5Fopen(path.c_str(), kHdf5ReadOnly, H5P_DEFAULT), h5_.H5Fclose) {
     if (!file_.ok())
       fail(file_prefix(path_) + "is an HDF5 file that cannot be opened (damaged or truncated)\n");
   }
+
+  const std::string& path() const { return path_; }
+  const Hdf5Library& lib() const { return h5_; }
 
   [[noreturn]] void damaged(const std::string& what) const {
     fail(file_prefix(path_) + "is a cooler file that cannot be read: " + what + " is missing or damaged\n");
@@ -56,19 +61,19 @@ class CoolerFile {
     while (from <= name.size()) {
       std::size_t slash = name.find('/', from);
       if (slash == std::string::npos) slash = name.size();
-      if (H5Lexists(file_.get(), name.substr(0, slash).c_str(), H5P_DEFAULT) <= 0) return false;
+      if (h5_.H5Lexists(file_.get(), name.substr(0, slash).c_str(), H5P_DEFAULT) <= 0) return false;
       from = slash + 1;
     }
     return true;
   }
 
   long long length(const std::string& name) const {
-    Handle set(H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), H5Dclose);
+    Handle set(h5_.H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), h5_.H5Dclose);
     if (!set.ok()) damaged(name);
-    Handle space(H5Dget_space(set.get()), H5Sclose);
+    Handle space(h5_.H5Dget_space(set.get()), h5_.H5Sclose);
     hsize_t size = 0;
-    if (!space.ok() || H5Sget_simple_extent_ndims(space.get()) != 1 ||
-        H5Sget_simple_extent_dims(space.get(), &size, nullptr) < 0)
+    if (!space.ok() || h5_.H5Sget_simple_extent_ndims(space.get()) != 1 ||
+        h5_.H5Sget_simple_extent_dims(space.get(), &size, nullptr) < 0)
       damaged(name);
     return static_cast<long long>(size);
   }
@@ -76,49 +81,50 @@ class CoolerFile {
   // `count` values of the one-dimensional dataset `name` from `start`, as `type`.
   template <class T>
   void read(const std::string& name, hid_t type, long long start, long long count, T* into) const {
-    Handle set(H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), H5Dclose);
+    Handle set(h5_.H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), h5_.H5Dclose);
     if (!set.ok()) damaged(name);
-    Handle space(H5Dget_space(set.get()), H5Sclose);
+    Handle space(h5_.H5Dget_space(set.get()), h5_.H5Sclose);
     hsize_t size = 0;
-    if (!space.ok() || H5Sget_simple_extent_ndims(space.get()) != 1 ||
-        H5Sget_simple_extent_dims(space.get(), &size, nullptr) < 0 || start < 0 || count < 0 ||
+    if (!space.ok() || h5_.H5Sget_simple_extent_ndims(space.get()) != 1 ||
+        h5_.H5Sget_simple_extent_dims(space.get(), &size, nullptr) < 0 || start < 0 || count < 0 ||
         static_cast<hsize_t>(start + count) > size)
       damaged(name);
     if (count == 0) return;
     const hsize_t first = static_cast<hsize_t>(start), n = static_cast<hsize_t>(count);
-    Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
-    if (!memory.ok() || H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &first, nullptr, &n, nullptr) < 0 ||
-        H5Dread(set.get(), type, memory.get(), space.get(), H5P_DEFAULT, into) < 0)
+    Handle memory(h5_.H5Screate_simple(1, &n, nullptr), h5_.H5Sclose);
+    if (!memory.ok() || h5_.H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &first, nullptr, &n, nullptr) < 0 ||
+        h5_.H5Dread(set.get(), type, memory.get(), space.get(), H5P_DEFAULT, into) < 0)
       damaged(name);
   }
   std::vector<long long> integers(const std::string& name, long long start, long long count) const {
     std::vector<long long> values(static_cast<std::size_t>(count));
-    read(name, H5T_NATIVE_LLONG, start, count, values.data());
+    read(name, h5_.native_llong, start, count, values.data());
     return values;
   }
 
   std::vector<std::string> strings(const std::string& name) const {
-    Handle set(H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), H5Dclose);
+    Handle set(h5_.H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), h5_.H5Dclose);
     if (!set.ok()) damaged(name);
     const long long n = length(name);
-    Handle type(H5Dget_type(set.get()), H5Tclose);
-    if (!type.ok() || H5Tget_class(type.get()) != H5T_STRING) damaged(name);
+    Handle type(h5_.H5Dget_type(set.get()), h5_.H5Tclose);
+    if (!type.ok() || h5_.H5Tget_class(type.get()) != H5T_STRING) damaged(name);
     std::vector<std::string> out;
-    const htri_t variable = H5Tis_variable_str(type.get());
+    const htri_t variable = h5_.H5Tis_variable_str(type.get());
     if (variable < 0) damaged(name);
     if (variable > 0) {
-      Handle memory_type(H5Tcopy(H5T_C_S1), H5Tclose);
-      H5Tset_size(memory_type.get(), H5T_VARIABLE);
+      Handle memory_type(h5_.H5Tcopy(h5_.c_string), h5_.H5Tclose);
+      h5_.H5Tset_size(memory_type.get(), H5T_VARIABLE);
+      h5_.H5Tset_cset(memory_type.get(), h5_.H5Tget_cset(type.get()));  // ASCII or UTF-8 as stored
       std::vector<char*> texts(static_cast<std::size_t>(n), nullptr);
-      if (H5Dread(set.get(), memory_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, texts.data()) < 0) damaged(name);
+      if (h5_.H5Dread(set.get(), memory_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, texts.data()) < 0) damaged(name);
       for (char* t : texts) out.emplace_back(t == nullptr ? "" : t);
-      Handle space(H5Dget_space(set.get()), H5Sclose);
-      H5Dvlen_reclaim(memory_type.get(), space.get(), H5P_DEFAULT, texts.data());
+      Handle space(h5_.H5Dget_space(set.get()), h5_.H5Sclose);
+      h5_.H5Dvlen_reclaim(memory_type.get(), space.get(), H5P_DEFAULT, texts.data());
     } else {
-      const std::size_t width = H5Tget_size(type.get());
+      const std::size_t width = h5_.H5Tget_size(type.get());
       if (width == 0) damaged(name);
       std::vector<char> bytes(width * static_cast<std::size_t>(n));
-      if (n > 0 && H5Dread(set.get(), type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, bytes.data()) < 0) damaged(name);
+      if (n > 0 && h5_.H5Dread(set.get(), type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, bytes.data()) < 0) damaged(name);
       for (long long k = 0; k < n; ++k) {
         const char* text = bytes.data() + static_cast<std::size_t>(k) * width;
         out.emplace_back(text, std::find(text, text + width, '\0') - text);
@@ -129,22 +135,43 @@ class CoolerFile {
 
   // An integer attribute of the object `object`; false when it has none.
   bool integer_attribute(const std::string& object, const char* name, long long* value) const {
-    if (H5Aexists_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT) <= 0) return false;
-    Handle attribute(H5Aopen_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
-    return attribute.ok() && H5Aread(attribute.get(), H5T_NATIVE_LLONG, value) >= 0;
+    if (h5_.H5Aexists_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT) <= 0) return false;
+    Handle attribute(h5_.H5Aopen_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT), h5_.H5Aclose);
+    return attribute.ok() && h5_.H5Aread(attribute.get(), h5_.native_llong, value) >= 0;
+  }
+
+  // A string attribute of the object `object`; empty when it has none.
+  std::string string_attribute(const std::string& object, const char* name) const {
+    if (h5_.H5Aexists_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT) <= 0) return {};
+    Handle attribute(h5_.H5Aopen_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT), h5_.H5Aclose);
+    Handle type(attribute.ok() ? h5_.H5Aget_type(attribute.get()) : -1, h5_.H5Tclose);
+    if (!type.ok() || h5_.H5Tget_class(type.get()) != H5T_STRING) return {};
+    if (h5_.H5Tis_variable_str(type.get()) > 0) {
+      Handle memory_type(h5_.H5Tcopy(h5_.c_string), h5_.H5Tclose);
+      h5_.H5Tset_size(memory_type.get(), H5T_VARIABLE);
+      h5_.H5Tset_cset(memory_type.get(), h5_.H5Tget_cset(type.get()));  // ASCII or UTF-8 as stored
+      char* text = nullptr;
+      if (h5_.H5Aread(attribute.get(), memory_type.get(), &text) < 0 || text == nullptr) return {};
+      std::string value(text);
+      h5_.H5free_memory(text);
+      return value;
+    }
+    std::string value(h5_.H5Tget_size(type.get()), '\0');
+    if (h5_.H5Aread(attribute.get(), type.get(), value.data()) < 0) return {};
+    return value.substr(0, value.find('\0'));
   }
 
   // The names of the links in group `name`.
   std::vector<std::string> children(const std::string& name) const {
-    Handle group(H5Gopen2(file_.get(), name.c_str(), H5P_DEFAULT), H5Gclose);
+    Handle group(h5_.H5Gopen2(file_.get(), name.c_str(), H5P_DEFAULT), h5_.H5Gclose);
     H5G_info_t info;
-    if (!group.ok() || H5Gget_info(group.get(), &info) < 0) damaged(name);
+    if (!group.ok() || h5_.H5Gget_info(group.get(), &info) < 0) damaged(name);
     std::vector<std::string> out;
     for (hsize_t k = 0; k < info.nlinks; ++k) {
-      const ssize_t size = H5Lget_name_by_idx(group.get(), ".", H5_INDEX_NAME, H5_ITER_INC, k, nullptr, 0, H5P_DEFAULT);
+      const ssize_t size = h5_.H5Lget_name_by_idx(group.get(), ".", H5_INDEX_NAME, H5_ITER_INC, k, nullptr, 0, H5P_DEFAULT);
       if (size < 0) damaged(name);
       std::string child(static_cast<std::size_t>(size) + 1, '\0');
-      H5Lget_name_by_idx(group.get(), ".", H5_INDEX_NAME, H5_ITER_INC, k, child.data(), child.size(), H5P_DEFAULT);
+      h5_.H5Lget_name_by_idx(group.get(), ".", H5_INDEX_NAME, H5_ITER_INC, k, child.data(), child.size(), H5P_DEFAULT);
       child.resize(static_cast<std::size_t>(size));
       out.push_back(child);
     }
@@ -152,12 +179,15 @@ class CoolerFile {
   }
 
  private:
-  static hid_t open(const std::string& path) {
-    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);  // the reader reports its own faults
-    return H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  static const Hdf5Library& library(const std::string& path) {
+    std::string why;
+    const Hdf5Library* lib = hdf5_library(&why);
+    if (lib == nullptr) fail(file_prefix(path) + "is an HDF5 file, but the HDF5 library " + why + " cannot be loaded\n");
+    return *lib;
   }
 
   const std::string& path_;
+  const Hdf5Library& h5_;
   Handle file_;
 };
 
@@ -180,6 +210,8 @@ std::vector<Stored> stored_resolutions(const CoolerFile& file) {
     }
   } else {
     long long size = 0;
+    if (file.string_attribute("/", "bin-type") == "variable")
+      fail(file_prefix(file.path()) + "is a cooler file of bins of varying size: the reader takes fixed bins only\n");
     if (!file.integer_attribute("/", "bin-size", &size) || size < 1) file.damaged("the bin-size");
     stored.push_back({size, ""});
   }
@@ -213,26 +245,32 @@ std::uint32_t pixel_count(double count) {
 }
 
 // The pixels of chromosome `chrom` (index) of group `g` at bin size `from`,
-// binned at `to` (a multiple of it) into reading `reading`.
+// binned at `to` (a multiple of it) into reading `reading`. A pixel's first
+// bin is the row of bin1_offset that holds it, so bin1_id is not read.
 void read_block(const CoolerFile& file, const std::string& g, long long chrom, long long from, long long to,
-                Binnings& binnings, std::size_t reading) {
+                long long beads, Binnings& binnings, std::size_t reading) {
   const std::vector<long long> bins = file.integers(g + "/indexes/chrom_offset", chrom, 2);
   const long long lo = bins[0], hi = bins[1];
   if (lo < 0 || hi < lo) file.damaged(g + "/indexes/chrom_offset");
-  const long long p0 = file.integers(g + "/indexes/bin1_offset", lo, 1)[0];
-  const long long p1 = file.integers(g + "/indexes/bin1_offset", hi, 1)[0];
-  if (p0 < 0 || p1 < p0) file.damaged(g + "/indexes/bin1_offset");
-  std::vector<long long> bin1(kPixelBlock), bin2(kPixelBlock);
+  const std::vector<long long> rows = file.integers(g + "/indexes/bin1_offset", lo, hi - lo + 1);
+  for (std::size_t r = 1; r < rows.size(); ++r)
+    if (rows[r] < rows[r - 1] || rows[0] < 0) file.damaged(g + "/indexes/bin1_offset");
+  const long long p0 = rows.front(), p1 = rows.back();
+  std::vector<long long> bin2(kPixelBlock);
   std::vector<double> count(kPixelBlock);
+  std::size_t row = 0;  // rows[row] <= p < rows[row + 1]
   for (long long p = p0; p < p1; p += static_cast<long long>(kPixelBlock)) {
     const long long n = std::min(p1 - p, static_cast<long long>(kPixelBlock));
-    file.read(g + "/pixels/bin1_id", H5T_NATIVE_LLONG, p, n, bin1.data());
-    file.read(g + "/pixels/bin2_id", H5T_NATIVE_LLONG, p, n, bin2.data());
-    file.read(g + "/pixels/count", H5T_NATIVE_DOUBLE, p, n, count.data());
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
-      if (bin1[k] < lo || bin1[k] >= hi || bin2[k] < lo || bin2[k] >= hi || !(count[k] > 0.0)) continue;
-      const long long a = (bin1[k] - lo) * from / to, b = (bin2[k] - lo) * from / to;
-      binnings.add_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1), pixel_count(count[k]));
+    file.read(g + "/pixels/bin2_id", file.lib().native_llong, p, n, bin2.data());
+    file.read(g + "/pixels/count", file.lib().native_double, p, n, count.data());
+    for (long long k = 0; k < n; ++k) {
+      while (rows[row + 1] <= p + k) ++row;
+      const long long b2 = bin2[static_cast<std::size_t>(k)];
+      const double c = count[static_cast<std::size_t>(k)];
+      if (b2 < lo || b2 >= hi || !(c > 0.0)) continue;
+      const long long a = static_cast<long long>(row) * from / to, b = (b2 - lo) * from / to;
+      if (a >= beads || b >= beads) file.damaged(g + "/indexes/chrom_offset");  // more bins than the length holds
+      binnings.add_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1), pixel_count(c));
     }
   }
 }
@@ -267,9 +305,9 @@ std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binni
       readings.push_back(binnings.finish(i, 1.0));
       continue;
     }
-    read_block(file, source->group, index, source->bin_size, wanted, binnings, i);
-    const double beads = static_cast<double>((chrom_length + wanted - 1) / wanted);
-    readings.push_back(binnings.finish(i, beads, name, chrom_length));
+    const long long beads = (chrom_length + wanted - 1) / wanted;
+    read_block(file, source->group, index, source->bin_size, wanted, beads, binnings, i);
+    readings.push_back(binnings.finish(i, static_cast<double>(beads), name, chrom_length));
   }
   return readings;
 }

@@ -30,15 +30,13 @@ class PlainLines {
 
   void line(const char* begin, const char* end) {
     ++line_number_;
-    double first = 0.0, second = 0.0, third = 1.0;
+    double values[3] = {0.0, 0.0, 0.0};  // the first three numbers
     long long count = 0;
     const char* p = begin;
     double v;
     while (parse_real(p, end, &v, &p)) {
+      if (count < 3) values[count] = v;
       ++count;
-      if (count == 1) first = v;
-      else if (count == 2) second = v;
-      else if (count == 3) third = v;
       if (v >= largest_ && !too_large_) {
         if (v < kInt32Limit) {
           largest_ = static_cast<int>(v);
@@ -54,11 +52,11 @@ class PlainLines {
       binnings_.defer_all(file_prefix(path_) + "has only one number" + on_line(line_number_));
       return;
     }
-    if (first < 0.0 || second < 0.0) {
+    if (values[0] < 0.0 || values[1] < 0.0) {
       binnings_.defer_all(file_prefix(path_) + "has a negative position" + on_line(line_number_));
       return;
     }
-    binnings_.add_positions(first, second, count >= 3 ? line_count(third) : 1, line_number_);
+    binnings_.add_positions(values[0], values[1], count >= 3 ? line_count(values[2]) : 1, line_number_);
   }
 
   std::vector<ContactReading> finish() {
