@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "base/cpu_features.h"
+
+#if defined(CHROMANNEAL_VECTOR)
 #include <immintrin.h>
-#define CHROMANNEAL_X86 1
 #endif
 
 void grid_rows_portable(double rest, long y0, int rows, double yc, long z_low, long z_high, double zc,
@@ -25,12 +26,12 @@ void grid_rows_portable(double rest, long y0, int rows, double yc, long z_low, l
 
 namespace {
 
-#if defined(CHROMANNEAL_X86)
+#if defined(CHROMANNEAL_VECTOR)
 // Four rows at a time: the squares and roots in 64-bit reals as above (the
 // roots of whole numbers below 2^52, truncated), the runs' ends in 32-bit
 // integers (every coordinate here lies within 2^24).
-__attribute__((target("avx2"))) void grid_rows_256(double rest, long y0, int rows, double yc, long z_low,
-                                                   long z_high, double zc, std::int32_t* first, std::int32_t* count) {
+CHROMANNEAL_TARGET_256 void grid_rows_256(double rest, long y0, int rows, double yc, long z_low, long z_high, double zc,
+                                          std::int32_t* first, std::int32_t* count) {
   const __m256d steps = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
   const __m256d whole_rest = _mm256_set1_pd(rest), centre = _mm256_set1_pd(yc), zero = _mm256_setzero_pd();
   const __m128i c = _mm_set1_epi32(static_cast<int>(zc));
@@ -51,24 +52,22 @@ __attribute__((target("avx2"))) void grid_rows_256(double rest, long y0, int row
   }
 }
 
-__attribute__((target("avx2"))) void grid_slices_256(double limit, long x0, int slices, double xc, long y0, int rows,
-                                                     double yc, long z_low, long z_high, double zc, std::int32_t* first,
-                                                     std::int32_t* count) {
+CHROMANNEAL_TARGET_256 void grid_slices_256(double limit, long x0, int slices, double xc, long y0, int rows,
+                                            double yc, long z_low, long z_high, double zc, std::int32_t* first,
+                                            std::int32_t* count) {
   for (int i = 0; i < slices; ++i) {
     const double d = static_cast<double>(x0 + i) - xc;
     grid_rows_256(limit - d * d, y0, rows, yc, z_low, z_high, zc, first + i * kRowRoom, count + i * kRowRoom);
   }
 }
-
-const bool kHas256 = __builtin_cpu_supports("avx2");
 #endif
 
 }  // namespace
 
 void grid_slices(double limit, long x0, int slices, double xc, long y0, int rows, double yc, long z_low, long z_high,
                  double zc, std::int32_t* first, std::int32_t* count) {
-#if defined(CHROMANNEAL_X86)
-  if (kHas256) {
+#if defined(CHROMANNEAL_VECTOR)
+  if (cpu_has_vector_256()) {
     grid_slices_256(limit, x0, slices, xc, y0, rows, yc, z_low, z_high, zc, first, count);
     return;
   }

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#include "base/cpu_features.h"
+
+#if defined(CHROMANNEAL_VECTOR)
 #include <emmintrin.h>
 #endif
 
@@ -45,7 +47,7 @@ inline std::int32_t count_before_portable(const std::int32_t* counts, int rows, 
 }
 
 inline std::int32_t count_before(const std::int32_t* counts, int rows, std::int32_t before, std::int32_t* before_row) {
-#if defined(__SSE2__)
+#if defined(CHROMANNEAL_VECTOR)
   static_assert(kRowRoom == 12, "three groups of four rows");
   __m128i carry = _mm_set1_epi32(before);
   const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
@@ -75,7 +77,7 @@ inline std::size_t last_at_most_portable(const std::int32_t* before, std::int32_
 }
 
 inline std::size_t last_at_most(const std::int32_t* before, std::int32_t k) {
-#if defined(__SSE2__)
+#if defined(CHROMANNEAL_VECTOR)
   // Each comparison gives -1 for an entry above k; their sum, lane by lane
   // and then across, is less the count of those.
   const __m128i key = _mm_set1_epi32(k);

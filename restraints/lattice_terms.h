@@ -2,7 +2,7 @@
 // the lattice beads of the index cells around a move against two places at
 // once (the bead's place and the place it may move to), from the beads'
 // packed offsets in their cells, one table look-up per term. Uses 256-bit
-// vectors where the processor has them.
+// vectors where the processor has them (lattice/packed_cells_avx2).
 #pragma once
 
 #include <cstdint>

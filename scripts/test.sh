@@ -37,7 +37,13 @@ step_threads() {
   TSAN_OPTIONS=halt_on_error=1:exitcode=86 ctest --test-dir build-threads --output-on-failure -j "$jobs" -R 'Ensemble'
 }
 
-steps=(release sanitize threads)
+# The plain loops only (CHROMANNEAL_PLAIN_ONLY, in build-plain/): its seeded
+# reference runs must match those of build/chromanneal byte for byte.
+step_plain() {
+  CHROMANNEAL_JOBS="$jobs" bash scripts/plain-build-check.sh build/chromanneal
+}
+
+steps=(release plain sanitize threads)
 
 step=""
 trap 'status=$?; [ "$status" -eq 0 ] || echo "=== step $step failed (status $status)"' EXIT
