@@ -69,7 +69,11 @@ class PairsLines {
       fail(file_prefix(path_) + "has a position beyond the size of " + chosen_ + on_line(line_number_));
     const double high = std::max(a, b);
     if (high >= largest_) largest_ = static_cast<int>(high);
-    binnings_.add_positions(a, b, 1, line_number_);
+    // A position on the chromosome's last base lies in its last bin, also
+    // where the bin size divides the size.
+    const double last = static_cast<double>(size_) - 1.0;
+    if (has_size_) binnings_.add_positions(a < last ? a : last, b < last ? b : last, 1, line_number_);
+    else binnings_.add_positions(a, b, 1, line_number_);
   }
 
   std::vector<ContactReading> finish() {

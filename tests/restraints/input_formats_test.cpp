@@ -66,6 +66,8 @@ TEST(InputFormats, PairsGrammar) {
        head + "#columns: pos2 chr2 strand1 pos1 chr1\n1000000\tchr1\t+\t3000000\tchr1\n", "chr1", 4, {{1, 3}}, {1}, 0},
       {"#chromsize: gives the bead count, ceil(4.5 Mb / 1 Mb)",
        head + "#chromsize: chr1 4500000\nr\tchr1\t10\tchr1\t1000000\t+\t+\n", "", 5, {{0, 1}}, {1}, 4500000},
+      {"a position on the last base of a #chromsize: lies in the last bin",
+       head + "#chromsize: chr1 4000000\nr\tchr1\t10\tchr1\t4000000\t+\t+\n", "", 4, {{0, 3}}, {1}, 4000000},
       {"-chrom keeps the lines of that chromosome only",
        head + "#chromsize: chr1 9000000\n#chromsize: chr2 3000000\nr\tchr1\t0\tchr1\t8000000\t+\t+\n"
               "r\tchr1\t0\tchr2\t2000000\t+\t+\nr\tchr2\t0\tchr2\t2000000\t+\t+\nr\tchr2\t2100000\tchr2\t10\t+\t+\n",
