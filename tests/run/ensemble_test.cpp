@@ -3,6 +3,7 @@
 // s, s+1, ... (structure files, delta_matrix_out and each model's lines),
 // the layout of standard output and the summary file.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +77,13 @@ std::string lines_from(const std::string& text, int first) {
   return at == std::string::npos ? std::string() : text.substr(at);
 }
 
+// The cores this process may run on, as -threads 0 counts them.
+int usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
 std::string first_lines(const std::string& text, int count) {
   return text.substr(0, text.size() - lines_from(text, count).size());
 }
@@ -122,7 +130,8 @@ TEST(Ensemble, EveryModelIsItsSingleRun) {
         expected = first_lines(single.out, c.shared_lines) + "Building " + std::to_string(c.models) +
                    " models from seeds " + std::to_string(c.seed) + " to " +
                    std::to_string(static_cast<int>(static_cast<long long>(c.seed) + c.models - 1)) + ", ";
-        const int running = std::string(c.threads) == "0" ? c.models : std::min(c.models, std::stoi(c.threads));
+        const int threads = std::string(c.threads) == "0" ? usable_cores() : std::stoi(c.threads);
+        const int running = std::min(c.models, threads);
         expected += std::to_string(running) + " at a time.\n";
       }
       expected += "Model " + std::to_string(k) + ", seed " + std::to_string(seed) + ", structure file " + name +
