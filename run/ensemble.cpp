@@ -184,24 +184,26 @@ std::vector<Coordinates> run_models(const Settings& settings, Reporter& reporter
   return models;
 }
 
-void finish_ensemble(const Settings& settings, const std::vector<Coordinates>& models, const BeadGenome& genome,
+void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, const BeadGenome& genome,
                      Reporter& reporter) {
   if (models.size() < 2) return;
+  const EnsembleSummary summary = summarize_ensemble(models);
   if (!settings.pdb_path.empty() || !settings.cif_path.empty()) {
     // The writers read chains: the models' chains again, from their
-    // coordinates, only while these files are written.
+    // coordinates (each dropped once its chain is built), only while these
+    // files are written.
     std::vector<std::unique_ptr<Double_list>> chains;
     std::vector<const Double_list*> list;
-    for (const Coordinates& model : models) {
+    for (Coordinates& model : models) {
       chains.push_back(std::make_unique<Double_list>());
       for (const Point3& p : model) chains.back()->append_node(p[0], p[1], p[2]);
+      Coordinates().swap(model);
       list.push_back(chains.back().get());
     }
     Settings shared = settings;
     shared.table_path.clear();
     write_extra_outputs(shared, ModelList(list.data(), list.size()), genome);
   }
-  const EnsembleSummary summary = summarize_ensemble(models);
   const std::string path = ensemble_summary_path(settings.output_path);
   if (!write_ensemble_table(path, summary)) fail("Unable to write the ensemble summary " + path + "\n");
   report_summary(summary, path, reporter);

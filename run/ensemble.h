@@ -58,5 +58,5 @@ std::vector<Coordinates> run_models(const Settings& settings, Reporter& reporter
 // With K > 1 models: writes -pdb and -cif with every model (in model
 // order), then the summary file ensemble_summary_path(-o), and reports the
 // summary line. Nothing with one model.
-void finish_ensemble(const Settings& settings, const std::vector<Coordinates>& models, const BeadGenome& genome,
+void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, const BeadGenome& genome,
                      Reporter& reporter);

@@ -31,13 +31,13 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
       build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}});
   const BeadGenome genome = bead_genome(settings);
   const std::string done = real_text(res * 1000) + " kb structure has been generated";
-  const std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
+  std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
     auto model = build_and_anneal(settings, restraints, job.seed, job.reporter);
     model->print_list_to_file(job.settings.output_path.c_str());
     write_extra_outputs(job.settings, model->state.chain, genome);
     job.reporter.line(done);
     return job.keep_coordinates ? chain_coordinates(model->state.chain, model->bead_count) : Coordinates{};
   });
-  finish_ensemble(settings, models, genome, reporter);
+  finish_ensemble(settings, std::move(models), genome, reporter);
   return 0;
 }

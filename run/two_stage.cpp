@@ -70,7 +70,7 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   // The coarse restraints are freed once no model scores its coarse chain
   // any more: after the coarse annealing of the last model.
   std::atomic<int> coarse_left{settings.models};
-  const std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
+  std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
     auto model = build_and_anneal(settings, restraints, job.seed, job.reporter);
     Reporter& out = job.reporter;
     out.line(
@@ -97,6 +97,6 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
     return job.keep_coordinates ? chain_coordinates(model->state.fine_chain, model->state.fine_chain.size)
                                 : Coordinates{};
   });
-  finish_ensemble(settings, models, genome, reporter);
+  finish_ensemble(settings, std::move(models), genome, reporter);
   return 0;
 }
