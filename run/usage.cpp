@@ -43,7 +43,7 @@ Annealing
                                  neighbour
   -seed    integer  time of day  seed of the run's random generator
   -models  integer  1            models K of an ensemble, from the seeds s to
-                                 s+K-1 (files numbered s.1.txt, ...)
+                                 s+K-1 (-o out.txt writes out.1.txt, ...)
   -threads integer  1            models folded at once, one thread each; 0 =
                                  every core
 Restraint cost
