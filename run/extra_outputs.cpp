@@ -25,10 +25,12 @@ void write_file(const std::string& path, Write write) {
 
 }  // namespace
 
-BeadGenome bead_genome(const Settings& settings) {
+BeadGenome bead_genome(const Settings& settings, const ContactData& contacts) {
   BeadGenome genome;
   if (!settings.chrom.empty()) genome.chrom = settings.chrom;
+  else if (!contacts.chrom.empty()) genome.chrom = contacts.chrom;
   genome.bin_size = std::llround(settings.resolution * 1000000.0);
+  genome.chrom_size = contacts.chrom_size;
   return genome;
 }
 

@@ -8,11 +8,13 @@
 #include "lattice/double_list.h"
 #include "refinement/bead_genome.h"
 #include "refinement/model_list.h"
+#include "restraints/contact_data.h"
 #include "run/settings.h"
 
-// The genomic record of the run's final chain: bin size -res, chromosome
-// -chrom ("." when not named), length not known.
-BeadGenome bead_genome(const Settings& settings);
+// The genomic record of the run's final chain: bin size -res; the chromosome
+// -chrom names, else the one the contacts file gives, else "."; its length
+// where the file gives it (a pairs or cooler file).
+BeadGenome bead_genome(const Settings& settings, const ContactData& contacts);
 
 // Fails before any work when an asked output cannot be written: a file that
 // cannot be opened, or more beads than a PDB file can number.

@@ -29,7 +29,7 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   write_delta_matrix_file(delta);
   const std::shared_ptr<Restraints> restraints =
       build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}});
-  const BeadGenome genome = bead_genome(settings);
+  const BeadGenome genome = bead_genome(settings, data);
   const std::string done = real_text(res * 1000) + " kb structure has been generated";
   std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
     auto model = build_and_anneal(settings, restraints, job.seed, job.reporter);

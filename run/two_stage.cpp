@@ -66,7 +66,7 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   write_delta_matrix_file(delta);
   const std::shared_ptr<Restraints> restraints =
       build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine));
-  const BeadGenome genome = bead_genome(settings);
+  const BeadGenome genome = bead_genome(settings, coarse);
   // The coarse restraints are freed once no model scores its coarse chain
   // any more: after the coarse annealing of the last model.
   std::atomic<int> coarse_left{settings.models};

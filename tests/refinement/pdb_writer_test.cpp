@@ -68,10 +68,14 @@ TEST(PdbWriter, SeveralModelsShareSerialsAndBonds) {
   auto first = chain_of({{1, 2, 3}, {4, 5, 6}});
   auto second = chain_of({{7, 8, 9}, {10, 11, 12.5}});
   const Double_list* const models[] = {first.get(), second.get()};
-  const std::string path =
-      write_to_file("two.pdb", [&](OutputFile& f) { write_pdb(models, genome_of(".", 1000), f); });
+  BeadGenome genome = genome_of(".", 1000);
+  genome.chrom_size = 1500;
+  const std::string path = write_to_file("two.pdb", [&](OutputFile& f) { write_pdb(models, genome, f); });
   const std::string text = read_file(path);
-  EXPECT_NE(text.find("REMARK  99 chromosome .\n"), std::string::npos);
+  EXPECT_NE(text.find("REMARK  99 chromosome .\nREMARK  99 bin size 1000 bp\nREMARK  99 bead 1 starts at 0 bp\n"
+                      "REMARK  99 chromosome size 1500 bp\nMODEL"),
+            std::string::npos)
+      << text;
   const std::string body = text.substr(text.find("MODEL"));
   EXPECT_EQ(body,
             "MODEL        1\n"

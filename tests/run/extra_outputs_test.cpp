@@ -107,28 +107,62 @@ TEST(ExtraOutputs, ViewersReadTheStructureFilesBeads) {
   }
 }
 
-TEST(ExtraOutputs, GenomeOfTheSettings) {
+TEST(ExtraOutputs, GenomeOfTheSettingsAndTheFile) {
   struct Case {
     double res;
-    const char* chrom;
+    const char* chrom;       // -chrom
+    const char* file_chrom;  // the chromosome the contacts file gives
+    std::int64_t chrom_size;
     std::int64_t bin;
     const char* name;
   };
   // In doubles 0.000123 x 10^6 is 123.00000000000001 and 0.000249 x 10^6
   // is 248.99999999999997: the bin is the nearest whole number of bp.
-  const Case cases[] = {{1, "", 1000000, "."}, {0.3, "chr2", 300000, "chr2"}, {0.000123, "X", 123, "X"},
-                        {0.000249, "", 249, "."}};
+  const Case cases[] = {
+      {1, "", "", 0, 1000000, "."},
+      {0.3, "chr2", "", 0, 300000, "chr2"},
+      {0.000123, "X", "", 0, 123, "X"},
+      {0.000249, "", "", 0, 249, "."},
+      {1, "", "chr9", 2500000, 1000000, "chr9"},
+      {1, "chr9", "chr9", 2500000, 1000000, "chr9"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.res);
     Settings settings;
     settings.resolution = c.res;
     settings.chrom = c.chrom;
-    const BeadGenome genome = bead_genome(settings);
+    ContactData contacts;
+    contacts.chrom = c.file_chrom;
+    contacts.chrom_size = c.chrom_size;
+    const BeadGenome genome = bead_genome(settings, contacts);
     EXPECT_EQ(genome.bin_size, c.bin);
     EXPECT_EQ(genome.chrom, c.name);
-    EXPECT_EQ(genome.chrom_size, 0);
+    EXPECT_EQ(genome.chrom_size, c.chrom_size);
     EXPECT_EQ(genome.start(3), 2 * c.bin);
-    EXPECT_EQ(genome.end(3), 3 * c.bin);
+  }
+}
+
+TEST(ExtraOutputs, APairsFileGivesTheChromosomeAndItsLength) {
+  // chr9 of 2.5 Mb at 1 Mb: three beads, the last one half a bin.
+  const std::string pairs =
+      "## pairs format v1.0\n#chromsize: chr9 2500000\n#columns: readID chr1 pos1 chr2 pos2 strand1 strand2\n"
+      ".\tchr9\t100\tchr9\t1500000\t+\t+\n.\tchr9\t1200000\tchr9\t2400000\t+\t+\n";
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "-chrom chr9" : "the file's one chromosome");
+    std::vector<std::string> args = {"-i", "c.pairs", "-res", "1", "-seed", "1", "-table", "t.tsv", "-cif", "c.cif"};
+    if (named) args.insert(args.end(), {"-chrom", "chr9"});
+    RunResult r = run_tool(args, {{"c.pairs", pairs}});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto table = rows_of(r.file("t.tsv"), '\t');
+    ASSERT_EQ(table.size(), 4u);
+    const std::vector<std::vector<std::string>> intervals = {
+        {"chr9", "0", "1000000"}, {"chr9", "1000000", "2000000"}, {"chr9", "2000000", "2500000"}};
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(std::vector<std::string>(table[k + 1].begin(), table[k + 1].begin() + 3), intervals[k]);
+    }
+    const auto cif = read_with_gemmi(r.dir + "/c.cif");
+    EXPECT_EQ(cif.beads.back(), "3 chr9 2000000 2500000");
+    EXPECT_EQ(cif.genome, "1000000 2500000");
   }
 }
 
