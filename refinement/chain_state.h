@@ -32,6 +32,9 @@ struct ChainState {
   // potentials while few moves are kept (the same moves, found faster).
   bool keep_move_cache = true;
   TrialCounters counters;
+  // The fine chain's link limit when it differs from the model's (the count
+  // cost's); 0 when it does not.
+  double fine_link_limit = 0.0;
 
   Double_list& of(ChainId id) { return id == ChainId::fine ? fine_chain : chain; }
   const Double_list& of(ChainId id) const { return id == ChainId::fine ? fine_chain : chain; }

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "restraints/chain_id.h"
+#include "restraints/cost_settings.h"
+
 class Simulation;
 
 inline constexpr double kCoolingFactor = 0.9;        // temperature ratio of consecutive levels
@@ -29,7 +32,20 @@ struct CoolingCounters {
   std::vector<CoolingLevel> levels;  // every finished level, in order
 };
 
+// What a cooling scores and how long its levels are: the cost and chain of
+// its trials, whether each level ends with its cost line, and the level's
+// trials and kept moves per bead.
+struct CoolingPlan {
+  CostKind kind = CostKind::pair_potential;
+  ChainId chain = ChainId::coarse;
+  bool print_cost = false;
+  int trials_per_bead = kTrialsPerBead;
+  int kept_per_bead = kKeptPerBead;
+};
+
 // Cools the model's coarse chain (N = model.bead_count beads) from its
 // current temperature, reporting each level's temperature through the
 // model's reporter. With cost mode 1 every level ends with its cost line.
 CoolingCounters run_cooling(Simulation& model, int cost_mode);
+// The same by plan, on the plan's chain (N its beads).
+CoolingCounters run_cooling(Simulation& model, const CoolingPlan& plan);

@@ -57,7 +57,7 @@ bool Simulation::cached_trial(MoveCache& cache, Double_list& list, int count) {
   const int index = bead - 1;
   const node own = list.at(index);
   std::uint32_t& mask = cache.mask(index);
-  if (mask & MoveCache::kStale) mask = ::around_mask(list, bead, count, settings.d1, state.link_masks);
+  if (mask & MoveCache::kStale) mask = ::around_mask(list, bead, count, link_limit_of(list), state.link_masks);
   if (mask == 0) return false;
   // The candidate drawn is the r-th point of the enumeration: the r-th set bit.
   const int slot = nth_slot(mask, draw_candidate(rng, mask));
@@ -79,6 +79,8 @@ bool Simulation::simulate_once(int cost_mode, int stage) {
   return trial(cost_kind_of_option(cost_mode), stage == 2 ? ChainId::fine : ChainId::coarse, nullptr);
 }
 
+bool Simulation::simulate_once(CostKind kind, ChainId chain) { return trial(kind, chain, nullptr); }
+
 bool Simulation::draw_move(const Double_list& list, int count, DrawnMove& move) {
   Random& rng = state.rng;
   const int bead = static_cast<int>(rng.below(static_cast<std::uint64_t>(list.size))) + 1;
@@ -96,12 +98,12 @@ bool Simulation::draw_move(const Double_list& list, int count, DrawnMove& move) 
     constexpr double kStepLimit = SpatialIndex::kLatticeLimit - 1.0;
     move.lattice_step = move.own_packed != nullptr && std::fabs(own.x) <= kStepLimit &&
                         std::fabs(own.y) <= kStepLimit && std::fabs(own.z) <= kStepLimit;
-    const std::uint32_t mask = ::around_mask(list, bead, count, settings.d1, state.link_masks);
+    const std::uint32_t mask = ::around_mask(list, bead, count, link_limit_of(list), state.link_masks);
     if (mask == 0) return false;
     move.target = slot_point(own, nth_slot(mask, draw_candidate(rng, mask)));
     return true;
   }
-  const MoveCandidates candidates = ::around_pos(list, bead, count, settings.d1);
+  const MoveCandidates candidates = ::around_pos(list, bead, count, link_limit_of(list));
   if (candidates.empty()) return false;
   move.target = candidates[static_cast<int>(rng.below(static_cast<std::uint64_t>(candidates.count)))];
   return true;

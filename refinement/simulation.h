@@ -65,6 +65,8 @@ class Simulation {
   // restraint cost, any other by the pair potential; stage 2 moves the fine
   // chain, any other the coarse one. True when the move was kept.
   bool simulate_once(int cost_mode, int stage);
+  // The same trial by cost and chain.
+  bool simulate_once(CostKind kind, ChainId chain);
   // `moves` calls of simulate_once, with the same draws, moves and
   // decisions; a trial that the beads near it settle is not scored in
   // full, and state.current_cost ends as the cost of the state that the
@@ -111,4 +113,9 @@ class Simulation {
   [[gnu::always_inline]] inline MoveCache* move_cache_for(ChainId chain, const ChainCost& cost, const Double_list& list, int count);
   bool cached_trial(MoveCache& cache, Double_list& list, int count);
   [[gnu::always_inline]] inline void fetch_ahead(const Double_list& list);
+  // The longest link a move of `list` may leave: the model's, or the fine
+  // chain's own when the count cost set one.
+  double link_limit_of(const Double_list& list) const {
+    return &list == &state.fine_chain && state.fine_link_limit > 0.0 ? state.fine_link_limit : settings.d1;
+  }
 };

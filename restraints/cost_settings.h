@@ -7,6 +7,7 @@
 enum class CostKind {
   pair_potential,  // the Lennard-Jones pair potential (option -cost other than 1)
   restraint,       // the restraint cost of contact, near and far pairs (-cost 1)
+  counts,          // the count cost of the Hi-C counts themselves (-counts 1)
 };
 
 // The cost that the -cost option's value selects.
@@ -22,4 +23,6 @@ struct CostSettings {
   double beta = 1.0;     // depth of the near-pair well
   double phi = 0.1;      // scale of the far-pair step
   double tau = 1.0;      // height of the far-pair step
+  double alpha = 1.0 / 3.0;  // exponent of the count cost's wish distance
+  double w0 = 0.1;           // weight of the count cost's observed zeros
 };

@@ -6,7 +6,8 @@
 #include "restraints/restraint_cost.h"
 
 Restraints::Restraints(int bead_count, Matrix contact_matrix, Matrix delta_matrix, int fine_bead_count,
-                       ContactData fine_contacts, double fine_delta_width, const CostSettings& settings)
+                       ContactData fine_contacts, double fine_delta_width, const CostSettings& settings,
+                       ContactData coarse_contacts)
     : bead_count_(bead_count),
       fine_bead_count_(fine_bead_count),
       settings_(settings),
@@ -14,6 +15,7 @@ Restraints::Restraints(int bead_count, Matrix contact_matrix, Matrix delta_matri
       delta_matrix_(std::move(delta_matrix)),
       fine_contacts_(std::move(fine_contacts)),
       fine_delta_width_(fine_delta_width),
+      coarse_contacts_(std::move(coarse_contacts)),
       potential_(settings.delta0) {}
 
 Restraints::~Restraints() = default;
@@ -47,11 +49,22 @@ const RestraintCost& Restraints::restraint_cost() const {
       [&] { return std::make_unique<RestraintCost>(contact_matrix_, delta_matrix_, settings_); });
 }
 
+const CountCost& Restraints::count_cost(ChainId chain) const {
+  CountCostSettings s{settings_.alpha, settings_.w0, settings_.delta0, chain == ChainId::coarse};
+  if (chain == ChainId::fine) {
+    return fine_count_cost_.get([&] { return std::make_unique<CountCost>(fine_contacts_, s); });
+  }
+  require_coarse();
+  return coarse_count_cost_.get([&] { return std::make_unique<CountCost>(coarse_contacts_, s); });
+}
+
 void Restraints::release_coarse() {
   Matrix().swap(contact_matrix_);
   Matrix().swap(delta_matrix_);
   coarse_pair_cost_.reset();
   coarse_weights_.reset();
   restraint_cost_.reset();
+  coarse_count_cost_.reset();
+  coarse_contacts_ = ContactData{0, {}};
   coarse_released_ = true;
 }

@@ -96,6 +96,7 @@ Settings model_outputs(const Settings& settings, int k) {
   Settings own = settings;
   own.output_path = model_file_path(settings.output_path, k);
   if (!own.table_path.empty()) own.table_path = model_file_path(settings.table_path, k);
+  if (!own.report_path.empty()) own.report_path = model_file_path(settings.report_path, k);
   own.pdb_path.clear();
   own.cif_path.clear();
   return own;

@@ -38,8 +38,8 @@ std::uint64_t model_seed(const Settings& settings, std::uint64_t time_seed, int 
 int running_models(const Settings& settings);
 
 // The settings of model k's own files. With one model, the run's. With
-// K > 1: -o and -table numbered (model_file_path), no -pdb and -cif (the
-// ensemble writes those once, with every model).
+// K > 1: -o, -table and -report numbered (model_file_path), no -pdb and
+// -cif (the ensemble writes those once, with every model).
 Settings model_outputs(const Settings& settings, int k);
 
 // Fails before any work when a file of the run cannot be written: the

@@ -8,6 +8,8 @@
 #include "base/reporter.h"
 #include "lattice/double_list.h"
 #include "refinement/ensemble_rmsd.h"
+#include "refinement/cooling.h"
+#include "refinement/quality_report.h"
 #include "restraints/contacts_reader.h"
 #include "restraints/matrix.h"
 #include "restraints/restraints.h"
@@ -28,15 +30,28 @@ int run_two_stage(const Settings& settings, Reporter& reporter = stdout_reporter
 
 // The restraints of a run, built from its matrices and fine contacts.
 std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix contacts, Matrix delta,
-                                             int fine_bead_count, ContactData fine_contacts);
+                                             int fine_bead_count, ContactData fine_contacts,
+                                             ContactData coarse_contacts = ContactData{0, {}});
 
 // The steps both runs share once the restraints are built: the model (from
 // `seed`), the initial chain (retried until it succeeds) and the cooling.
+// With -counts 1 the cooling scores the count cost (see count_annealing.h).
+// The cooling's levels go to `cooling` when it is given.
 std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints,
-                                             std::uint64_t seed, Reporter& reporter);
+                                             std::uint64_t seed, Reporter& reporter,
+                                             CoolingCounters* cooling = nullptr);
 
 // The coordinates of `chain`'s first `count` beads, for the ensemble summary.
 Coordinates chain_coordinates(const Double_list& chain, int count);
+
+// Ends the run when -report names a file that cannot be written (checked
+// before the work, so that a run never ends without its report).
+void require_report_writable(const Settings& settings);
+
+// Writes the quality report of `chain` against `contacts` to -report's file
+// and names it on one line, when -report is given.
+void write_quality_report(const Settings& settings, const Double_list& chain, const ContactData& contacts,
+                          const RunRecord& run, Reporter& reporter);
 
 // Ends the run when the contacts give a single bead: there is nothing to fold.
 void require_several_beads(const ContactData& data, double resolution, const Settings& settings);

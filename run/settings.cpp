@@ -42,6 +42,10 @@ bool apply_option(Settings& s, const char* word, const char* value) {
   else if (is("-t2")) s.fine_temperature = to_real(value);
   else if (is("-seed")) s.seed = to_integer(value);
   else if (is("-chrom")) s.chrom = value;
+  else if (is("-counts")) s.counts = to_integer(value);
+  else if (is("-alpha")) s.alpha = to_real(value);
+  else if (is("-w0")) s.w0 = to_real(value);
+  else if (is("-report")) s.report_path = value;
   else if (is("-pdb")) s.pdb_path = value;
   else if (is("-cif")) s.cif_path = value;
   else if (is("-table")) s.table_path = value;
@@ -88,6 +92,8 @@ CostSettings Settings::cost_settings() const {
   c.beta = beta;
   c.phi = phi;
   c.tau = tau;
+  c.alpha = alpha;
+  c.w0 = w0;
   return c;
 }
 

@@ -33,6 +33,10 @@ struct Settings {
   double fine_temperature = 0.1;        // -t2: temperature of the fine-tuning
   std::optional<int> seed;              // -seed: seed of the run's generator; time of day when absent
   std::string chrom;                    // -chrom: the chromosome of a pairs or cooler file
+  int counts = 0;                       // -counts: 1 scores the chain by the count cost
+  double alpha = 1.0 / 3.0;             // -alpha: exponent of the count cost's wish distance
+  double w0 = 0.1;                      // -w0: weight of the count cost's observed zeros
+  std::string report_path;              // -report: the quality report (JSON); none when empty
   std::string pdb_path;                 // -pdb: PDB file of the final chain; none when empty
   std::string cif_path;                 // -cif: mmCIF file of the final chain; none when empty
   std::string table_path;               // -table: bead table (chrom start end x y z); none when empty

@@ -1,11 +1,13 @@
 // The steps both run pipelines share (see pipelines.h).
 #include <string>
 
-#include "refinement/cooling.h"
 #include "base/failure.h"
 #include "base/number_format.h"
-#include "run/pipelines.h"
+#include "base/output_file.h"
+#include "refinement/cooling.h"
+#include "refinement/count_annealing.h"
 #include "refinement/simulation.h"
+#include "run/pipelines.h"
 
 void require_several_beads(const ContactData& data, double resolution, const Settings& settings) {
   if (data.bead_count > 1) return;
@@ -14,21 +16,34 @@ void require_several_beads(const ContactData& data, double resolution, const Set
 }
 
 std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix contacts, Matrix delta,
-                                             int fine_bead_count, ContactData fine_contacts) {
+                                             int fine_bead_count, ContactData fine_contacts,
+                                             ContactData coarse_contacts) {
   const int n = static_cast<int>(contacts.size());
   return std::make_shared<Restraints>(n, std::move(contacts), std::move(delta), fine_bead_count,
-                                      std::move(fine_contacts), settings.mu2, settings.cost_settings());
+                                      std::move(fine_contacts), settings.mu2, settings.cost_settings(),
+                                      std::move(coarse_contacts));
 }
 
 std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints,
-                                             std::uint64_t seed, Reporter& reporter) {
-  const ModelSettings model_settings = settings.model_settings(restraints->bead_count());
+                                             std::uint64_t seed, Reporter& reporter, CoolingCounters* cooling) {
+  ModelSettings model_settings = settings.model_settings(restraints->bead_count());
+  CoolingPlan plan;
+  plan.kind = cost_kind_of_option(settings.cost);
+  plan.print_cost = settings.cost == 1;
+  if (settings.counts == 1) {
+    const CountAnnealing count_plan =
+        count_annealing(restraints->count_cost(ChainId::coarse), settings.temperature, settings.d1);
+    model_settings.temperature = count_plan.start_temperature;
+    model_settings.d1 = count_plan.link_limit;
+    plan = count_plan.cooling;
+  }
   auto model = std::make_unique<Simulation>(std::move(restraints), model_settings, seed, reporter);
   reporter.line("Initialization of the 3D structure started.");
   while (!model->rand_initialize()) {
   }
   reporter.line("Cooling started.");
-  run_cooling(*model, settings.cost);
+  CoolingCounters counters = run_cooling(*model, plan);
+  if (cooling != nullptr) *cooling = std::move(counters);
   return model;
 }
 
@@ -39,4 +54,27 @@ Coordinates chain_coordinates(const Double_list& chain, int count) {
     out[static_cast<std::size_t>(i)] = {bead.x, bead.y, bead.z};
   }
   return out;
+}
+
+namespace {
+
+std::string report_open_error(const Settings& settings) {
+  return "Unable to open the report file " + settings.report_path + "\n";
+}
+
+}  // namespace
+
+void require_report_writable(const Settings& settings) {
+  if (!settings.report_path.empty() && !can_open_for_writing(settings.report_path)) fail(report_open_error(settings));
+}
+
+void write_quality_report(const Settings& settings, const Double_list& chain, const ContactData& contacts,
+                          const RunRecord& run, Reporter& reporter) {
+  if (settings.report_path.empty()) return;
+  const std::string text = quality_report_json(quality_figures(chain, contacts), run);
+  OutputFile file;
+  if (!file.open(settings.report_path)) fail(report_open_error(settings));
+  file.buffer() += text;
+  if (!file.finish()) fail("Unable to write the report file " + settings.report_path + " completely! Is the disk full?\n");
+  reporter.line("Quality report written to " + settings.report_path);
 }

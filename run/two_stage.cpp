@@ -3,9 +3,11 @@
 // fixed temperature and written in the fine-structure layout. The fine
 // restraints stay sparse: no bead-count-squared matrix is built for them.
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "refinement/count_annealing.h"
 #include "refinement/fine_tuning.h"
 #include "refinement/simulation.h"
 #include "restraints/delta_matrix.h"
@@ -24,16 +26,22 @@ namespace {
 
 constexpr const char* kOutputOpenError = "Unable to open the output the cost file ";
 constexpr double kBytesPerFineBead = 160.0;  // node, index, expansion state: a generous bound
+// The longest fine chain the report describes (its figures read every pair);
+// a longer one is reported by its 500 kb chain.
+constexpr int kReportedFineBeads = 2048;
 
 }  // namespace
 
 int run_two_stage(const Settings& settings, Reporter& reporter) {
+  const auto started = std::chrono::steady_clock::now();
   const double res = settings.resolution;
+  const bool counts = settings.counts == 1;
   // Both readings of the file in one pass; the fine pairs are kept only when
   // the pair potential can need them. Each reading fails in its turn.
   std::vector<ContactReading> readings = read_contacts_once(
       settings.contacts_path, {ReadingRequest{kCoarseResolution, true},
-                               ReadingRequest{res, PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
+                               ReadingRequest{res, counts || !settings.report_path.empty() ||
+                                                   PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
       settings.chrom);
   ContactData coarse = readings[0].take();
   require_several_beads(coarse, kCoarseResolution, settings);
@@ -52,6 +60,7 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   for (int k = 1; k <= settings.models; ++k) {
     if (!can_open_for_writing(model_outputs(settings, k).output_path)) fail(kOutputOpenError);
   }
+  for (int k = 1; k <= settings.models; ++k) require_report_writable(model_outputs(settings, k));
   check_model_outputs(settings, fine_count);
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure at 500 kb resolution with ";
@@ -64,15 +73,24 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   reporter.line("Generating 500 kb structure.");
 
   write_delta_matrix_file(delta);
-  const std::shared_ptr<Restraints> restraints =
-      build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine));
+  // A long fine chain is reported by the coarse chain against its counts;
+  // the count cost keeps those counts only until the coarse restraints are
+  // released.
+  const bool report_fine = fine_count <= kReportedFineBeads;
+  const ContactData reported = settings.report_path.empty() || report_fine ? ContactData{0, {}} : coarse;
   const BeadGenome genome = bead_genome(settings, coarse);
+  const std::shared_ptr<Restraints> restraints =
+      build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine),
+                       counts ? std::move(coarse) : ContactData{0, {}});
   // The coarse restraints are freed once no model scores its coarse chain
   // any more: after the coarse annealing of the last model.
   std::atomic<int> coarse_left{settings.models};
   std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
-    auto model = build_and_anneal(settings, restraints, job.seed, job.reporter);
     Reporter& out = job.reporter;
+    CoolingCounters cooling;
+    auto model = build_and_anneal(settings, restraints, job.seed, out, &cooling);
+    double reported_cost = model->state.current_cost;
+
     out.line(
         "A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
     // The coarse chain is only read from here on: the fine chain takes the
@@ -80,6 +98,20 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
     model->state.release_coarse();
     if (coarse_left.fetch_sub(1) == 1) restraints->release_coarse();
     model->expand_list(res);
+    if (counts) {
+      // The fine chain follows its own counts from the expanded fold: the same
+      // cooling and contact distance, from the fine-tuning temperature in the
+      // cost's units (the expanded fold is already near).
+      const CountAnnealing fine_plan = count_annealing(model->restraints->count_cost(ChainId::fine),
+                                                       settings.fine_temperature, settings.d1, ChainId::fine);
+      model->state.fine_link_limit = fine_plan.link_limit;
+      model->state.temperature = fine_plan.start_temperature;
+      out.line("Annealing the high-resolution structure on its counts.");
+      CoolingCounters fine_cooling = run_cooling(*model, fine_plan.cooling);
+      if (report_fine) {
+        cooling.levels.insert(cooling.levels.end(), fine_cooling.levels.begin(), fine_cooling.levels.end());
+      }
+    }
     out.line("Fine-tuning started.");
     model->state.temperature = settings.fine_temperature;
     out.line("Temperature:" + real_text(model->state.temperature));
@@ -94,6 +126,18 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
       fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
     }
     write_extra_outputs(job.settings, model->state.fine_chain, genome);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+    if (report_fine) {
+      // The count cost of the structure written (the fine-tuning moved it).
+      if (counts) {
+        reported_cost = model->restraints->count_cost(ChainId::fine).total(model->state.fine_chain, fine_count);
+      }
+      write_quality_report(job.settings, model->state.fine_chain, model->restraints->fine_contacts(),
+                           RunRecord{reported_cost, cooling.levels, wall.count()}, out);
+    } else {
+      write_quality_report(job.settings, model->state.chain, reported,
+                           RunRecord{reported_cost, cooling.levels, wall.count()}, out);
+    }
     return job.keep_coordinates ? chain_coordinates(model->state.fine_chain, model->state.fine_chain.size)
                                 : Coordinates{};
   });

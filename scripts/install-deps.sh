@@ -4,8 +4,8 @@
 # and for the tests and the picture Debian's Python with gemmi and PyMOL;
 # zlib and HDF5 (the contacts reader's gzip and cooler inputs), and for the
 # tests the cooler tool (python3-cooler), its test data
-# (python3-cooler-examples), xz and gzip; for the workflow and its checks:
-# Snakemake, numpy and h5py.
+# (python3-cooler-examples), numpy and scipy (the quality report's check),
+# xz and gzip; for the workflow and its checks: Snakemake and h5py.
 set -euo pipefail
 need=()
 command -v g++ >/dev/null 2>&1 || need+=(g++)
@@ -19,6 +19,7 @@ command -v make >/dev/null 2>&1 || need+=(make)
 /usr/bin/python3 -c 'import pymol' >/dev/null 2>&1 || need+=(pymol)
 [ -x /usr/bin/snakemake ] || need+=(snakemake)
 /usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
+/usr/bin/python3 -c 'import scipy' >/dev/null 2>&1 || need+=(python3-scipy)
 /usr/bin/python3 -c 'import h5py' >/dev/null 2>&1 || need+=(python3-h5py)
 [ -f /usr/share/doc/python3-cooler/tests.tar.xz ] || need+=(python3-cooler-examples)
 [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)

@@ -102,6 +102,7 @@ TEST(Ensemble, EveryModelIsItsSingleRun) {
       {"one stage, restraint cost, every core", {"-res", "1", "-cost", "1"}, 3, 2, "0", 3},
       {"two stages", {"-res", "0.1"}, 5, 3, "3", 3},
       {"two stages on one thread, a seed wrapped past the largest int", {"-res", "0.25"}, 2147483647, 2, "1", 3},
+      {"two stages, count cost", {"-res", "0.25", "-counts", "1"}, 3, 2, "2", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,6 +267,20 @@ TEST(Ensemble, AFailingModelEndsTheRunAfterTheLinesBeforeIt) {
   EXPECT_TRUE(r.has_file("t.1.tsv"));
   EXPECT_FALSE(r.has_file("s.3.txt"));
   EXPECT_FALSE(r.has_file("s.ensemble.tsv"));
+}
+
+TEST(Ensemble, EachModelHasItsReport) {
+  const RunResult r = run_tool({"-i", example_contacts_path(), "-res", "1", "-seed", "2", "-o", "s.txt", "-models",
+                                "2", "-report", "r.json"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(r.has_file("r.json"));
+  for (const char* name : {"r.1.json", "r.2.json"}) {
+    EXPECT_EQ(r.file(name).rfind("{", 0), 0u) << name;
+    EXPECT_NE(r.out.find(std::string("Quality report written to ") + name + "\n"), std::string::npos) << name;
+  }
+  // Model 2's report belongs to model 2's block.
+  EXPECT_LT(r.out.find("Model 2, seed 3"), r.out.find("Quality report written to r.2.json"));
+  EXPECT_GT(r.out.find("Model 2, seed 3"), r.out.find("Quality report written to r.1.json"));
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// How the count cost is annealed: the start temperature in the cost's own
+// scale, the longest link a move may leave, and the cooling's plan. The
+// lattice chain, the moves, the Metropolis rule and the cooling by 0.9 a level
+// are those of the other costs.
+#pragma once
+
+#include "refinement/cooling.h"
+#include "restraints/count_cost.h"
+
+struct CountAnnealing {
+  double start_temperature;
+  double link_limit;
+  CoolingPlan cooling;
+};
+
+// -t counts in units of the cost's typical row weight (the rise of a
+// one-step move near the optimum); a link may reach the larger of -d1 and
+// twice the longest wish distance of chain neighbours.
+CountAnnealing count_annealing(const CountCost& cost, double temperature, double d1,
+                               ChainId chain = ChainId::coarse);
+

@@ -1,0 +1,189 @@
+// The quality report (see quality_report.h). Ranks take the mean rank of
+// their ties, as scipy's rankdata does; an AUC counts a tie as one half.
+#include "refinement/quality_report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double distance(const node& a, const node& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return std::sqrt((dx * dx + dy * dy) + dz * dz);
+}
+
+double pearson(const std::vector<double>& x, const std::vector<double>& y) {
+  const std::size_t n = x.size();
+  if (n < 2) return kNaN;
+  const double mx = std::accumulate(x.begin(), x.end(), 0.0) / static_cast<double>(n);
+  const double my = std::accumulate(y.begin(), y.end(), 0.0) / static_cast<double>(n);
+  double sxy = 0.0, sxx = 0.0, syy = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double dx = x[i] - mx, dy = y[i] - my;
+    sxy += dx * dy;
+    sxx += dx * dx;
+    syy += dy * dy;
+  }
+  if (!(sxx > 0.0) || !(syy > 0.0)) return kNaN;
+  return sxy / std::sqrt(sxx * syy);
+}
+
+// Ranks from 1, ties at their mean rank.
+std::vector<double> ranks(const std::vector<double>& v) {
+  std::vector<std::size_t> order(v.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return v[a] < v[b]; });
+  std::vector<double> r(v.size());
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t j = i;
+    while (j + 1 < order.size() && v[order[j + 1]] == v[order[i]]) ++j;
+    const double mean_rank = 0.5 * static_cast<double>(i + j) + 1.0;
+    for (std::size_t k = i; k <= j; ++k) r[order[k]] = mean_rank;
+    i = j + 1;
+  }
+  return r;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return kNaN;
+  const std::size_t n = v.size();
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n / 2), v.end());
+  const double high = v[n / 2];
+  if (n % 2 == 1) return high;
+  return 0.5 * (*std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n / 2)) + high);
+}
+
+// The share of (positive, negative) pairs in which the positive is closer,
+// ties counting one half: from the ranks of both groups together.
+double auc_closer(const std::vector<double>& positive, const std::vector<double>& negative) {
+  std::vector<double> all(positive);
+  all.insert(all.end(), negative.begin(), negative.end());
+  const std::vector<double> r = ranks(all);
+  double rank_sum = 0.0;
+  for (std::size_t i = 0; i < positive.size(); ++i) rank_sum += r[i];
+  const double p = static_cast<double>(positive.size()), q = static_cast<double>(negative.size());
+  // Mann-Whitney U of the positives being larger, turned round.
+  const double u_larger = rank_sum - p * (p + 1.0) / 2.0;
+  return 1.0 - u_larger / (p * q);
+}
+
+void append_number(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 17);
+  out.append(text, result.ptr);
+}
+
+void append_integer(std::string& out, long long v) { out += std::to_string(v); }
+
+}  // namespace
+
+QualityFigures quality_figures(const Double_list& chain, const ContactData& contacts) {
+  QualityFigures f;
+  const int n = std::min(contacts.bead_count, chain.size);
+  f.beads = n;
+  // Counted pairs: their distances and count^(-1/3).
+  std::vector<double> d, wish;
+  std::vector<std::vector<int>> counted_by_separation(static_cast<std::size_t>(std::max(n, 1)));
+  for (std::size_t k = 0; k < contacts.pairs.size(); ++k) {
+    const auto [a, b] = contacts.pairs[k];
+    const double c = k < contacts.counts.size() ? static_cast<double>(contacts.counts[k]) : 1.0;
+    if (!(c > 0.0) || a < 0 || a >= b || b >= n) continue;
+    d.push_back(distance(chain.at(a), chain.at(b)));
+    wish.push_back(std::pow(c, -1.0 / 3.0));
+    counted_by_separation[static_cast<std::size_t>(b - a)].push_back(a);
+  }
+  f.counted_pairs = static_cast<long long>(d.size());
+  f.pearson = pearson(d, wish);
+  f.spearman = d.size() < 2 ? kNaN : pearson(ranks(d), ranks(wish));
+
+  // Every pair, by separation: the median of all and the AUC of each.
+  std::vector<double> all;
+  all.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(std::max(n - 1, 0)) / 2);
+  std::vector<char> is_counted(static_cast<std::size_t>(std::max(n, 1)), 0);
+  double auc_sum = 0.0;
+  std::vector<double> positive, negative;
+  for (int s = 1; s < n; ++s) {
+    std::vector<int>& starts = counted_by_separation[static_cast<std::size_t>(s)];
+    for (int a : starts) is_counted[static_cast<std::size_t>(a)] = 1;
+    positive.clear();
+    negative.clear();
+    for (int a = 0; a + s < n; ++a) {
+      const double dist = distance(chain.at(a), chain.at(a + s));
+      all.push_back(dist);
+      (is_counted[static_cast<std::size_t>(a)] ? positive : negative).push_back(dist);
+    }
+    for (int a : starts) is_counted[static_cast<std::size_t>(a)] = 0;
+    if (!positive.empty() && !negative.empty()) {
+      auc_sum += auc_closer(positive, negative);
+      ++f.auc_separations;
+    }
+  }
+  f.stratified_auc = f.auc_separations > 0 ? auc_sum / f.auc_separations : kNaN;
+  f.median_ratio = median(d) / median(std::move(all));
+
+  double link_sum = 0.0;
+  f.link_mean = kNaN;
+  for (int i = 0; i + 1 < n; ++i) {
+    const double l = distance(chain.at(i), chain.at(i + 1));
+    link_sum += l;
+    f.link_max = std::max(f.link_max, l);
+  }
+  if (n > 1) f.link_mean = link_sum / (n - 1);
+  return f;
+}
+
+std::string quality_report_json(const QualityFigures& f, const RunRecord& run) {
+  std::string out = "{\n";
+  auto field = [&](const char* name) {
+    out += "  \"";
+    out += name;
+    out += "\": ";
+  };
+  auto number = [&](const char* name, double v) {
+    field(name);
+    append_number(out, v);
+    out += ",\n";
+  };
+  auto integer = [&](const char* name, long long v) {
+    field(name);
+    append_integer(out, v);
+    out += ",\n";
+  };
+  integer("beads", f.beads);
+  integer("counted_pairs", f.counted_pairs);
+  number("spearman", f.spearman);
+  number("pearson", f.pearson);
+  number("median_distance_ratio", f.median_ratio);
+  number("link_mean", f.link_mean);
+  number("link_max", f.link_max);
+  number("stratified_contact_auc", f.stratified_auc);
+  integer("auc_separations", f.auc_separations);
+  number("final_cost", run.final_cost);
+  integer("cooling_levels", static_cast<long long>(run.levels.size()));
+  field("levels");
+  out += "[";
+  for (std::size_t i = 0; i < run.levels.size(); ++i) {
+    out += i == 0 ? "\n    " : ",\n    ";
+    out += "{\"temperature\": ";
+    append_number(out, run.levels[i].temperature);
+    out += ", \"trials\": ";
+    append_integer(out, run.levels[i].trials);
+    out += ", \"kept\": ";
+    append_integer(out, run.levels[i].kept);
+    out += "}";
+  }
+  out += run.levels.empty() ? "],\n" : "\n  ],\n";
+  field("wall_seconds");
+  append_number(out, run.wall_seconds);
+  out += "\n}\n";
+  return out;
+}

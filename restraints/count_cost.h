@@ -1,0 +1,59 @@
+// The count cost: a chain scored against the Hi-C counts themselves. Every
+// counted pair wants the distance s c^-alpha (s puts the median wish distance
+// of adjacent counted pairs at the contact distance), chain neighbours without
+// a count want the contact distance, and a pair that both of its beads' counts
+// say was observed as zero is pushed out past the wish distance of half the
+// smallest count, weighted by how often pairs at its separation are counted.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lattice/double_list.h"
+#include "restraints/chain_cost.h"
+#include "restraints/contact_data.h"
+
+struct CountCostSettings {
+  double alpha = 1.0 / 3.0;   // exponent of the wish distance (-alpha)
+  double w0 = 0.1;            // weight of the observed zeros (-w0)
+  double link = 8.0;          // contact distance L: median adjacent wish distance, lattice units (-delta0)
+  bool observed_zeros = true;  // false: counted pairs and chain links only (a sparse fine chain)
+};
+
+class CountCost final : public ChainCost {
+ public:
+  // The terms of a chain of `contacts.bead_count` beads; pairs whose count is
+  // 0 count as uncounted.
+  CountCost(const ContactData& contacts, const CountCostSettings& settings);
+
+  // Sum over bead pairs i < j of beads 0..n-1, row by row.
+  double total(const Double_list& chain, int n) const override;
+  // The change of the total when bead `index` moves to (x, y, z): the terms
+  // of that bead's row only.
+  double change(const Double_list& chain, int n, int index, double x, double y, double z) const override;
+
+  // The wish distance of a count.
+  double wish(double count) const;
+  double scale() const { return scale_; }                       // s
+  double zero_distance() const { return zero_distance_; }       // t0
+  double longest_link_wish() const { return longest_link_wish_; }  // longest wish of chain neighbours
+  // A typical sum of term weights over one bead's row: the cost scale of a
+  // one-step move near the optimum.
+  double row_weight() const { return row_weight_; }
+  int bead_count() const { return n_; }
+
+ private:
+  struct Rows {
+    std::vector<std::int64_t> start;  // n + 1 offsets into the arrays below
+    std::vector<int> other;
+    std::vector<double> target, weight, cap;  // term: weight * min(d - target, cap)^2
+  };
+  static void sort_row(Rows& rows, std::size_t begin);
+  // The first entry of `bead`'s row whose other bead is `other` or later.
+  std::size_t first_at_or_after(int bead, int other) const;
+
+  CountCostSettings s_;
+  int n_;
+  double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0;
+  Rows rows_;
+};

@@ -1,0 +1,207 @@
+// Tests of the count cost: its scale and zero distance by hand, its total
+// against a naive sum of the definition over a dense count matrix (random
+// chains and counts, with and without the observed zeros), a move's change
+// against two totals, and the total the Metropolis trial keeps against a full
+// recomputation over a long run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "refinement/simulation.h"
+#include "restraints/count_cost.h"
+#include "restraints/restraints.h"
+
+namespace {
+
+using Counts = std::vector<std::vector<double>>;  // n x n, symmetric, 0 where uncounted
+
+ContactData contacts_of(const Counts& c) {
+  ContactData data;
+  data.bead_count = static_cast<int>(c.size());
+  for (std::size_t i = 0; i < c.size(); ++i)
+    for (std::size_t j = i + 1; j < c.size(); ++j)
+      if (c[i][j] > 0) {
+        data.pairs.emplace_back(static_cast<int>(i), static_cast<int>(j));
+        data.counts.push_back(static_cast<std::uint32_t>(c[i][j]));
+      }
+  data.any_pair = !data.pairs.empty();
+  return data;
+}
+
+double numpy_median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The definition, pair by pair, from the dense counts.
+double naive_total(const Counts& c, const Double_list& chain, const CountCostSettings& s) {
+  const int n = static_cast<int>(c.size());
+  auto at = [&](int i, int j) { return c[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]; };
+  std::vector<double> adjacent, all;
+  double smallest = 1e300;
+  std::vector<bool> has(static_cast<std::size_t>(n), false);
+  std::vector<double> at_separation(static_cast<std::size_t>(n), 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (at(i, j) > 0) {
+        all.push_back(std::pow(at(i, j), -s.alpha));
+        if (j == i + 1) adjacent.push_back(all.back());
+        smallest = std::min(smallest, at(i, j));
+        has[static_cast<std::size_t>(i)] = has[static_cast<std::size_t>(j)] = true;
+        at_separation[static_cast<std::size_t>(j - i)] += 1;
+      }
+  const double scale = s.link / numpy_median(adjacent.empty() ? all : adjacent);
+  const double t0 = scale * std::pow(smallest / 2, -s.alpha);
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const node& a = chain.at(i);
+      const node& b = chain.at(j);
+      const double d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+      if (at(i, j) > 0) {
+        const double t = scale * std::pow(at(i, j), -s.alpha);
+        sum += (d - t) * (d - t);
+      } else if (j == i + 1) {
+        sum += (d - s.link) * (d - s.link);
+      } else if (s.observed_zeros && has[static_cast<std::size_t>(i)] && has[static_cast<std::size_t>(j)]) {
+        const double f = at_separation[static_cast<std::size_t>(j - i)] / (n - (j - i));
+        const double short_by = std::max(0.0, t0 - d);
+        sum += s.w0 * f * short_by * short_by;
+      }
+    }
+  return sum;
+}
+
+// Random counts (some beads without any) and a random chain, on the lattice
+// or off it.
+struct Case {
+  Counts counts;
+  Double_list chain;
+};
+
+void random_case(int n, std::mt19937_64& rng, bool lattice, Case& k) {
+  k.counts.assign(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n), 0.0));
+  std::vector<bool> silent(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) silent[static_cast<std::size_t>(i)] = rng() % 7 == 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      if (silent[static_cast<std::size_t>(i)] || silent[static_cast<std::size_t>(j)]) continue;
+      if (rng() % 3 == 0) continue;
+      const double c = static_cast<double>(1 + rng() % (400 / (j - i)));
+      k.counts[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = c;
+      k.counts[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = c;
+    }
+  std::uniform_real_distribution<double> u(0.0, 40.0);
+  for (int i = 0; i < n; ++i) {
+    if (lattice) k.chain.append_node(static_cast<double>(rng() % 40), static_cast<double>(rng() % 40), static_cast<double>(rng() % 40));
+    else k.chain.append_node(u(rng), u(rng), u(rng));
+  }
+}
+
+TEST(CountCost, ScaleAndZeroDistanceByHand) {
+  // Adjacent counts 8, 1 and 27: c^(-1/3) = 0.5, 1, 1/3, median 0.5, so
+  // s = 8 / 0.5 = 16; the smallest count is 1, t0 = 16 (1/2)^(-1/3).
+  Counts c(5, std::vector<double>(5, 0.0));
+  auto set = [&](int i, int j, double v) { c[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = c[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = v; };
+  set(0, 1, 8);
+  set(1, 2, 1);
+  set(2, 3, 27);
+  set(0, 2, 64);
+  const CountCost cost(contacts_of(c), CountCostSettings{});
+  EXPECT_DOUBLE_EQ(cost.scale(), 16.0);
+  EXPECT_NEAR(cost.zero_distance(), 16.0 * std::cbrt(2.0), 1e-12);
+  EXPECT_DOUBLE_EQ(cost.wish(64), 4.0);
+  // Chain neighbours: 16 (count 1), 8, 16/3 and the uncounted link 3-4 at L.
+  EXPECT_DOUBLE_EQ(cost.longest_link_wish(), 16.0);
+
+  // The chain on a line, 10 apart: pairs (0,1) 2^2, (1,2) 6^2, (2,3) (10 -
+  // 16/3)^2, (0,2) 16^2, the link (3,4) 2^2; the zeros (0,3) at 30 and (1,3)
+  // at 20 are beyond t0 = 20.16 only for (0,3): (1,3) adds 0.1 x share of
+  // separation 2 (1 of 3 pairs) x 0.16^2. Bead 4 has no count: no zeros.
+  Double_list chain;
+  for (int i = 0; i < 5; ++i) chain.append_node(10.0 * i, 0.0, 0.0);
+  const double short_by = 16.0 * std::cbrt(2.0) - 20.0;
+  const double expected = 4.0 + 36.0 + (10.0 - 16.0 / 3.0) * (10.0 - 16.0 / 3.0) + 256.0 + 4.0 +
+                          0.1 * (1.0 / 3.0) * short_by * short_by;
+  EXPECT_NEAR(cost.total(chain, 5), expected, 1e-9);
+}
+
+TEST(CountCost, TotalIsTheSumOfTheDefinition) {
+  std::mt19937_64 rng(11);
+  for (int round = 0; round < 24; ++round) {
+    const int n = 3 + static_cast<int>(rng() % 40);
+    for (bool zeros : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " n " << n << " zeros " << zeros);
+      Case k;
+      random_case(n, rng, round % 2 == 0, k);
+      CountCostSettings s;
+      s.alpha = round % 3 == 0 ? 1.0 : (round % 3 == 1 ? 1.0 / 3.0 : 2.0);
+      s.w0 = round % 4 == 0 ? 0.01 : 0.1;
+      s.observed_zeros = zeros;
+      const ContactData data = contacts_of(k.counts);
+      if (data.pairs.empty()) continue;
+      const CountCost cost(data, s);
+      const double naive = naive_total(k.counts, k.chain, s);
+      EXPECT_NEAR(cost.total(k.chain, n), naive, 1e-9 * std::max(1.0, std::fabs(naive)));
+    }
+  }
+}
+
+TEST(CountCost, ChangeIsTheDifferenceOfTwoTotals) {
+  std::mt19937_64 rng(5);
+  for (int round = 0; round < 20; ++round) {
+    const int n = 2 + static_cast<int>(rng() % 50);
+    Case k;
+    random_case(n, rng, round % 2 == 0, k);
+    const ContactData data = contacts_of(k.counts);
+    if (data.pairs.empty()) continue;
+    CountCostSettings s;
+    s.observed_zeros = round % 3 != 0;
+    const CountCost cost(data, s);
+    for (int m = 0; m < 20; ++m) {
+      const int index = static_cast<int>(rng() % static_cast<unsigned>(n));
+      const node old = k.chain.at(index);
+      const double x = old.x + static_cast<double>(rng() % 3) - 1.0, y = old.y + static_cast<double>(rng() % 3) - 1.0,
+                   z = old.z + 0.5 * static_cast<double>(rng() % 5) - 1.0;
+      const double before = cost.total(k.chain, n);
+      const double change = cost.change(k.chain, n, index, x, y, z);
+      k.chain.move_bead(index, x, y, z);
+      const double after = cost.total(k.chain, n);
+      EXPECT_NEAR(change, after - before, 1e-9 * std::max(1.0, std::fabs(before))) << "round " << round << " move " << m;
+    }
+  }
+}
+
+TEST(CountCost, KeptTotalFollowsTheChainOverALongRun) {
+  std::mt19937_64 rng(3);
+  const int n = 60;
+  Case k;
+  random_case(n, rng, true, k);
+  auto restraints = std::make_shared<Restraints>(n, Matrix(), Matrix(), 0, ContactData{0, {}}, 2.0, CostSettings{},
+                                                 contacts_of(k.counts));
+  ModelSettings settings;
+  settings.lattice_size = 5 * n;
+  settings.d1 = 40.0;
+  const CountCost& cost = restraints->count_cost(ChainId::coarse);
+  settings.temperature = cost.row_weight();
+  Simulation model(restraints, settings, 9);
+  for (int i = 0; i < n; ++i) model.state.chain.append_node(100.0 + 3.0 * i, 150.0, 150.0);
+  double worst = 0.0;
+  for (int t = 0; t < 200000; ++t) {
+    model.simulate_once(CostKind::counts, ChainId::coarse);
+    if (t % 1000 == 0) model.state.temperature *= 0.97;
+    if (t % 97 == 0) {
+      const double full = cost.total(model.state.chain, n);
+      worst = std::max(worst, std::fabs(model.state.current_cost - full) / std::max(1.0, std::fabs(full)));
+    }
+  }
+  EXPECT_LT(worst, 1e-9);
+  EXPECT_GT(model.state.counters.kept, 1000);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Tests of the tool with the count cost and the quality report, end to end:
+// seeded -counts 1 runs repeat byte for byte (single stage and two stage),
+// the cooling prints its cost lines, -report adds its file and one line and
+// changes nothing else, and a report that cannot be written ends the run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    out.push_back(text.substr(start, end - start));
+  return out;
+}
+
+// A small chromosome with counts in a third column.
+std::string counted_contacts() {
+  std::string text;
+  for (int i = 0; i < 30; ++i)
+    for (int j = i + 1; j < 30; j += 1 + (i + j) % 3)
+      text += std::to_string(i * 1000000 + 10) + "\t" + std::to_string(j * 1000000 + 20) + "\t" +
+              std::to_string(1 + 600 / ((j - i) * (j - i))) + "\n";
+  return text;
+}
+
+TEST(CountsRun, SeededRunsRepeatByteForByte) {
+  const std::string sample = example_contacts_path();
+  const std::vector<std::vector<std::string>> runs = {
+      {"-i", "counts.txt", "-res", "1", "-counts", "1", "-seed", "4", "-o", "s.txt"},
+      {"-i", sample, "-res", "1", "-counts", "1", "-alpha", "2", "-seed", "5", "-o", "s.txt"},
+      {"-i", sample, "-res", "0.1", "-counts", "1", "-w0", "0.01", "-seed", "6", "-o", "s.txt"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[1] + " " + args[3]);
+    const RunResult a = run_tool(args, {{"counts.txt", counted_contacts()}});
+    const RunResult b = run_tool(args, {{"counts.txt", counted_contacts()}});
+    ASSERT_EQ(a.status, 0) << a.out;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.err, "");
+    EXPECT_FALSE(a.file("s.txt").empty());
+    EXPECT_EQ(a.file("s.txt"), b.file("s.txt"));
+    EXPECT_EQ(a.file("delta_matrix_out"), b.file("delta_matrix_out"));
+    // The count cost's cooling prints each level's cost.
+    EXPECT_NE(a.out.find("; Cost: "), std::string::npos);
+  }
+}
+
+TEST(CountsRun, CountsZeroIsTheDefaultRun) {
+  const std::vector<std::string> args = {"-i", example_contacts_path(), "-res", "1", "-seed", "7", "-o", "s.txt"};
+  std::vector<std::string> with_zero = args;
+  with_zero.insert(with_zero.end(), {"-counts", "0", "-alpha", "3", "-w0", "5"});
+  const RunResult plain = run_tool(args), zero = run_tool(with_zero);
+  EXPECT_EQ(plain.out, zero.out);
+  EXPECT_EQ(plain.file("s.txt"), zero.file("s.txt"));
+  EXPECT_EQ(plain.file("delta_matrix_out"), zero.file("delta_matrix_out"));
+}
+
+TEST(CountsRun, ReportAddsItsFileAndOneLine) {
+  const std::string sample = example_contacts_path();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-i", sample, "-res", "1", "-seed", "7", "-o", "s.txt"},
+        std::vector<std::string>{"-i", sample, "-res", "1", "-counts", "1", "-seed", "7", "-o", "s.txt"},
+        std::vector<std::string>{"-i", sample, "-res", "0.25", "-seed", "7", "-o", "s.txt"}}) {
+    SCOPED_TRACE(args[3] + (args.size() > 8 ? " counts" : ""));
+    std::vector<std::string> reported = args;
+    reported.insert(reported.end(), {"-report", "sub/r.json"});
+    const RunResult without = run_tool(args);
+    const RunResult with = run_tool(reported, {{"sub/keep", ""}});
+    ASSERT_EQ(with.status, 0) << with.out;
+    EXPECT_EQ(with.out, without.out + "Quality report written to sub/r.json\n");
+    EXPECT_EQ(with.file("s.txt"), without.file("s.txt"));
+    const std::string report = with.file("sub/r.json");
+    EXPECT_EQ(report.front(), '{');
+    EXPECT_NE(report.find("\"spearman\": "), std::string::npos);
+    EXPECT_NE(report.find("\"stratified_contact_auc\": "), std::string::npos);
+    EXPECT_EQ(without.out.find("Quality report"), std::string::npos);
+  }
+}
+
+TEST(CountsRun, ReportThatCannotBeWrittenEndsTheRun) {
+  const RunResult r = run_tool({"-i", example_contacts_path(), "-res", "1", "-seed", "7", "-o", "s.txt", "-report",
+                                "/nonexistent/dir/r.json"});
+  EXPECT_EQ(r.status, 1);
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Unable to open the report file /nonexistent/dir/r.json");
+  EXPECT_EQ(r.err, "");
+  // Found before the work: no structure is left behind.
+  EXPECT_FALSE(r.has_file("s.txt"));
+}
+
+}  // namespace
