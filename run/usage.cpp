@@ -42,9 +42,10 @@ Annealing
   -d1      real     8            longest link a move may leave to a chain
                                  neighbour
   -seed    integer  time of day  seed of the run's random generator
-  -models  integer  1            models K of an ensemble, each folded from its
-                                 own chain
-  -threads integer  1            threads T that fold the models; 0 = every core
+  -models  integer  1            models K of an ensemble, from the seeds s to
+                                 s+K-1 (-o out.txt writes out.1.txt, ...)
+  -threads integer  1            models folded at once, one thread each; 0 =
+                                 every core
 Restraint cost
   -theta1  real     0.7          delta threshold between near and far pairs
   -mu2     real     2            spread of the delta matrix, in squared bins
