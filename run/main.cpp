@@ -1,20 +1,30 @@
-// The entry point: read the command line, choose the pipeline by the
-// resolution and the stages, run it and return its status (130 or 143 when
-// SIGINT or SIGTERM stopped it; see base/interrupt.h). A failure anywhere
-// below ends here: its message is printed and the status is 1; so does an
-// allocation or a thread the system refuses, with the run's size in its
-// message.
+// The entry point: answer -h, --help and --version, else read the command
+// line, choose the pipeline by the resolution and the stages, run it and
+// return its status (130 or 143 when SIGINT or SIGTERM stopped it; see
+// base/interrupt.h). A failure anywhere below ends here: its message is
+// printed and the status is 1; so does an allocation or a thread the system
+// refuses, with the run's size in its message.
 #include <new>
 #include <system_error>
 
 #include "base/failure.h"
 #include "base/interrupt.h"
+#include "base/output.h"
 #include "base/run_size.h"
 #include "run/output_paths.h"
 #include "run/pipelines.h"
 #include "run/settings.h"
+#include "run/usage.h"
 
 int main(int argc, char** argv) {
+  if (has_word(argc, argv, "-h") || has_word(argc, argv, "--help")) {
+    print_line(usage_text());
+    return 0;
+  }
+  if (has_word(argc, argv, "--version")) {
+    print_line(version_line());
+    return 0;
+  }
   try {
     const Settings settings = parse_command_line(argc, argv);
     check_settings(settings);

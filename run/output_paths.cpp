@@ -49,7 +49,12 @@ bool same_file(const FileIdentity& a, const FileIdentity& b) {
 std::vector<OutputPath> output_paths(const Settings& settings) {
   std::vector<OutputPath> outputs = {OutputPath{kDeltaMatrixFile, kDeltaMatrixFile},
                                      OutputPath{"-o", settings.output_path}};
-  if (!settings.report_path.empty()) outputs.push_back(OutputPath{"-report", settings.report_path});
+  const OutputPath optional[] = {{"-report", settings.report_path},
+                                 {"-pdb", settings.pdb_path},
+                                 {"-cif", settings.cif_path},
+                                 {"-table", settings.table_path}};
+  for (const OutputPath& output : optional)
+    if (!output.path.empty()) outputs.push_back(output);
   return outputs;
 }
 

@@ -14,7 +14,8 @@ struct OutputPath {
 };
 
 // Every file the run of `settings` writes: "delta_matrix_out" in the working
-// directory, the structure file of -o and the report of -report (when named).
+// directory, the structure file of -o and, when named, those of -report,
+// -pdb, -cif and -table.
 std::vector<OutputPath> output_paths(const Settings& settings);
 
 // Ends the run with a one-line message when an output names the contacts

@@ -26,9 +26,7 @@ std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix co
 }
 
 std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints,
-                                             Reporter& reporter, CoolingCounters* cooling) {
-  const std::uint64_t seed =
-      settings.seed ? static_cast<std::uint64_t>(static_cast<std::int64_t>(*settings.seed)) : time_of_day_seed();
+                                             std::uint64_t seed, Reporter& reporter, CoolingCounters* cooling) {
   ModelSettings model_settings = settings.model_settings(restraints->bead_count());
   CoolingPlan plan;
   plan.kind = cost_kind_of_option(settings.cost);
@@ -57,6 +55,15 @@ int report_stop(Reporter& reporter, const std::string& stage, const std::string&
   reporter.line(std::string("Stopped by ") + stop_signal_name() + " during " + stage +
                 ": the structure of that moment has been written to " + path);
   return 128 + stop_signal();
+}
+
+Coordinates chain_coordinates(const Double_list& chain, int count) {
+  Coordinates out(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const node& bead = chain.at(i);
+    out[static_cast<std::size_t>(i)] = {bead.x, bead.y, bead.z};
+  }
+  return out;
 }
 
 namespace {

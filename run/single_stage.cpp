@@ -4,6 +4,7 @@
 // would be too large.
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "restraints/delta_matrix.h"
 #include "restraints/delta_matrix_file.h"
@@ -14,6 +15,8 @@
 #include "base/reporter.h"
 #include "base/run_size.h"
 #include "refinement/simulation.h"
+#include "run/ensemble.h"
+#include "run/extra_outputs.h"
 #include "run/pipelines.h"
 
 namespace {
@@ -28,7 +31,8 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   const bool fine_layout = res < kCoarseResolution;
   ContactData data = read_contacts(res, settings.contacts_path, settings.chrom);
   require_several_beads(data, res, settings);
-  require_report_writable(settings);
+  for (int k = 1; k <= settings.models; ++k) require_report_writable(model_outputs(settings, k));
+  check_model_outputs(settings, data.bead_count);
   const int n = data.bead_count;
   if (fine_layout && n > kOneStageBeadLimit) {
     std::string message = "File :< " + settings.contacts_path + " >gives ";
@@ -52,28 +56,41 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   write_delta_matrix_file(delta);
   // The contacts with their counts stay only for the count cost and the report.
   const bool keep_counts = settings.counts == 1 || !settings.report_path.empty();
-  CoolingCounters cooling;
-  auto model = build_and_anneal(settings,
-                                build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}},
-                                                 keep_counts ? std::move(data) : ContactData{0, {}}),
-                                reporter, &cooling);
-  bool screen = false;
-  if (fine_layout) {
-    bool opened = false;
-    if (!model->print_chain_in_fine_layout(settings.output_path, &opened)) {
-      if (!opened) fail(kOutputOpenError);
-      fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
+  const BeadGenome genome = bead_genome(settings, data);
+  const std::shared_ptr<Restraints> restraints =
+      build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}},
+                       keep_counts ? std::move(data) : ContactData{0, {}});
+  const std::string done = real_text(res * 1000) + " kb structure has been generated";
+  std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
+    CoolingCounters cooling;
+    auto model = build_and_anneal(settings, restraints, job.seed, job.reporter, &cooling);
+    const std::string& path = job.settings.output_path;
+    bool screen = false;
+    if (fine_layout) {
+      bool opened = false;
+      if (!model->print_chain_in_fine_layout(path, &opened)) {
+        if (!opened) fail(kOutputOpenError);
+        fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
+      }
+    } else {
+      // A stopped run names where its coordinates went (a file that cannot be
+      // opened sends them to the screen).
+      if (stop_requested() && !can_open_for_writing(path)) screen = true;
+      model->print_list_to_file(path.c_str());
     }
-  } else {
-    // A stopped run names where its coordinates went (a file that cannot be
-    // opened sends them to the screen).
-    if (stop_requested() && !can_open_for_writing(settings.output_path)) screen = true;
-    model->print_list_to_file(settings.output_path.c_str());
-  }
-  if (stop_requested()) return report_stop(reporter, "the cooling", screen ? "the screen" : settings.output_path);
-  reporter.line(real_text(res * 1000) + " kb structure has been generated");
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-  write_quality_report(settings, model->state.chain, model->restraints->coarse_contacts(),
-                       RunRecord{model->state.current_cost, cooling.levels, wall.count()}, reporter);
+    write_extra_outputs(job.settings, model->state.chain, genome);
+    if (stop_requested()) {
+      report_stop(job.reporter, "the cooling", screen ? "the screen" : path);
+      return Coordinates{};
+    }
+    job.reporter.line(done);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+    write_quality_report(job.settings, model->state.chain, model->restraints->coarse_contacts(),
+                         RunRecord{model->state.current_cost, cooling.levels, wall.count()}, job.reporter);
+    return job.keep_coordinates ? chain_coordinates(model->state.chain, model->bead_count) : Coordinates{};
+  });
+  // A stopped run has written each model's structure of that moment; no summary.
+  if (stop_requested()) return 128 + stop_signal();
+  finish_ensemble(settings, std::move(models), genome, reporter);
   return 0;
 }

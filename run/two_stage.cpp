@@ -2,6 +2,7 @@
 // structure is annealed, expanded to the target resolution, fine-tuned at a
 // fixed temperature and written in the fine-structure layout. The fine
 // restraints stay sparse: no bead-count-squared matrix is built for them.
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "base/output_file.h"
 #include "base/interrupt.h"
 #include "base/run_size.h"
+#include "run/ensemble.h"
+#include "run/extra_outputs.h"
 #include "run/pipelines.h"
 
 namespace {
@@ -55,14 +58,18 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   ContactData fine = readings[1].take();
   readings.clear();
   const int fine_count = fine.bead_count;
-  if (!fits_in_memory(kBytesPerFineBead * fine_count)) {
+  // Every model running at once has its own fine chain.
+  if (!fits_in_memory(kBytesPerFineBead * fine_count * running_models(settings))) {
     std::string message = "File :< " + settings.contacts_path + " >gives ";
     append_int(message, fine_count);
     fail(message + " beads at " + real_text(res) + " Mb resolution: the high-resolution chain would not fit in memory\n");
   }
   // The output is written only after all the work; find out now whether it can be.
-  if (!can_open_for_writing(settings.output_path)) fail(kOutputOpenError);
-  require_report_writable(settings);
+  for (int k = 1; k <= settings.models; ++k) {
+    if (!can_open_for_writing(model_outputs(settings, k).output_path)) fail(kOutputOpenError);
+  }
+  for (int k = 1; k <= settings.models; ++k) require_report_writable(model_outputs(settings, k));
+  check_model_outputs(settings, fine_count);
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure at 500 kb resolution with ";
   append_int(line, n);
@@ -78,77 +85,88 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   // the count cost keeps those counts only until the coarse restraints are
   // released.
   const bool report_fine = fine_count <= kReportedFineBeads;
-  ContactData reported = settings.report_path.empty() || report_fine ? ContactData{0, {}} : coarse;
-  CoolingCounters cooling;
-  auto model = build_and_anneal(settings,
-                                build_restraints(settings, std::move(contacts), std::move(delta), fine_count,
-                                                 std::move(fine), counts ? std::move(coarse) : ContactData{0, {}}),
-                                reporter, &cooling);
-  double reported_cost = model->state.current_cost;
+  const ContactData reported = settings.report_path.empty() || report_fine ? ContactData{0, {}} : coarse;
+  const BeadGenome genome = bead_genome(settings, coarse);
+  const std::shared_ptr<Restraints> restraints =
+      build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine),
+                       counts ? std::move(coarse) : ContactData{0, {}});
+  // The coarse restraints are freed once no model scores its coarse chain
+  // any more: after the coarse annealing of the last model.
+  std::atomic<int> coarse_left{settings.models};
+  std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
+    Reporter& out = job.reporter;
+    CoolingCounters cooling;
+    auto model = build_and_anneal(settings, restraints, job.seed, out, &cooling);
+    double reported_cost = model->state.current_cost;
 
-  // The structure of the moment, whole: the fine chain, or the coarse chain
-  // when the cooling was stopped.
-  auto write_structure = [&](bool coarse_chain) {
-    bool opened = false;
-    const bool written = coarse_chain ? model->print_chain_in_fine_layout(settings.output_path, &opened)
-                                      : model->print_fine_structure(settings.output_path, &opened);
-    if (written) return;
-    if (!opened) fail(kOutputOpenError);
-    fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
-  };
-  if (stop_requested()) {
-    write_structure(true);
-    return report_stop(reporter, "the cooling (the 500 kb structure)", settings.output_path);
-  }
-
-  reporter.line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
-  record_run_size(fine_count, res);
-  // The coarse chain is only read from here on: the fine chain takes the
-  // memory of its restraints (without new pages from the system).
-  model->release_coarse_restraints();
-  model->expand_list(res);
-  if (stop_requested()) {
+    const std::string& path = job.settings.output_path;
+    // The structure of the moment, whole: the fine chain, or the coarse chain
+    // when the cooling was stopped (with the other outputs of that chain).
+    auto write_structure = [&](bool coarse_chain) {
+      bool opened = false;
+      const bool written = coarse_chain ? model->print_chain_in_fine_layout(path, &opened)
+                                        : model->print_fine_structure(path, &opened);
+      if (!written) {
+        if (!opened) fail(kOutputOpenError);
+        fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
+      }
+      write_extra_outputs(job.settings, coarse_chain ? model->state.chain : model->state.fine_chain, genome);
+    };
+    auto stop = [&](bool coarse_chain, const char* stage) {
+      write_structure(coarse_chain);
+      report_stop(out, stage, path);
+      return Coordinates{};
+    };
+    if (stop_requested()) return stop(true, "the cooling (the 500 kb structure)");
+    out.line(
+        "A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
+    record_run_size(fine_count, res);
+    // The coarse chain is only read from here on: the fine chain takes the
+    // memory of its restraints (without new pages from the system).
+    model->state.release_coarse();
+    if (coarse_left.fetch_sub(1) == 1) restraints->release_coarse();
+    model->expand_list(res);
+    if (stop_requested()) return stop(false, "the expansion");
+    if (counts) {
+      // The fine chain follows its own counts from the expanded fold: the same
+      // cooling and contact distance, from the fine-tuning temperature in the
+      // cost's units (the expanded fold is already near).
+      const CountAnnealing fine_plan = count_annealing(model->restraints->count_cost(ChainId::fine),
+                                                       settings.fine_temperature, settings.d1, ChainId::fine);
+      model->state.fine_link_limit = fine_plan.link_limit;
+      model->state.temperature = fine_plan.start_temperature;
+      out.line("Annealing the high-resolution structure on its counts.");
+      CoolingCounters fine_cooling = run_cooling(*model, fine_plan.cooling);
+      if (report_fine) {
+        cooling.levels.insert(cooling.levels.end(), fine_cooling.levels.begin(), fine_cooling.levels.end());
+      }
+      if (stop_requested()) return stop(false, "the annealing of the high-resolution structure");
+    }
+    out.line("Fine-tuning started.");
+    model->state.temperature = settings.fine_temperature;
+    out.line("Temperature:" + real_text(model->state.temperature));
+    const long long moves = static_cast<long long>(fine_count) * settings.times;
+    if (moves > 0) fine_tune(*model, moves);
+    if (stop_requested()) return stop(false, "the fine-tuning");
+    out.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
     write_structure(false);
-    return report_stop(reporter, "the expansion", settings.output_path);
-  }
-  if (counts) {
-    // The fine chain follows its own counts from the expanded fold: the same
-    // cooling and contact distance, from the fine-tuning temperature in the
-    // cost's units (the expanded fold is already near).
-    const CountAnnealing fine_plan = count_annealing(model->restraints->count_cost(ChainId::fine),
-                                                     settings.fine_temperature, settings.d1, ChainId::fine);
-    model->state.fine_link_limit = fine_plan.link_limit;
-    model->state.temperature = fine_plan.start_temperature;
-    reporter.line("Annealing the high-resolution structure on its counts.");
-    CoolingCounters fine_cooling = run_cooling(*model, fine_plan.cooling);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
     if (report_fine) {
-      cooling.levels.insert(cooling.levels.end(), fine_cooling.levels.begin(), fine_cooling.levels.end());
+      // The count cost of the structure written (the fine-tuning moved it).
+      if (counts) {
+        reported_cost = model->restraints->count_cost(ChainId::fine).total(model->state.fine_chain, fine_count);
+      }
+      write_quality_report(job.settings, model->state.fine_chain, model->restraints->fine_contacts(),
+                           RunRecord{reported_cost, cooling.levels, wall.count()}, out);
+    } else {
+      write_quality_report(job.settings, model->state.chain, reported,
+                           RunRecord{reported_cost, cooling.levels, wall.count()}, out);
     }
-    if (stop_requested()) {
-      write_structure(false);
-      return report_stop(reporter, "the annealing of the high-resolution structure", settings.output_path);
-    }
-  }
-  reporter.line("Fine-tuning started.");
-  model->state.temperature = settings.fine_temperature;
-  reporter.line("Temperature:" + real_text(model->state.temperature));
-  const long long moves = static_cast<long long>(fine_count) * settings.times;
-  if (moves > 0) fine_tune(*model, moves);
-  if (stop_requested()) {
-    write_structure(false);
-    return report_stop(reporter, "the fine-tuning", settings.output_path);
-  }
-  reporter.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
-  write_structure(false);
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-  if (report_fine) {
-    // The count cost of the structure written (the fine-tuning moved it).
-    if (counts) reported_cost = model->restraints->count_cost(ChainId::fine).total(model->state.fine_chain, fine_count);
-    write_quality_report(settings, model->state.fine_chain, model->restraints->fine_contacts(),
-                         RunRecord{reported_cost, cooling.levels, wall.count()}, reporter);
-  } else {
-    write_quality_report(settings, model->state.chain, reported, RunRecord{reported_cost, cooling.levels, wall.count()},
-                         reporter);
-  }
+    return job.keep_coordinates ? chain_coordinates(model->state.fine_chain, model->state.fine_chain.size)
+                                : Coordinates{};
+  });
+  // A stopped run has written each model's structure of that moment; no summary.
+  if (stop_requested()) return 128 + stop_signal();
+  finish_ensemble(settings, std::move(models), genome, reporter);
   return 0;
 }
