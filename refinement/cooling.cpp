@@ -19,7 +19,7 @@ CoolingCounters run_cooling(Simulation& model, const CoolingPlan& plan) {
   const int acceptance_limit = plan.kept_per_bead * n;
   CoolingCounters c;
   double t = model.state.temperature;
-  for (c.level = 1; c.level <= kMaxLevels; ++c.level) {
+  for (c.level = 1; c.level <= plan.max_levels; ++c.level) {
     model.reporter.line("Temperature: " + real_text(t));
     c.trials = 0;
     c.kept = 0;

@@ -13,6 +13,12 @@ struct CountAnnealing {
   CoolingPlan cooling;
 };
 
+// A coarse chain of fewer beads holds no fold of the fine chain (a yeast
+// chromosome has 1 to 4 beads at 500 kb): a two-stage run with the count
+// cost then grows its fine chain afresh and anneals it as a single-stage run
+// anneals its chain.
+inline constexpr int kLeastFoldingCoarseBeads = 8;
+
 // -t counts in units of the cost's typical row weight (the rise of a
 // one-step move near the optimum); a link may reach the larger of -d1 and
 // twice the longest wish distance of chain neighbours.

@@ -78,30 +78,56 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
                                 reporter, &cooling);
   double reported_cost = model->state.current_cost;
 
-  reporter.line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
+  // With the count cost, a coarse chain too short to hold a fold gives the
+  // fine chain nothing: it grows afresh instead of from the expansion.
+  const bool fresh = counts && n < kLeastFoldingCoarseBeads;
+  if (fresh) {
+    reporter.line("A structure at 500 kb resolution has been generated. Its beads are too few to shape the "
+                  "high-resolution structure, which grows afresh.");
+  } else {
+    reporter.line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
+  }
   // The coarse chain is only read from here on: the fine chain takes the
   // memory of its restraints (without new pages from the system).
   model->release_coarse_restraints();
-  model->expand_list(res);
+  if (fresh) {
+    while (!model->grow_fine_chain()) {
+    }
+  } else {
+    model->expand_list(res);
+  }
+  auto add_levels = [&](const CoolingCounters& more) {
+    if (report_fine) cooling.levels.insert(cooling.levels.end(), more.levels.begin(), more.levels.end());
+  };
   if (counts) {
-    // The fine chain follows its own counts from the expanded fold: the same
-    // cooling and contact distance, from the fine-tuning temperature in the
-    // cost's units (the expanded fold is already near).
-    const CountAnnealing fine_plan = count_annealing(model->restraints->count_cost(ChainId::fine),
-                                                     settings.fine_temperature, settings.d1, ChainId::fine);
+    // The fine chain follows its own counts with the same cooling and
+    // contact distance: from the expanded fold at the fine-tuning
+    // temperature in the cost's units (the fold is already near), or from a
+    // fresh chain at -t, as a single-stage run.
+    const CountAnnealing fine_plan =
+        count_annealing(model->restraints->count_cost(ChainId::fine),
+                        fresh ? settings.temperature : settings.fine_temperature, settings.d1, ChainId::fine);
     model->state.fine_link_limit = fine_plan.link_limit;
     model->state.temperature = fine_plan.start_temperature;
     reporter.line("Annealing the high-resolution structure on its counts.");
-    CoolingCounters fine_cooling = run_cooling(*model, fine_plan.cooling);
-    if (report_fine) {
-      cooling.levels.insert(cooling.levels.end(), fine_cooling.levels.begin(), fine_cooling.levels.end());
-    }
+    add_levels(run_cooling(*model, fine_plan.cooling));
   }
   reporter.line("Fine-tuning started.");
   model->state.temperature = settings.fine_temperature;
   reporter.line("Temperature:" + real_text(model->state.temperature));
   const long long moves = static_cast<long long>(fine_count) * settings.times;
   if (moves > 0) fine_tune(*model, moves);
+  if (fresh) {
+    // The pair potential moves beads off their wish distances (about 0.007
+    // of Sp3 on yeast at 10 kb); one level of the count cost at the
+    // fine-tuning temperature, in its units, settles them on the counts again.
+    const CountCost& cost = model->restraints->count_cost(ChainId::fine);
+    CountAnnealing settle = count_annealing(cost, settings.fine_temperature, settings.d1, ChainId::fine);
+    settle.cooling.max_levels = 1;
+    model->state.temperature = settle.start_temperature;
+    model->state.current_cost = cost.total(model->state.fine_chain, fine_count);
+    add_levels(run_cooling(*model, settle.cooling));
+  }
   reporter.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
 
   bool opened = false;
