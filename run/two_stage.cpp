@@ -78,12 +78,12 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
                                 reporter, &cooling);
   double reported_cost = model->state.current_cost;
 
-  // With the count cost, a coarse chain too short to hold a fold gives the
-  // fine chain nothing: it grows afresh instead of from the expansion.
-  const bool fresh = counts && n < kLeastFoldingCoarseBeads;
+  // With the count cost, a fine chain that the coarse one cannot shape, or
+  // that is short, grows afresh instead of from the expansion.
+  const bool fresh = counts && grows_fine_chain_afresh(n, fine_count);
   if (fresh) {
-    reporter.line("A structure at 500 kb resolution has been generated. Its beads are too few to shape the "
-                  "high-resolution structure, which grows afresh.");
+    reporter.line("A structure at 500 kb resolution has been generated. The high-resolution structure grows "
+                  "afresh on its counts.");
   } else {
     reporter.line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
   }

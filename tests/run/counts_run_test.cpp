@@ -2,8 +2,8 @@
 // seeded -counts 1 runs repeat byte for byte (single stage and two stage),
 // the cooling prints its cost lines, -report adds its file and one line and
 // changes nothing else, a report that cannot be written ends the run, and a
-// two-stage run whose coarse chain is too short to hold a fold grows its fine
-// chain afresh.
+// two-stage run whose coarse chain is too short to hold a fold, or whose fine
+// chain is short, grows its fine chain afresh.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -115,8 +115,7 @@ TEST(CountsRun, TwoStageRunWithoutACoarseFoldGrowsItsFineChainAfresh) {
   ASSERT_EQ(a.status, 0) << a.out;
   EXPECT_EQ(a.out, b.out);
   EXPECT_EQ(a.file("s.txt"), b.file("s.txt"));
-  EXPECT_NE(a.out.find("Its beads are too few to shape the high-resolution structure, which grows afresh.\n"),
-            std::string::npos);
+  EXPECT_NE(a.out.find("The high-resolution structure grows afresh on its counts.\n"), std::string::npos);
   EXPECT_EQ(a.out.find("segments cannot be expanded"), std::string::npos);
   const std::vector<std::string> structure = lines_of(a.file("s.txt"));
   ASSERT_EQ(structure.size(), 67u);
@@ -126,13 +125,18 @@ TEST(CountsRun, TwoStageRunWithoutACoarseFoldGrowsItsFineChainAfresh) {
   EXPECT_GE(report_figure(report, "spearman"), 0.975);
   EXPECT_GE(report_figure(report, "pearson"), 0.95);
 
-  // A coarse chain of 8 beads or more (the sample has 499 at 500 kb) still
-  // shapes the fine chain through the expansion.
-  const RunResult expanded =
-      run_tool({"-i", example_contacts_path(), "-res", "0.1", "-counts", "1", "-seed", "6", "-o", "s.txt"});
-  ASSERT_EQ(expanded.status, 0) << expanded.out;
-  EXPECT_NE(expanded.out.find("Expanding the beads for a high-resolution structure.\n"), std::string::npos);
-  EXPECT_EQ(expanded.out.find("grows afresh"), std::string::npos);
+  // A coarse chain of 8 beads or more shapes a fine chain of more than
+  // 2,048 beads through the expansion, and not one of fewer (the sample has
+  // 499 beads at 500 kb, 2,493 at 100 kb and 998 at 250 kb).
+  for (const char* res : {"0.1", "0.25"}) {
+    SCOPED_TRACE(res);
+    const RunResult run =
+        run_tool({"-i", example_contacts_path(), "-res", res, "-counts", "1", "-seed", "6", "-o", "s.txt"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const bool expanded = std::string(res) == "0.1";
+    EXPECT_EQ(run.out.find("Expanding the beads for a high-resolution structure.\n") != std::string::npos, expanded);
+    EXPECT_EQ(run.out.find("grows afresh") != std::string::npos, !expanded);
+  }
 }
 
 }  // namespace
