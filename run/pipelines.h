@@ -2,9 +2,12 @@
 // exit status of a complete run; a failure travels up as a Failure.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "base/reporter.h"
+#include "lattice/double_list.h"
+#include "refinement/ensemble_rmsd.h"
 #include "refinement/cooling.h"
 #include "refinement/quality_report.h"
 #include "restraints/contacts_reader.h"
@@ -30,12 +33,16 @@ std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix co
                                              int fine_bead_count, ContactData fine_contacts,
                                              ContactData coarse_contacts = ContactData{0, {}});
 
-// The steps both runs share once the restraints are built: the model, the
-// initial chain (retried until it succeeds) and the cooling.
+// The steps both runs share once the restraints are built: the model (from
+// `seed`), the initial chain (retried until it succeeds) and the cooling.
 // With -counts 1 the cooling scores the count cost (see count_annealing.h).
 // The cooling's levels go to `cooling` when it is given.
 std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints,
-                                             Reporter& reporter, CoolingCounters* cooling = nullptr);
+                                             std::uint64_t seed, Reporter& reporter,
+                                             CoolingCounters* cooling = nullptr);
+
+// The coordinates of `chain`'s first `count` beads, for the ensemble summary.
+Coordinates chain_coordinates(const Double_list& chain, int count);
 
 // Ends the run when -report names a file that cannot be written (checked
 // before the work, so that a run never ends without its report).

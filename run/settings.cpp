@@ -46,6 +46,11 @@ bool apply_option(Settings& s, const char* word, const char* value) {
   else if (is("-alpha")) s.alpha = to_real(value);
   else if (is("-w0")) s.w0 = to_real(value);
   else if (is("-report")) s.report_path = value;
+  else if (is("-pdb")) s.pdb_path = value;
+  else if (is("-cif")) s.cif_path = value;
+  else if (is("-table")) s.table_path = value;
+  else if (is("-models")) s.models = to_integer(value);
+  else if (is("-threads")) s.threads = to_integer(value);
   else return false;
   return true;
 }
@@ -65,6 +70,16 @@ void check_settings(const Settings& settings) {
   double res = settings.resolution;
   if (!(res > 0.0) || std::isinf(res)) {
     fail("The resolution -res must be a positive, finite number of Mb; it is " + real_text(res) + "\n");
+  }
+  if (settings.models < 1) {
+    std::string message = "The number of models -models must be 1 or more; it is ";
+    append_int(message, settings.models);
+    fail(message + "\n");
+  }
+  if (settings.threads < 0) {
+    std::string message = "The number of threads -threads must be 0 (one per core) or more; it is ";
+    append_int(message, settings.threads);
+    fail(message + "\n");
   }
 }
 

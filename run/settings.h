@@ -37,6 +37,11 @@ struct Settings {
   double alpha = 1.0 / 3.0;             // -alpha: exponent of the count cost's wish distance
   double w0 = 0.1;                      // -w0: weight of the count cost's observed zeros
   std::string report_path;              // -report: the quality report (JSON); none when empty
+  std::string pdb_path;                 // -pdb: PDB file of the final chain; none when empty
+  std::string cif_path;                 // -cif: mmCIF file of the final chain; none when empty
+  std::string table_path;               // -table: bead table (chrom start end x y z); none when empty
+  int models = 1;                       // -models: models built, from seeds s, s+1, ... (s: the seed)
+  int threads = 1;                      // -threads: models built at once; 0: one per core
 
   // The cost settings as the costs take them.
   CostSettings cost_settings() const;
@@ -49,6 +54,7 @@ struct Settings {
 // fails: unknown words are skipped and numbers convert as atoi and atof do.
 Settings parse_command_line(int argc, const char* const* argv);
 
-// Ends the run with its message and status 1 when no contacts file is named
-// or the resolution cannot bin a genome (zero, negative, infinite, not a number).
+// Ends the run with its message and status 1 when no contacts file is named,
+// the resolution cannot bin a genome (zero, negative, infinite, not a number),
+// -models is below 1 or -threads below 0.
 void check_settings(const Settings& settings);

@@ -25,9 +25,7 @@ std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix co
 }
 
 std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shared_ptr<Restraints> restraints,
-                                             Reporter& reporter, CoolingCounters* cooling) {
-  const std::uint64_t seed =
-      settings.seed ? static_cast<std::uint64_t>(static_cast<std::int64_t>(*settings.seed)) : time_of_day_seed();
+                                             std::uint64_t seed, Reporter& reporter, CoolingCounters* cooling) {
   ModelSettings model_settings = settings.model_settings(restraints->bead_count());
   CoolingPlan plan;
   plan.kind = cost_kind_of_option(settings.cost);
@@ -47,6 +45,15 @@ std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shar
   CoolingCounters counters = run_cooling(*model, plan);
   if (cooling != nullptr) *cooling = std::move(counters);
   return model;
+}
+
+Coordinates chain_coordinates(const Double_list& chain, int count) {
+  Coordinates out(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const node& bead = chain.at(i);
+    out[static_cast<std::size_t>(i)] = {bead.x, bead.y, bead.z};
+  }
+  return out;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // structure is annealed, expanded to the target resolution, fine-tuned at a
 // fixed temperature and written in the fine-structure layout. The fine
 // restraints stay sparse: no bead-count-squared matrix is built for them.
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "base/number_format.h"
 #include "base/reporter.h"
 #include "base/output_file.h"
+#include "run/ensemble.h"
+#include "run/extra_outputs.h"
 #include "run/pipelines.h"
 
 namespace {
@@ -47,14 +50,18 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   ContactData fine = readings[1].take();
   readings.clear();
   const int fine_count = fine.bead_count;
-  if (!fits_in_memory(kBytesPerFineBead * fine_count)) {
+  // Every model running at once has its own fine chain.
+  if (!fits_in_memory(kBytesPerFineBead * fine_count * running_models(settings))) {
     std::string message = "File :< " + settings.contacts_path + " >gives ";
     append_int(message, fine_count);
     fail(message + " beads at " + real_text(res) + " Mb resolution: the high-resolution chain would not fit in memory\n");
   }
   // The output is written only after all the work; find out now whether it can be.
-  if (!can_open_for_writing(settings.output_path)) fail(kOutputOpenError);
-  require_report_writable(settings);
+  for (int k = 1; k <= settings.models; ++k) {
+    if (!can_open_for_writing(model_outputs(settings, k).output_path)) fail(kOutputOpenError);
+  }
+  for (int k = 1; k <= settings.models; ++k) require_report_writable(model_outputs(settings, k));
+  check_model_outputs(settings, fine_count);
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure at 500 kb resolution with ";
   append_int(line, n);
@@ -70,80 +77,97 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   // the count cost keeps those counts only until the coarse restraints are
   // released.
   const bool report_fine = fine_count <= kReportedFineBeads;
-  ContactData reported = settings.report_path.empty() || report_fine ? ContactData{0, {}} : coarse;
-  CoolingCounters cooling;
-  auto model = build_and_anneal(settings,
-                                build_restraints(settings, std::move(contacts), std::move(delta), fine_count,
-                                                 std::move(fine), counts ? std::move(coarse) : ContactData{0, {}}),
-                                reporter, &cooling);
-  double reported_cost = model->state.current_cost;
+  const ContactData reported = settings.report_path.empty() || report_fine ? ContactData{0, {}} : coarse;
+  const BeadGenome genome = bead_genome(settings, coarse);
+  const std::shared_ptr<Restraints> restraints =
+      build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine),
+                       counts ? std::move(coarse) : ContactData{0, {}});
+  // The coarse restraints are freed once no model scores its coarse chain
+  // any more: after the coarse annealing of the last model.
+  std::atomic<int> coarse_left{settings.models};
+  std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
+    Reporter& out = job.reporter;
+    CoolingCounters cooling;
+    auto model = build_and_anneal(settings, restraints, job.seed, out, &cooling);
+    double reported_cost = model->state.current_cost;
 
-  // With the count cost, a fine chain that the coarse one cannot shape, or
-  // that is short, grows afresh instead of from the expansion.
-  const bool fresh = counts && grows_fine_chain_afresh(n, fine_count);
-  if (fresh) {
-    reporter.line("A structure at 500 kb resolution has been generated. The high-resolution structure grows "
-                  "afresh on its counts.");
-  } else {
-    reporter.line("A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
-  }
-  // The coarse chain is only read from here on: the fine chain takes the
-  // memory of its restraints (without new pages from the system).
-  model->release_coarse_restraints();
-  if (fresh) {
-    while (!model->grow_fine_chain()) {
+    // With the count cost, a fine chain that the coarse one cannot shape, or
+    // that is short, grows afresh instead of from the expansion.
+    const bool fresh = counts && grows_fine_chain_afresh(n, fine_count);
+    if (fresh) {
+      out.line("A structure at 500 kb resolution has been generated. The high-resolution structure grows afresh on "
+               "its counts.");
+    } else {
+      out.line(
+          "A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
     }
-  } else {
-    model->expand_list(res);
-  }
-  auto add_levels = [&](const CoolingCounters& more) {
-    if (report_fine) cooling.levels.insert(cooling.levels.end(), more.levels.begin(), more.levels.end());
-  };
-  if (counts) {
-    // The fine chain follows its own counts with the same cooling and
-    // contact distance: from the expanded fold at the fine-tuning
-    // temperature in the cost's units (the fold is already near), or from a
-    // fresh chain at -t, as a single-stage run.
-    const CountAnnealing fine_plan =
-        count_annealing(model->restraints->count_cost(ChainId::fine),
-                        fresh ? settings.temperature : settings.fine_temperature, settings.d1, ChainId::fine);
-    model->state.fine_link_limit = fine_plan.link_limit;
-    model->state.temperature = fine_plan.start_temperature;
-    reporter.line("Annealing the high-resolution structure on its counts.");
-    add_levels(run_cooling(*model, fine_plan.cooling));
-  }
-  reporter.line("Fine-tuning started.");
-  model->state.temperature = settings.fine_temperature;
-  reporter.line("Temperature:" + real_text(model->state.temperature));
-  const long long moves = static_cast<long long>(fine_count) * settings.times;
-  if (moves > 0) fine_tune(*model, moves);
-  if (fresh) {
-    // The pair potential moves beads off their wish distances (about 0.007
-    // of Sp3 on yeast at 10 kb); one level of the count cost at the
-    // fine-tuning temperature, in its units, settles them on the counts again.
-    const CountCost& cost = model->restraints->count_cost(ChainId::fine);
-    CountAnnealing settle = count_annealing(cost, settings.fine_temperature, settings.d1, ChainId::fine);
-    settle.cooling.max_levels = 1;
-    model->state.temperature = settle.start_temperature;
-    model->state.current_cost = cost.total(model->state.fine_chain, fine_count);
-    add_levels(run_cooling(*model, settle.cooling));
-  }
-  reporter.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
+    // The coarse chain is only read from here on: the fine chain takes the
+    // memory of its restraints (without new pages from the system).
+    model->state.release_coarse();
+    if (coarse_left.fetch_sub(1) == 1) restraints->release_coarse();
+    if (fresh) {
+      while (!model->grow_fine_chain()) {
+      }
+    } else {
+      model->expand_list(res);
+    }
+    auto add_levels = [&](const CoolingCounters& more) {
+      if (report_fine) cooling.levels.insert(cooling.levels.end(), more.levels.begin(), more.levels.end());
+    };
+    if (counts) {
+      // The fine chain follows its own counts with the same cooling and
+      // contact distance: from the expanded fold at the fine-tuning
+      // temperature in the cost's units (the fold is already near), or from a
+      // fresh chain at -t, as a single-stage run.
+      const CountAnnealing fine_plan =
+          count_annealing(model->restraints->count_cost(ChainId::fine),
+                          fresh ? settings.temperature : settings.fine_temperature, settings.d1, ChainId::fine);
+      model->state.fine_link_limit = fine_plan.link_limit;
+      model->state.temperature = fine_plan.start_temperature;
+      out.line("Annealing the high-resolution structure on its counts.");
+      add_levels(run_cooling(*model, fine_plan.cooling));
+    }
+    out.line("Fine-tuning started.");
+    model->state.temperature = settings.fine_temperature;
+    out.line("Temperature:" + real_text(model->state.temperature));
+    const long long moves = static_cast<long long>(fine_count) * settings.times;
+    if (moves > 0) fine_tune(*model, moves);
+    if (fresh) {
+      // The pair potential moves beads off their wish distances (about 0.007
+      // of Sp3 on yeast at 10 kb); one level of the count cost at the
+      // fine-tuning temperature, in its units, settles them on the counts
+      // again.
+      const CountCost& cost = model->restraints->count_cost(ChainId::fine);
+      CountAnnealing settle = count_annealing(cost, settings.fine_temperature, settings.d1, ChainId::fine);
+      settle.cooling.max_levels = 1;
+      model->state.temperature = settle.start_temperature;
+      model->state.current_cost = cost.total(model->state.fine_chain, fine_count);
+      add_levels(run_cooling(*model, settle.cooling));
+    }
+    out.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
 
-  bool opened = false;
-  if (!model->print_fine_structure(settings.output_path, &opened)) {
-    if (!opened) fail(kOutputOpenError);
-    fail("Unable to write the output file " + settings.output_path + " completely! Is the disk full?\n");
-  }
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-  if (report_fine) {
-    // The count cost of the structure written (the fine-tuning moved it).
-    if (counts) reported_cost = model->restraints->count_cost(ChainId::fine).total(model->state.fine_chain, fine_count);
-    write_quality_report(settings, model->state.fine_chain, model->restraints->fine_contacts(),
-                         RunRecord{reported_cost, cooling.levels, wall.count()}, reporter);
-  } else {
-    write_quality_report(settings, model->state.chain, reported, RunRecord{reported_cost, cooling.levels, wall.count()},
-                         reporter);
-  }
+    const std::string& path = job.settings.output_path;
+    bool opened = false;
+    if (!model->print_fine_structure(path, &opened)) {
+      if (!opened) fail(kOutputOpenError);
+      fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
+    }
+    write_extra_outputs(job.settings, model->state.fine_chain, genome);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+    if (report_fine) {
+      // The count cost of the structure written (the fine-tuning moved it).
+      if (counts) {
+        reported_cost = model->restraints->count_cost(ChainId::fine).total(model->state.fine_chain, fine_count);
+      }
+      write_quality_report(job.settings, model->state.fine_chain, model->restraints->fine_contacts(),
+                           RunRecord{reported_cost, cooling.levels, wall.count()}, out);
+    } else {
+      write_quality_report(job.settings, model->state.chain, reported,
+                           RunRecord{reported_cost, cooling.levels, wall.count()}, out);
+    }
+    return job.keep_coordinates ? chain_coordinates(model->state.fine_chain, model->state.fine_chain.size)
+                                : Coordinates{};
+  });
+  finish_ensemble(settings, std::move(models), genome, reporter);
   return 0;
 }

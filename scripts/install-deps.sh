@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, what building and testing chromanneal needs and
 # this machine lacks: a C++20 compiler, CMake, GoogleTest, Google Benchmark,
+# and for the tests and the picture Debian's Python with gemmi and PyMOL;
 # zlib and HDF5 (the contacts reader's gzip and cooler inputs), and for the
 # tests the cooler tool (python3-cooler), its test data
 # (python3-cooler-examples), numpy and scipy (the quality report's check),
-# xz and gzip.
+# xz and gzip; for the workflow and its checks: Snakemake and h5py.
 set -euo pipefail
 need=()
 command -v g++ >/dev/null 2>&1 || need+=(g++)
@@ -13,12 +14,17 @@ command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -x /usr/bin/python3 ] || need+=(python3)
+/usr/bin/python3 -c 'import gemmi' >/dev/null 2>&1 || need+=(python3-gemmi)
+/usr/bin/python3 -c 'import pymol' >/dev/null 2>&1 || need+=(pymol)
+[ -x /usr/bin/snakemake ] || need+=(snakemake)
+/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
+/usr/bin/python3 -c 'import scipy' >/dev/null 2>&1 || need+=(python3-scipy)
+/usr/bin/python3 -c 'import h5py' >/dev/null 2>&1 || need+=(python3-h5py)
+[ -f /usr/share/doc/python3-cooler/tests.tar.xz ] || need+=(python3-cooler-examples)
 [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
 [ -f /usr/include/hdf5/serial/hdf5.h ] || need+=(libhdf5-dev)
 [ -x /usr/bin/cooler ] || need+=(python3-cooler)
-[ -f /usr/share/doc/python3-cooler/tests.tar.xz ] || need+=(python3-cooler-examples)
-/usr/bin/python3 -c "import numpy" >/dev/null 2>&1 || need+=(python3-numpy)
-/usr/bin/python3 -c "import scipy" >/dev/null 2>&1 || need+=(python3-scipy)
 command -v xz >/dev/null 2>&1 || need+=(xz-utils)
 command -v gzip >/dev/null 2>&1 || need+=(gzip)
 if [ ${#need[@]} -gt 0 ]; then

@@ -27,13 +27,23 @@ step_sanitize() {
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 }
 
+# The ensemble tests under the thread sanitizer, in build-threads/: models
+# that share their restraints from several threads, their reporters and the
+# release of the coarse restraints. A data race ends the tool with status 86.
+step_threads() {
+  cmake -S . -B build-threads -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHROMANNEAL_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+  cmake --build build-threads -j "$jobs"
+  TSAN_OPTIONS=halt_on_error=1:exitcode=86 ctest --test-dir build-threads --output-on-failure -j "$jobs" -R 'Ensemble'
+}
+
 # The plain loops only (CHROMANNEAL_PLAIN_ONLY, in build-plain/): its seeded
 # reference runs must match those of build/chromanneal byte for byte.
 step_plain() {
   CHROMANNEAL_JOBS="$jobs" bash scripts/plain-build-check.sh build/chromanneal
 }
 
-steps=(release plain sanitize)
+steps=(release plain sanitize threads)
 
 step=""
 trap 'status=$?; [ "$status" -eq 0 ] || echo "=== step $step failed (status $status)"' EXIT

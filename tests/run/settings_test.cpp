@@ -39,7 +39,8 @@ std::string describe(const Settings& s) {
   if (s.seed) o << *s.seed;
   else o << "(none)";
   o << " -chrom=" << s.chrom << " -counts=" << s.counts << " -alpha=" << s.alpha << " -w0=" << s.w0
-    << " -report=" << s.report_path;
+    << " -report=" << s.report_path << " -pdb=" << s.pdb_path << " -cif=" << s.cif_path << " -table=" << s.table_path
+    << " -models=" << s.models << " -threads=" << s.threads;
   return o.str();
 }
 
@@ -100,6 +101,11 @@ TEST(CommandLine, EachOptionWordSetsItsOwnSetting) {
       {"-w0", "0.01", field(&Settings::w0, 0.1, 0.01)},
       {"-report", "r.json", field(&Settings::report_path, "", "r.json")},
       {"-counts", "1.9", field(&Settings::counts, 0, 1)},
+      {"-pdb", "a.pdb", field(&Settings::pdb_path, "", "a.pdb")},
+      {"-cif", "b.cif", field(&Settings::cif_path, "", "b.cif")},
+      {"-table", "c.tsv", field(&Settings::table_path, "", "c.tsv")},
+      {"-models", "3", field(&Settings::models, 1, 3)},
+      {"-threads", "0", field(&Settings::threads, 1, 0)},
       // Integers convert as atoi: blanks, a sign, digits up to the first other
       // character; no leading digits give 0.
       {"-times", "2.9", field(&Settings::times, 5, 2)},

@@ -1,0 +1,24 @@
+// The genomic place of every bead of a chain: the chromosome's name, the bin
+// size and, where known, the chromosome's length. Bead k (from 1) covers
+// (k-1) x bin to k x bin base pairs, the last one clipped to the length.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+struct BeadGenome {
+  std::string chrom = ".";      // the chromosome's name; "." when not known
+  std::int64_t bin_size = 0;    // base pairs per bead
+  std::int64_t chrom_size = 0;  // the chromosome's length in base pairs; 0 when not known
+
+  // First base pair of bead `k` (from 1).
+  std::int64_t start(std::int64_t k) const { return (k - 1) * bin_size; }
+  // End (exclusive) of bead `k`: k x bin, or the chromosome's end where it
+  // is known and comes first (never before the bead's start).
+  std::int64_t end(std::int64_t k) const {
+    const std::int64_t full = k * bin_size;
+    if (chrom_size <= 0 || chrom_size >= full) return full;
+    return std::max(chrom_size, start(k));
+  }
+};

@@ -1,0 +1,41 @@
+// The summary of an ensemble of models of one chromosome: the RMSD of every
+// pair after the superposition (translation and proper rotation) that makes
+// it least, their mean, least and largest value, and the medoid model.
+#pragma once
+
+#include <array>
+#include <vector>
+
+using Point3 = std::array<double, 3>;
+using Coordinates = std::vector<Point3>;
+
+// Root mean square distance between the beads of `a` and `b` (the same bead
+// count, at least one bead) once `b` is moved onto `a` by the translation
+// and the rotation that bring it closest. The rotation is always proper (no
+// mirror image), as the Kabsch method with its reflection correction gives;
+// it comes from the largest eigenvalue of the quaternion form of the two
+// chains' covariance, and the distance is then summed bead by bead, so that
+// a rotated copy gives 0 up to the rounding of its coordinates.
+double superposed_rmsd(const Coordinates& a, const Coordinates& b);
+
+// The RMSD of every pair of models and what follows from them. Models are
+// numbered from 1 in every field.
+struct EnsembleSummary {
+  int models = 0;
+  // RMSD of models i < j, in the order (1,2), (1,3), ..., (1,K), (2,3), ...
+  std::vector<double> pair_rmsd;
+  // Each model's mean RMSD to the K - 1 others.
+  std::vector<double> mean_to_others;
+  double mean = 0.0;     // mean over all pairs
+  double least = 0.0;    // least pair RMSD, of the first pair that has it
+  int least_a = 0, least_b = 0;
+  double largest = 0.0;  // largest pair RMSD, of the first pair that has it
+  int largest_a = 0, largest_b = 0;
+  int medoid = 0;        // the model of least mean RMSD to the others; ties to the lower number
+
+  // RMSD of models i and j (1 <= i < j <= models).
+  double rmsd(int i, int j) const;
+};
+
+// Summarises K >= 2 models of the same bead count (fails otherwise).
+EnsembleSummary summarize_ensemble(const std::vector<Coordinates>& models);

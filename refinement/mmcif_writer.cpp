@@ -1,0 +1,120 @@
+// The mmCIF writer (see mmcif_writer.h).
+#include "refinement/mmcif_writer.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "base/number_format.h"
+
+namespace {
+
+// `text` as a CIF value: bare where CIF reads it back unchanged, else quoted
+// (an unknown chromosome, "." in the other outputs, is CIF's unknown, "?").
+std::string cif_value(const std::string& text) {
+  if (text.empty() || text == "." || text == "?") return "?";
+  bool bare = true;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\'' || c == '"' || c == '#' || c < ' ') bare = false;
+  }
+  const char first = text.front();
+  if (first == '_' || first == '$' || first == '[' || first == ']' || first == ';') bare = false;
+  auto starts = [&text](std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+      if (c != word[i]) return false;
+    }
+    return true;
+  };
+  if (starts("data_") || starts("save_") || starts("loop_") || starts("global_") || starts("stop_")) bare = false;
+  if (bare) return text;
+  // A quote followed by a blank would end a quoted value: such names take
+  // the text-field form.
+  if (text.find('\n') == std::string::npos && text.find("' ") == std::string::npos &&
+      text.back() != '\'') {
+    return "'" + text + "'";
+  }
+  return "\n;" + text + "\n;\n";
+}
+
+void append_number(std::string& out, long long value) {
+  char text[24];
+  out.append(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
+}
+
+}  // namespace
+
+void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
+  std::string& out = file.buffer();
+  out += "data_chromanneal\n#\n_entry.id chromanneal\n#\n";
+  out +=
+      "loop_\n"
+      "_atom_site.group_PDB\n"
+      "_atom_site.id\n"
+      "_atom_site.type_symbol\n"
+      "_atom_site.label_atom_id\n"
+      "_atom_site.label_alt_id\n"
+      "_atom_site.label_comp_id\n"
+      "_atom_site.label_asym_id\n"
+      "_atom_site.label_entity_id\n"
+      "_atom_site.label_seq_id\n"
+      "_atom_site.pdbx_PDB_ins_code\n"
+      "_atom_site.Cartn_x\n"
+      "_atom_site.Cartn_y\n"
+      "_atom_site.Cartn_z\n"
+      "_atom_site.occupancy\n"
+      "_atom_site.B_iso_or_equiv\n"
+      "_atom_site.auth_seq_id\n"
+      "_atom_site.auth_asym_id\n"
+      "_atom_site.pdbx_PDB_model_num\n";
+  long long id = 0;
+  int bead_count = 0;
+  for (std::size_t m = 0; m < models.size(); ++m) {
+    const Double_list& chain = *models[m];
+    bead_count = chain.size;
+    for (int i = 0; i < chain.size; ++i) {
+      const node& bead = chain.at(i);
+      out += "ATOM ";
+      append_number(out, ++id);
+      out += " C CA . BEA A 1 ";
+      append_number(out, i + 1);
+      out += " ?";
+      for (double v : {bead.x, bead.y, bead.z}) {
+        out += ' ';
+        append_real(out, v);
+      }
+      out += " 1 0 ";
+      append_number(out, i + 1);
+      out += " A ";
+      append_number(out, static_cast<long long>(m + 1));
+      out += '\n';
+      file.flush_if_large();
+    }
+  }
+  out += "#\n";
+  // Where every bead lies on the genome (base pairs, end exclusive).
+  const std::string chrom = cif_value(genome.chrom);
+  out +=
+      "loop_\n"
+      "_chromanneal_bead.id\n"
+      "_chromanneal_bead.chrom\n"
+      "_chromanneal_bead.start\n"
+      "_chromanneal_bead.end\n";
+  for (int k = 1; k <= bead_count; ++k) {
+    append_number(out, k);
+    out += ' ';
+    out += chrom;
+    out += ' ';
+    append_number(out, genome.start(k));
+    out += ' ';
+    append_number(out, genome.end(k));
+    out += '\n';
+    file.flush_if_large();
+  }
+  out += "#\n_chromanneal_genome.bin_size ";
+  append_number(out, genome.bin_size);
+  out += "\n_chromanneal_genome.chrom_size ";
+  if (genome.chrom_size > 0) append_number(out, genome.chrom_size);
+  else out += '?';
+  out += "\n#\n";
+}

@@ -1,0 +1,211 @@
+// Several models of one run (see ensemble.h).
+#include "run/ensemble.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/failure.h"
+#include "base/number_format.h"
+#include "lattice/random.h"
+#include "refinement/ensemble_table.h"
+#include "run/ensemble_paths.h"
+#include "run/extra_outputs.h"
+
+namespace {
+
+// Keeps a model's lines until they can be printed in model order.
+class BufferedReporter final : public Reporter {
+ public:
+  void line(std::string_view text) override {
+    text_.append(text);
+    text_.push_back('\n');
+  }
+  void text(std::string_view text) override { text_.append(text); }
+  void flush() override {}
+  std::string& kept() { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// What became of one model.
+struct ModelOutcome {
+  BufferedReporter reporter;
+  Coordinates coordinates;
+  std::exception_ptr failure;
+  bool done = false;
+};
+
+std::string seed_text(std::uint64_t seed, const Settings& settings) {
+  // A -seed word is an int: its seeds are written as the word would be.
+  std::string out;
+  if (settings.seed) append_int(out, static_cast<std::int64_t>(seed));
+  else out = std::to_string(seed);
+  return out;
+}
+
+void report_summary(const EnsembleSummary& s, const std::string& path, Reporter& reporter) {
+  std::string line = "Ensemble of ";
+  append_int(line, s.models);
+  line += " models: mean RMSD " + real_text(s.mean) + ", least " + real_text(s.least) + " (models ";
+  append_int(line, s.least_a);
+  line += " and ";
+  append_int(line, s.least_b);
+  line += "), largest " + real_text(s.largest) + " (models ";
+  append_int(line, s.largest_a);
+  line += " and ";
+  append_int(line, s.largest_b);
+  line += "), medoid model ";
+  append_int(line, s.medoid);
+  reporter.line(line + "; summary in " + path);
+}
+
+// The cores this process may run on (its affinity mask, which taskset and
+// container limits narrow), else those of the machine.
+int usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
+std::uint64_t model_seed(const Settings& settings, std::uint64_t time_seed, int k) {
+  if (!settings.seed) return time_seed + static_cast<std::uint64_t>(k - 1);
+  const int wrapped = static_cast<int>(static_cast<std::int64_t>(*settings.seed) + (k - 1));
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(wrapped));
+}
+
+int running_models(const Settings& settings) {
+  int threads = settings.threads;
+  if (threads == 0) threads = usable_cores();
+  return std::max(1, std::min(threads, settings.models));
+}
+
+Settings model_outputs(const Settings& settings, int k) {
+  if (settings.models == 1) return settings;
+  Settings own = settings;
+  own.output_path = model_file_path(settings.output_path, k);
+  if (!own.table_path.empty()) own.table_path = model_file_path(settings.table_path, k);
+  if (!own.report_path.empty()) own.report_path = model_file_path(settings.report_path, k);
+  own.pdb_path.clear();
+  own.cif_path.clear();
+  return own;
+}
+
+void check_model_outputs(const Settings& settings, std::int64_t bead_count) {
+  if (settings.models == 1) {
+    check_extra_outputs(settings, bead_count);
+    return;
+  }
+  Settings shared = settings;
+  shared.table_path.clear();
+  check_extra_outputs(shared, bead_count);
+  if (settings.table_path.empty()) return;
+  for (int k = 1; k <= settings.models; ++k) check_extra_outputs(model_outputs(settings, k), bead_count);
+}
+
+std::vector<Coordinates> run_models(const Settings& settings, Reporter& reporter, const ModelWork& work) {
+  const std::uint64_t time_seed = settings.seed ? 0 : time_of_day_seed();
+  const int k_models = settings.models;
+  if (k_models == 1) {
+    work(ModelJob{1, model_seed(settings, time_seed, 1), settings, reporter, false});
+    return {};
+  }
+
+  const int running = running_models(settings);
+  std::string heading = "Building ";
+  append_int(heading, k_models);
+  heading += " models from seeds " + seed_text(model_seed(settings, time_seed, 1), settings) + " to " +
+             seed_text(model_seed(settings, time_seed, k_models), settings) + ", ";
+  append_int(heading, running);
+  reporter.line(heading + " at a time.");
+
+  std::vector<Settings> own;
+  for (int k = 1; k <= k_models; ++k) own.push_back(model_outputs(settings, k));
+  std::vector<ModelOutcome> outcomes(static_cast<std::size_t>(k_models));
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::atomic<int> next{1};
+  std::atomic<bool> stop{false};
+  auto worker = [&] {
+    for (;;) {
+      if (stop.load()) return;
+      const int k = next.fetch_add(1);
+      if (k > k_models) return;
+      ModelOutcome& outcome = outcomes[static_cast<std::size_t>(k - 1)];
+      try {
+        outcome.coordinates = work(ModelJob{k, model_seed(settings, time_seed, k),
+                                            own[static_cast<std::size_t>(k - 1)], outcome.reporter, true});
+      } catch (...) {
+        outcome.failure = std::current_exception();
+        stop.store(true);
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      outcome.done = true;
+      finished.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < running; ++t) threads.emplace_back(worker);
+
+  // Each model's block as soon as it and every model before it are done.
+  std::exception_ptr failure;
+  for (int k = 1; k <= k_models && !failure; ++k) {
+    ModelOutcome& outcome = outcomes[static_cast<std::size_t>(k - 1)];
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      finished.wait(lock, [&] { return outcome.done; });
+    }
+    std::string block = "Model ";
+    append_int(block, k);
+    block += ", seed " + seed_text(model_seed(settings, time_seed, k), settings) + ", structure file " +
+             model_file_path(settings.output_path, k) + ":\n";
+    block += outcome.reporter.kept();
+    reporter.text(block);
+    reporter.flush();
+    std::string().swap(outcome.reporter.kept());
+    failure = outcome.failure;
+  }
+  for (std::thread& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+
+  std::vector<Coordinates> models;
+  models.reserve(outcomes.size());
+  for (ModelOutcome& outcome : outcomes) models.push_back(std::move(outcome.coordinates));
+  return models;
+}
+
+void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, const BeadGenome& genome,
+                     Reporter& reporter) {
+  if (models.size() < 2) return;
+  const EnsembleSummary summary = summarize_ensemble(models);
+  if (!settings.pdb_path.empty() || !settings.cif_path.empty()) {
+    // The writers read chains: the models' chains again, from their
+    // coordinates (each dropped once its chain is built), only while these
+    // files are written.
+    std::vector<std::unique_ptr<Double_list>> chains;
+    std::vector<const Double_list*> list;
+    for (Coordinates& model : models) {
+      chains.push_back(std::make_unique<Double_list>());
+      for (const Point3& p : model) chains.back()->append_node(p[0], p[1], p[2]);
+      Coordinates().swap(model);
+      list.push_back(chains.back().get());
+    }
+    Settings shared = settings;
+    shared.table_path.clear();
+    write_extra_outputs(shared, ModelList(list.data(), list.size()), genome);
+  }
+  const std::string path = ensemble_summary_path(settings.output_path);
+  if (!write_ensemble_table(path, summary)) fail("Unable to write the ensemble summary " + path + "\n");
+  report_summary(summary, path, reporter);
+}

@@ -1,0 +1,242 @@
+// Tests of the viewer outputs of a run (-pdb, -cif, -table, -chrom) through
+// the built tool: gemmi reads the PDB and mmCIF files and finds the structure
+// file's beads in order with its coordinates; the table's intervals follow
+// the bin size; the run itself is unchanged; and the failures that send a
+// chain to mmCIF or name a file that cannot be written.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/extra_outputs.h"
+#include "support/run_binary.h"
+#include "support/structure_files.h"
+
+namespace {
+
+using structure_files::read_with_gemmi;
+
+std::vector<std::vector<std::string>> rows_of(const std::string& text, char separator) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> row;
+    if (separator == ' ') {
+      std::istringstream words(line);
+      for (std::string w; words >> w;) row.push_back(w);
+    } else {
+      std::istringstream fields(line);
+      for (std::string f; std::getline(fields, f, separator);) row.push_back(f);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// The structure file's number at PDB's three decimals.
+double at_three_decimals(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", v);
+  return number(text);
+}
+
+TEST(ExtraOutputs, ViewersReadTheStructureFilesBeads) {
+  struct Case {
+    const char* res;
+    long long bin;
+    std::size_t beads;
+    int first_coordinate;  // column of x in the structure file (the fine layout starts with the index)
+  };
+  const Case cases[] = {{"1", 1000000, 250, 0}, {"0.1", 100000, 2493, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.res);
+    const std::vector<std::string> plain = {"-i", example_contacts_path(), "-res", c.res, "-o", "structure.txt",
+                                            "-seed", "7"};
+    std::vector<std::string> args = plain;
+    for (const char* word : {"-pdb", "s.pdb", "-cif", "s.cif", "-table", "s.tsv", "-chrom", "chr1"}) {
+      args.push_back(word);
+    }
+    RunResult r = run_tool(args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The run is the run without the outputs.
+    RunResult without = run_tool(plain);
+    EXPECT_EQ(r.out, without.out);
+    EXPECT_EQ(r.file("structure.txt"), without.file("structure.txt"));
+    EXPECT_EQ(r.file("delta_matrix_out"), without.file("delta_matrix_out"));
+
+    const auto structure = rows_of(r.file("structure.txt"), ' ');
+    ASSERT_EQ(structure.size(), c.beads);
+    const auto pdb = read_with_gemmi(r.dir + "/s.pdb").atoms;
+    const auto cif = read_with_gemmi(r.dir + "/s.cif");
+    const auto table = rows_of(r.file("s.tsv"), '\t');
+    ASSERT_EQ(pdb.size(), c.beads);
+    ASSERT_EQ(cif.atoms.size(), c.beads);
+    ASSERT_EQ(cif.beads.size(), c.beads);
+    ASSERT_EQ(table.size(), c.beads + 1);
+    EXPECT_EQ(table[0], (std::vector<std::string>{"chrom", "start", "end", "x", "y", "z"}));
+    int wrong = 0;
+    for (std::size_t i = 0; i < c.beads && wrong < 5; ++i) {
+      const long long k = static_cast<long long>(i) + 1;
+      const std::string* xyz = &structure[i][static_cast<std::size_t>(c.first_coordinate)];
+      const double v[3] = {number(xyz[0]), number(xyz[1]), number(xyz[2])};
+      const double from_pdb[3] = {pdb[i].x, pdb[i].y, pdb[i].z};
+      const double from_cif[3] = {cif.atoms[i].x, cif.atoms[i].y, cif.atoms[i].z};
+      bool same = pdb[i].seq == k && cif.atoms[i].seq == k;
+      for (int a = 0; a < 3; ++a) {
+        same = same && from_pdb[a] == at_three_decimals(v[a]) && from_cif[a] == v[a];
+        same = same && table[i + 1][3 + static_cast<std::size_t>(a)] == xyz[a];
+      }
+      const std::string start = std::to_string((k - 1) * c.bin), end = std::to_string(k * c.bin);
+      same = same && cif.beads[i] == std::to_string(k) + " chr1 " + start + " " + end;
+      same = same && table[i + 1][0] == "chr1" && table[i + 1][1] == start && table[i + 1][2] == end;
+      if (!same) {
+        ADD_FAILURE() << "bead " << k << " differs";
+        ++wrong;
+      }
+    }
+    const std::string text = r.file("s.pdb");
+    EXPECT_NE(text.find("REMARK  99 chromosome chr1\nREMARK  99 bin size " + std::to_string(c.bin) +
+                        " bp\nREMARK  99 bead 1 starts at 0 bp\n"),
+              std::string::npos);
+  }
+}
+
+TEST(ExtraOutputs, GenomeOfTheSettingsAndTheFile) {
+  struct Case {
+    double res;
+    const char* chrom;       // -chrom
+    const char* file_chrom;  // the chromosome the contacts file gives
+    std::int64_t chrom_size;
+    std::int64_t bin;
+    const char* name;
+  };
+  // In doubles 0.000123 x 10^6 is 123.00000000000001 and 0.000249 x 10^6
+  // is 248.99999999999997: the bin is the nearest whole number of bp.
+  const Case cases[] = {
+      {1, "", "", 0, 1000000, "."},
+      {0.3, "chr2", "", 0, 300000, "chr2"},
+      {0.000123, "X", "", 0, 123, "X"},
+      {0.000249, "", "", 0, 249, "."},
+      {1, "", "chr9", 2500000, 1000000, "chr9"},
+      {1, "chr9", "chr9", 2500000, 1000000, "chr9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.res);
+    Settings settings;
+    settings.resolution = c.res;
+    settings.chrom = c.chrom;
+    ContactData contacts;
+    contacts.chrom = c.file_chrom;
+    contacts.chrom_size = c.chrom_size;
+    const BeadGenome genome = bead_genome(settings, contacts);
+    EXPECT_EQ(genome.bin_size, c.bin);
+    EXPECT_EQ(genome.chrom, c.name);
+    EXPECT_EQ(genome.chrom_size, c.chrom_size);
+    EXPECT_EQ(genome.start(3), 2 * c.bin);
+  }
+}
+
+TEST(ExtraOutputs, APairsFileGivesTheChromosomeAndItsLength) {
+  // chr9 of 2.5 Mb at 1 Mb: three beads, the last one half a bin.
+  const std::string pairs =
+      "## pairs format v1.0\n#chromsize: chr9 2500000\n#columns: readID chr1 pos1 chr2 pos2 strand1 strand2\n"
+      ".\tchr9\t100\tchr9\t1500000\t+\t+\n.\tchr9\t1200000\tchr9\t2400000\t+\t+\n";
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "-chrom chr9" : "the file's one chromosome");
+    std::vector<std::string> args = {"-i", "c.pairs", "-res", "1", "-seed", "1", "-table", "t.tsv", "-cif", "c.cif"};
+    if (named) args.insert(args.end(), {"-chrom", "chr9"});
+    RunResult r = run_tool(args, {{"c.pairs", pairs}});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto table = rows_of(r.file("t.tsv"), '\t');
+    ASSERT_EQ(table.size(), 4u);
+    const std::vector<std::vector<std::string>> intervals = {
+        {"chr9", "0", "1000000"}, {"chr9", "1000000", "2000000"}, {"chr9", "2000000", "2500000"}};
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(std::vector<std::string>(table[k + 1].begin(), table[k + 1].begin() + 3), intervals[k]);
+    }
+    const auto cif = read_with_gemmi(r.dir + "/c.cif");
+    EXPECT_EQ(cif.beads.back(), "3 chr9 2000000 2500000");
+    EXPECT_EQ(cif.genome, "1000000 2500000");
+  }
+}
+
+TEST(ExtraOutputs, WithoutChromTheTableNamesNone) {
+  RunResult r = run_tool({"-i", example_contacts_path(), "-res", "1", "-seed", "7", "-table", "t.tsv"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto table = rows_of(r.file("t.tsv"), '\t');
+  ASSERT_EQ(table.size(), 251u);
+  EXPECT_EQ(table[250][0], ".");
+  EXPECT_EQ(table[250][1], "249000000");
+  EXPECT_EQ(table[250][2], "250000000");
+  EXPECT_TRUE(r.has_file("none1"));
+}
+
+TEST(ExtraOutputs, FailuresNameTheFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;       // the whole output, or its first part when `partial`
+    bool partial;
+    bool structure_written;
+  };
+  const Case cases[] = {
+      {"more beads than PDB numbers: before any work",
+       {"-res", "0.001", "-pdb", "s.pdb", "-cif", "s.cif"},
+       "The PDB file s.pdb cannot number 249222 beads (at most 99999): write mmCIF with -cif instead\n", false,
+       false},
+      {"coordinates past PDB's fields: after the structure file, before any other output",
+       {"-res", "0.01", "-cif", "s.cif", "-pdb", "s.pdb", "-table", "s.tsv"},
+       "The PDB file s.pdb cannot hold the coordinate ", true, true},
+      {"a PDB file that cannot be opened (single stage)",
+       {"-res", "1", "-pdb", "missing/s.pdb"},
+       "Unable to open the output file missing/s.pdb\n", false, false},
+      {"a table that cannot be opened (two stages)",
+       {"-res", "0.1", "-table", "missing/s.tsv", "-pdb", "s.pdb"},
+       "Unable to open the output file missing/s.tsv\n", false, false},
+      {"an mmCIF file that cannot be opened",
+       {"-res", "0.25", "-cif", "missing/s.cif"},
+       "Unable to open the output file missing/s.cif\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"-i", example_contacts_path(), "-o", "structure.txt", "-seed", "7"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run_tool(args);
+    EXPECT_EQ(r.status, 1);
+    if (c.partial) {
+      const std::size_t at = r.out.find(c.message);
+      ASSERT_NE(at, std::string::npos) << r.out;
+      const std::string last = r.out.substr(at);
+      EXPECT_EQ(last.find('\n'), last.size() - 1) << last;
+      const std::string tail = "(its fields hold -999.999 to 9999.999): write mmCIF with -cif instead\n";
+      EXPECT_EQ(last.substr(last.size() - tail.size()), tail);
+    } else {
+      EXPECT_EQ(r.out, c.message);
+    }
+    EXPECT_EQ(r.has_file("structure.txt"), c.structure_written);
+    EXPECT_EQ(r.has_file("delta_matrix_out"), c.structure_written);
+    for (const char* name : {"s.pdb", "s.cif", "s.tsv"}) EXPECT_FALSE(r.has_file(name)) << name;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(ExtraOutputs, AWriteErrorIsReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const std::string dir = std::filesystem::path(temp_file("", "placeholder")).parent_path().string();
+  const std::string link = dir + "/full.tsv";
+  std::filesystem::create_symlink("/dev/full", link);
+  RunResult r = run_tool({"-i", example_contacts_path(), "-res", "1", "-seed", "7", "-table", link});
+  EXPECT_EQ(r.status, 1);
+  const std::string message = "Unable to write the output file " + link + " completely! Is the disk full?\n";
+  ASSERT_GE(r.out.size(), message.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - message.size()), message);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Tests of the help and version words: -h, --help and --version anywhere on
+// the command line answer and exit 0 before anything else is read or
+// written, and the usage text lists every option word the settings scan knows.
+#include "run/usage.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+#include "support/structure_files.h"
+
+namespace {
+
+TEST(Usage, HelpAndVersionAnswerBeforeAnythingElse) {
+  const std::string help = std::string(usage_text()) + "\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"-h"}, help},
+      {{"--help"}, help},
+      // Anywhere, also as another option's value, and before a bad setting or file.
+      {{"-i", "missing.txt", "-res", "0", "-h"}, help},
+      {{"-o", "--help", "-res", "1"}, help},
+      {{"--version"}, version_line() + "\n"},
+      {{"-i", "missing.txt", "--version", "-res", "0"}, version_line() + "\n"},
+      {{"--version", "-h"}, help},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    RunResult r = run_tool(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(r.has_file("delta_matrix_out"));
+  }
+  EXPECT_TRUE(std::regex_match(version_line(), std::regex("chromanneal [0-9]+\\.[0-9]+\\.[0-9]+")))
+      << version_line();
+}
+
+TEST(Usage, ListsEveryOptionWordOfTheSettings) {
+  // The option words as the scan compares them: is("-word").
+  const std::string scan = structure_files::read_file(CHROMANNEAL_SOURCE_DIR "/run/settings.cpp");
+  const std::regex option("is\\(\"(-[^\"]+)\"\\)");
+  std::set<std::string> words;
+  for (auto it = std::sregex_iterator(scan.begin(), scan.end(), option); it != std::sregex_iterator(); ++it) {
+    words.insert((*it)[1]);
+  }
+  ASSERT_GE(words.size(), 26u);
+  // Each word starts a line of the option table, followed by blanks.
+  const std::string text = usage_text();
+  for (const std::string& word : words) {
+    EXPECT_TRUE(std::regex_search(text, std::regex("\n  " + word + " +[a-z0-9|(]"))) << word;
+  }
+  // Every line fits a terminal of 80 columns.
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+  for (const char* group : {"\nInput\n", "\nResolution\n", "\nAnnealing\n", "\nRestraint cost\n",
+                            "\nTwo-stage runs\n", "\nOutputs\n", "\nInput formats", "\n  plain contacts ",
+                            "\n  4DN pairs ", "\n  cooler "}) {
+    EXPECT_NE(text.find(group), std::string::npos) << group;
+  }
+}
+
+}  // namespace
