@@ -5,6 +5,7 @@
 // chain to mmCIF or name a file that cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -143,26 +144,42 @@ TEST(ExtraOutputs, GenomeOfTheSettingsAndTheFile) {
 }
 
 TEST(ExtraOutputs, APairsFileGivesTheChromosomeAndItsLength) {
-  // chr9 of 2.5 Mb at 1 Mb: three beads, the last one half a bin.
+  // chr9 of 2.5 Mb: at 1 Mb three beads, the last one half a bin; at 300 kb
+  // (two stages) nine, the last one 100 kb.
   const std::string pairs =
       "## pairs format v1.0\n#chromsize: chr9 2500000\n#columns: readID chr1 pos1 chr2 pos2 strand1 strand2\n"
       ".\tchr9\t100\tchr9\t1500000\t+\t+\n.\tchr9\t1200000\tchr9\t2400000\t+\t+\n";
-  for (const bool named : {false, true}) {
-    SCOPED_TRACE(named ? "-chrom chr9" : "the file's one chromosome");
-    std::vector<std::string> args = {"-i", "c.pairs", "-res", "1", "-seed", "1", "-table", "t.tsv", "-cif", "c.cif"};
-    if (named) args.insert(args.end(), {"-chrom", "chr9"});
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    long long bin;
+  };
+  const Case cases[] = {
+      {"the file's one chromosome", {"-res", "1"}, 1000000},
+      {"named by -chrom", {"-res", "1", "-chrom", "chr9"}, 1000000},
+      {"the contacts kept by the count cost and the report", {"-res", "1", "-counts", "1", "-report", "r.json"},
+       1000000},
+      {"two stages, the coarse contacts kept by the count cost", {"-res", "0.3", "-counts", "1"}, 300000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"-i", "c.pairs", "-seed", "1", "-table", "t.tsv", "-cif", "c.cif"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult r = run_tool(args, {{"c.pairs", pairs}});
     ASSERT_EQ(r.status, 0) << r.out;
+    const long long length = 2500000, beads = (length + c.bin - 1) / c.bin;
     const auto table = rows_of(r.file("t.tsv"), '\t');
-    ASSERT_EQ(table.size(), 4u);
-    const std::vector<std::vector<std::string>> intervals = {
-        {"chr9", "0", "1000000"}, {"chr9", "1000000", "2000000"}, {"chr9", "2000000", "2500000"}};
-    for (std::size_t k = 0; k < 3; ++k) {
-      EXPECT_EQ(std::vector<std::string>(table[k + 1].begin(), table[k + 1].begin() + 3), intervals[k]);
-    }
     const auto cif = read_with_gemmi(r.dir + "/c.cif");
-    EXPECT_EQ(cif.beads.back(), "3 chr9 2000000 2500000");
-    EXPECT_EQ(cif.genome, "1000000 2500000");
+    ASSERT_EQ(table.size(), static_cast<std::size_t>(beads + 1));
+    ASSERT_EQ(cif.beads.size(), static_cast<std::size_t>(beads));
+    for (long long k = 1; k <= beads; ++k) {
+      const std::string start = std::to_string((k - 1) * c.bin), end = std::to_string(std::min(k * c.bin, length));
+      EXPECT_EQ(table[static_cast<std::size_t>(k)][0] + " " + table[static_cast<std::size_t>(k)][1] + " " +
+                    table[static_cast<std::size_t>(k)][2],
+                "chr9 " + start + " " + end);
+      EXPECT_EQ(cif.beads[static_cast<std::size_t>(k - 1)], std::to_string(k) + " chr9 " + start + " " + end);
+    }
+    EXPECT_EQ(cif.genome, std::to_string(c.bin) + " 2500000");
   }
 }
 
