@@ -52,10 +52,14 @@ CoolingCounters run_cooling(Simulation& model, const CoolingPlan& plan) {
                           ", which cannot be lowered any further");
       break;
     }
-    if (c.level == kMaxLevels) {
-      std::string line = "Cooling ended after ";
-      append_int(line, kMaxLevels);
-      model.reporter.line(line + " levels");
+    if (c.level == plan.max_levels) {
+      // A plan's own shorter bound ends it silently; the bound of every
+      // cooling says so.
+      if (plan.max_levels == kMaxLevels) {
+        std::string line = "Cooling ended after ";
+        append_int(line, kMaxLevels);
+        model.reporter.line(line + " levels");
+      }
       break;
     }
   }

@@ -39,14 +39,15 @@ struct CoolingCounters {
 };
 
 // What a cooling scores and how long its levels are: the cost and chain of
-// its trials, whether each level ends with its cost line, and the level's
-// trials and kept moves per bead.
+// its trials, whether each level ends with its cost line, the level's
+// trials and kept moves per bead, and the most levels it may run.
 struct CoolingPlan {
   CostKind kind = CostKind::pair_potential;
   ChainId chain = ChainId::coarse;
   bool print_cost = false;
   int trials_per_bead = kTrialsPerBead;
   int kept_per_bead = kKeptPerBead;
+  int max_levels = kMaxLevels;
 };
 
 // Cools the model's coarse chain (N = model.bead_count beads) from its

@@ -78,6 +78,10 @@ class Simulation {
 
   // Resolution expansion of the annealed coarse chain into `state.fine_chain`.
   int expand_list(double res);
+  // Grows `state.fine_chain` afresh as a random walk, as rand_initialize
+  // grows the coarse chain (on a lattice of 5 x its beads); false after its
+  // message when a bead found no place.
+  bool grow_fine_chain();
   // Frees the coarse chain's restraints once that chain is annealed and only
   // read, so that the fine chain can take their memory. Only while no other
   // model shares the restraints and still scores its coarse chain.

@@ -118,28 +118,43 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
       return Coordinates{};
     };
     if (stop_requested()) return stop(true, "the cooling (the 500 kb structure)");
-    out.line(
-        "A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
     record_run_size(fine_count, res);
+    // With the count cost, a fine chain that the coarse one cannot shape, or
+    // that is short, grows afresh instead of from the expansion.
+    const bool fresh = counts && grows_fine_chain_afresh(n, fine_count);
+    if (fresh) {
+      out.line("A structure at 500 kb resolution has been generated. The high-resolution structure grows afresh on "
+               "its counts.");
+    } else {
+      out.line(
+          "A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
+    }
     // The coarse chain is only read from here on: the fine chain takes the
     // memory of its restraints (without new pages from the system).
     model->state.release_coarse();
     if (coarse_left.fetch_sub(1) == 1) restraints->release_coarse();
-    model->expand_list(res);
-    if (stop_requested()) return stop(false, "the expansion");
+    if (fresh) {
+      while (!model->grow_fine_chain()) {
+      }
+    } else {
+      model->expand_list(res);
+    }
+    if (stop_requested()) return stop(false, fresh ? "the growth of the high-resolution chain" : "the expansion");
+    auto add_levels = [&](const CoolingCounters& more) {
+      if (report_fine) cooling.levels.insert(cooling.levels.end(), more.levels.begin(), more.levels.end());
+    };
     if (counts) {
-      // The fine chain follows its own counts from the expanded fold: the same
-      // cooling and contact distance, from the fine-tuning temperature in the
-      // cost's units (the expanded fold is already near).
-      const CountAnnealing fine_plan = count_annealing(model->restraints->count_cost(ChainId::fine),
-                                                       settings.fine_temperature, settings.d1, ChainId::fine);
+      // The fine chain follows its own counts with the same cooling and
+      // contact distance: from the expanded fold at the fine-tuning
+      // temperature in the cost's units (the fold is already near), or from a
+      // fresh chain at -t, as a single-stage run.
+      const CountAnnealing fine_plan =
+          count_annealing(model->restraints->count_cost(ChainId::fine),
+                          fresh ? settings.temperature : settings.fine_temperature, settings.d1, ChainId::fine);
       model->state.fine_link_limit = fine_plan.link_limit;
       model->state.temperature = fine_plan.start_temperature;
       out.line("Annealing the high-resolution structure on its counts.");
-      CoolingCounters fine_cooling = run_cooling(*model, fine_plan.cooling);
-      if (report_fine) {
-        cooling.levels.insert(cooling.levels.end(), fine_cooling.levels.begin(), fine_cooling.levels.end());
-      }
+      add_levels(run_cooling(*model, fine_plan.cooling));
       if (stop_requested()) return stop(false, "the annealing of the high-resolution structure");
     }
     out.line("Fine-tuning started.");
@@ -148,6 +163,18 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
     const long long moves = static_cast<long long>(fine_count) * settings.times;
     if (moves > 0) fine_tune(*model, moves);
     if (stop_requested()) return stop(false, "the fine-tuning");
+    if (fresh) {
+      // The pair potential moves beads off their wish distances (about 0.007
+      // of Sp3 on yeast at 10 kb); one level of the count cost at the
+      // fine-tuning temperature, in its units, settles them on the counts
+      // again.
+      const CountCost& cost = model->restraints->count_cost(ChainId::fine);
+      CountAnnealing settle = count_annealing(cost, settings.fine_temperature, settings.d1, ChainId::fine);
+      settle.cooling.max_levels = 1;
+      model->state.temperature = settle.start_temperature;
+      model->state.current_cost = cost.total(model->state.fine_chain, fine_count);
+      add_levels(run_cooling(*model, settle.cooling));
+    }
     out.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
     write_structure(false);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
