@@ -23,11 +23,17 @@ bool PotentialField::holds(const PairPotential& potential) {
   // In units of 2^-40, values below 2^62 are terms below 2^102; a sum of up
   // to 2^24 of them (beads within the cut-off of one point) stays below
   // 2^126. With the default delta0 the largest value is about 2^47.
+  double deepest = 0.0;
   for (int d2 = 1; d2 <= kCutoffSquared; ++d2) {
     const double v = potential.of_whole_squared(d2);
     if (!(std::fabs(v) < 0x1p62)) return false;
+    deepest = std::min(deepest, v);
   }
-  return true;
+  // Nor may the well be too shallow for the unit: each term is cut to whole
+  // units, so a well of a few units (delta0 below about 1e-6) scores moves
+  // unlike the exact sums, and below one unit (about 3e-7) every term is 0
+  // and every move looks free. A potential that is 0 everywhere is exact.
+  return deepest == 0.0 || -deepest * kScale >= kShallowestWell;
 }
 
 PotentialField::PotentialField(const PairPotential& potential) {

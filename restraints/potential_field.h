@@ -24,8 +24,9 @@ class PotentialField {
   explicit PotentialField(const PairPotential& potential);
 
   // True when the potential's values fit the fixed-point sums with room for
-  // any chain (finite, and far from the 128-bit limit); otherwise the field
-  // must not be used.
+  // any chain (finite, and far from the 128-bit limit) and its well is deep
+  // enough for the unit to resolve it (at least kShallowestWell units, or 0
+  // everywhere); otherwise the field must not be used.
   static bool holds(const PairPotential& potential);
 
   // Every bead of `list`, whose beads all sit on lattice points.
@@ -42,6 +43,7 @@ class PotentialField {
  private:
   __extension__ typedef __int128 Fixed;
   static constexpr double kScale = 0x1p40;  // fixed-point unit: 2^-40
+  static constexpr double kShallowestWell = 8.0;  // in units; delta0 = 1e-6 gives 11
   static constexpr int kTableSize = 3 * 18 * 18;  // per-axis offsets clamped to 17
 
   struct Sums {

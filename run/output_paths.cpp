@@ -3,11 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "base/failure.h"
 #include "restraints/delta_matrix_file.h"
+#include "run/ensemble_paths.h"
 
 namespace {
 
@@ -55,24 +58,51 @@ std::vector<OutputPath> output_paths(const Settings& settings) {
                                  {"-table", settings.table_path}};
   for (const OutputPath& output : optional)
     if (!output.path.empty()) outputs.push_back(output);
+  if (settings.models > 1) {
+    // An ensemble writes each model's numbered files and its summary besides.
+    outputs.push_back(OutputPath{"the ensemble summary", ensemble_summary_path(settings.output_path)});
+    for (int k = 1; k <= settings.models; ++k) {
+      const std::string model = "-o (model " + std::to_string(k) + ")";
+      outputs.push_back(OutputPath{model, model_file_path(settings.output_path, k)});
+      if (!settings.report_path.empty())
+        outputs.push_back(OutputPath{"-report (model " + std::to_string(k) + ")",
+                                     model_file_path(settings.report_path, k)});
+      if (!settings.table_path.empty())
+        outputs.push_back(OutputPath{"-table (model " + std::to_string(k) + ")",
+                                     model_file_path(settings.table_path, k)});
+    }
+  }
   return outputs;
 }
 
 void check_output_paths(const std::string& contacts_path, const std::vector<OutputPath>& outputs) {
   const FileIdentity contacts = identify(contacts_path);
-  std::vector<FileIdentity> seen;
-  for (const OutputPath& output : outputs) {
+  // The earlier outputs by device and inode (files there) and by resolved
+  // path (files there or not): an ensemble's many paths are looked up, not
+  // compared pairwise. The first earlier output of a file is the one named.
+  std::map<std::pair<dev_t, ino_t>, std::size_t> by_inode;
+  std::map<std::string, std::pair<std::size_t, bool>> by_path;  // index, exists
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const OutputPath& output = outputs[i];
     const FileIdentity id = identify(output.path);
     if (same_file(id, contacts)) {
       fail("The output of " + output.option + " (" + output.path +
            ") is the contacts file: the run would overwrite its input\n");
     }
-    for (std::size_t k = 0; k < seen.size(); ++k) {
-      if (same_file(id, seen[k])) {
-        fail("The outputs of " + outputs[k].option + " and " + output.option + " are the same file (" + output.path +
-             ")\n");
-      }
+    if (id.exists && !id.regular) continue;  // a device takes any number of outputs
+    std::size_t earlier = outputs.size();
+    if (id.exists) {
+      const auto found = by_inode.find({id.device, id.inode});
+      if (found != by_inode.end()) earlier = found->second;
     }
-    seen.push_back(id);
+    const auto named = by_path.find(id.resolved);
+    if (named != by_path.end() && (!id.exists || !named->second.second))
+      earlier = std::min(earlier, named->second.first);
+    if (earlier < outputs.size()) {
+      fail("The outputs of " + outputs[earlier].option + " and " + output.option + " are the same file (" +
+           output.path + ")\n");
+    }
+    if (id.exists) by_inode.emplace(std::make_pair(id.device, id.inode), i);
+    by_path.emplace(id.resolved, std::make_pair(i, id.exists));
   }
 }

@@ -15,7 +15,8 @@ struct OutputPath {
 
 // Every file the run of `settings` writes: "delta_matrix_out" in the working
 // directory, the structure file of -o and, when named, those of -report,
-// -pdb, -cif and -table.
+// -pdb, -cif and -table; with -models above 1 also each model's numbered
+// structure, report and table files and the ensemble summary.
 std::vector<OutputPath> output_paths(const Settings& settings);
 
 // Ends the run with a one-line message when an output names the contacts

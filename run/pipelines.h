@@ -51,9 +51,10 @@ Coordinates chain_coordinates(const Double_list& chain, int count);
 void require_report_writable(const Settings& settings);
 
 // Writes the quality report of `chain` against `contacts` to -report's file
-// and names it on one line, when -report is given.
+// and names it on one line (unless `announce` is false: a stopped run's one
+// line names its structure file), when -report is given.
 void write_quality_report(const Settings& settings, const Double_list& chain, const ContactData& contacts,
-                          const RunRecord& run, Reporter& reporter);
+                          const RunRecord& run, Reporter& reporter, bool announce = true);
 
 // Ends the run when the contacts give a single bead: there is nothing to fold.
 void require_several_beads(const ContactData& data, double resolution, const Settings& settings);

@@ -79,12 +79,12 @@ void require_report_writable(const Settings& settings) {
 }
 
 void write_quality_report(const Settings& settings, const Double_list& chain, const ContactData& contacts,
-                          const RunRecord& run, Reporter& reporter) {
+                          const RunRecord& run, Reporter& reporter, bool announce) {
   if (settings.report_path.empty()) return;
   const std::string text = quality_report_json(quality_figures(chain, contacts), run);
   OutputFile file;
   if (!file.open(settings.report_path)) fail(report_open_error(settings));
   file.buffer() += text;
   if (!file.finish()) fail("Unable to write the report file " + settings.report_path + " completely! Is the disk full?\n");
-  reporter.line("Quality report written to " + settings.report_path);
+  if (announce) reporter.line("Quality report written to " + settings.report_path);
 }

@@ -79,14 +79,19 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
       model->print_list_to_file(path.c_str());
     }
     write_extra_outputs(job.settings, model->state.chain, genome);
+    auto report = [&](bool announce) {
+      const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+      write_quality_report(job.settings, model->state.chain, model->restraints->coarse_contacts(),
+                           RunRecord{model->state.current_cost, cooling.levels, wall.count()}, job.reporter, announce);
+    };
     if (stop_requested()) {
+      // The report of that moment, too, without a line of its own.
+      report(false);
       report_stop(job.reporter, "the cooling", screen ? "the screen" : path);
       return Coordinates{};
     }
     job.reporter.line(done);
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-    write_quality_report(job.settings, model->state.chain, model->restraints->coarse_contacts(),
-                         RunRecord{model->state.current_cost, cooling.levels, wall.count()}, job.reporter);
+    report(true);
     return job.keep_coordinates ? chain_coordinates(model->state.chain, model->bead_count) : Coordinates{};
   });
   // A stopped run has written each model's structure of that moment; no summary.

@@ -85,7 +85,8 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   // the count cost keeps those counts only until the coarse restraints are
   // released.
   const bool report_fine = fine_count <= kReportedFineBeads;
-  const ContactData reported = settings.report_path.empty() || report_fine ? ContactData{0, {}} : coarse;
+  // A run stopped in the coarse cooling reports its 500 kb chain too.
+  const ContactData reported = settings.report_path.empty() ? ContactData{0, {}} : coarse;
   const BeadGenome genome = bead_genome(settings, coarse);
   const std::shared_ptr<Restraints> restraints =
       build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine),
@@ -112,8 +113,26 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
       }
       write_extra_outputs(job.settings, coarse_chain ? model->state.chain : model->state.fine_chain, genome);
     };
+    // The report of the chain written: the fine chain against the fine
+    // counts when the report reads those, else the 500 kb chain.
+    auto report = [&](bool coarse_chain, bool announce) {
+      const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+      if (report_fine && !coarse_chain) {
+        // The count cost of the structure written (the fine-tuning moved it).
+        if (counts) {
+          reported_cost = model->restraints->count_cost(ChainId::fine).total(model->state.fine_chain, fine_count);
+        }
+        write_quality_report(job.settings, model->state.fine_chain, model->restraints->fine_contacts(),
+                             RunRecord{reported_cost, cooling.levels, wall.count()}, out, announce);
+      } else {
+        write_quality_report(job.settings, model->state.chain, reported,
+                             RunRecord{reported_cost, cooling.levels, wall.count()}, out, announce);
+      }
+    };
     auto stop = [&](bool coarse_chain, const char* stage) {
       write_structure(coarse_chain);
+      // The report of that moment, too, without a line of its own.
+      report(coarse_chain, false);
       report_stop(out, stage, path);
       return Coordinates{};
     };
@@ -177,18 +196,7 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
     }
     out.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
     write_structure(false);
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-    if (report_fine) {
-      // The count cost of the structure written (the fine-tuning moved it).
-      if (counts) {
-        reported_cost = model->restraints->count_cost(ChainId::fine).total(model->state.fine_chain, fine_count);
-      }
-      write_quality_report(job.settings, model->state.fine_chain, model->restraints->fine_contacts(),
-                           RunRecord{reported_cost, cooling.levels, wall.count()}, out);
-    } else {
-      write_quality_report(job.settings, model->state.chain, reported,
-                           RunRecord{reported_cost, cooling.levels, wall.count()}, out);
-    }
+    report(false, true);
     return job.keep_coordinates ? chain_coordinates(model->state.fine_chain, model->state.fine_chain.size)
                                 : Coordinates{};
   });

@@ -93,4 +93,14 @@ TEST(PotentialField, HoldsThePotentialOnlyWhenItsSumsCannotOverflow) {
   EXPECT_FALSE(PotentialField::holds(PairPotential(std::numeric_limits<double>::quiet_NaN())));
 }
 
+TEST(PotentialField, HoldsNoWellTooShallowForItsUnit) {
+  // The well is 10 delta0^2 deep; the unit is 2^-40 = 9.1e-13. At 1e-6 the
+  // well spans 11 units (the smallest -delta0 a run takes), at 5e-7 under 3,
+  // at 3e-7 under 1: every term would be cut to 0 and every move look free.
+  EXPECT_TRUE(PotentialField::holds(PairPotential(1e-6)));
+  EXPECT_FALSE(PotentialField::holds(PairPotential(5e-7)));
+  EXPECT_FALSE(PotentialField::holds(PairPotential(3e-7)));
+  EXPECT_FALSE(PotentialField::holds(PairPotential(1e-10)));
+}
+
 }  // namespace

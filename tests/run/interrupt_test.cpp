@@ -151,3 +151,40 @@ TEST(Interrupt, BeforeTheAnnealingASignalEndsTheRunAtOnce) {
   EXPECT_EQ(names_in(dir), std::vector<std::string>{});
   fs::remove_all(dir);
 }
+
+// A stopped run writes its -report too, whole, of the chain it wrote: the
+// 500 kb chain when stopped in the cooling, the fine chain after; the stop
+// line stays the run's last and only line about its files.
+TEST(Interrupt, AStoppedRunWritesTheReportOfThatMoment) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* stage_line;
+    const char* beads;  // the report's bead count
+  };
+  const Case cases[] = {
+      {"one stage, the cooling", {"-res", "0.5", "-t", "1e6", "-counts", "1"}, "Cooling started.", "\"beads\": 499,"},
+      {"two stages, the cooling", {"-res", "0.001", "-times", "50"}, "Cooling started.", "\"beads\": 499,"},
+      {"two stages, the fine-tuning", {"-res", "0.25", "-times", "100000"}, "Fine-tuning started.",
+       "\"beads\": 997,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = fresh_dir();
+    std::vector<std::string> args = {"-i", example_contacts_path(), "-seed", "7", "-o", "s.txt", "-report", "r.json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    LiveRun run(dir, args);
+    ASSERT_TRUE(run.wait_for_output(c.stage_line)) << run.out();
+    run.signal(SIGINT);
+    EXPECT_EQ(run.wait(), 130) << run.out();
+    EXPECT_EQ(run.err(), "");
+    EXPECT_EQ(run.out().find("Quality report written"), std::string::npos);
+    EXPECT_EQ(lines_of(run.out()).back().rfind("Stopped by SIGINT during ", 0), 0u);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"delta_matrix_out", "r.json", "s.txt"}));
+    const std::string report = read_all(dir + "/r.json");
+    EXPECT_EQ(report.rfind("{\n", 0), 0u);
+    EXPECT_EQ(report.substr(report.size() - 2), "}\n");
+    EXPECT_NE(report.find(c.beads), std::string::npos) << report.substr(0, 200);
+    fs::remove_all(dir);
+  }
+}

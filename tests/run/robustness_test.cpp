@@ -92,6 +92,14 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
        "The outputs of delta_matrix_out and -o are the same file (./sub/../delta_matrix_out)\n"},
       {{"-report", "out.txt"}, "The outputs of -o and -report are the same file (out.txt)\n"},
       {{"-report", "c.txt"}, "The output of -report (c.txt) is the contacts file: the run would overwrite its input\n"},
+      // An ensemble's numbered files and its summary are outputs too.
+      {{"-o", "c", "-i", "c.1", "-models", "2"},
+       "The output of -o (model 1) (c.1) is the contacts file: the run would overwrite its input\n"},
+      {{"-models", "2", "-pdb", "out.2.txt"}, "The outputs of -pdb and -o (model 2) are the same file (out.2.txt)\n"},
+      {{"-models", "3", "-res", "0.25", "-cif", "out.ensemble.tsv"},
+       "The outputs of -cif and the ensemble summary are the same file (out.ensemble.tsv)\n"},
+      {{"-models", "2", "-report", "out.1.txt"},
+       "The outputs of -report and -o (model 1) are the same file (out.1.txt)\n"},
       // The contacts file read as the delta matrix's would be overwritten.
       {{"-i", "delta_matrix_out"},
        "The output of delta_matrix_out (delta_matrix_out) is the contacts file: the run would overwrite its input\n"},
@@ -108,6 +116,7 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
     std::ofstream(dir + "/out.txt") << "old structure\n";
     std::ofstream(dir + "/delta_matrix_out") << "old delta\n";
     std::ofstream(dir + "/small.txt") << "100 200\n300 400\n";
+    std::ofstream(dir + "/c.1") << kContacts;
     fs::create_directory(dir + "/sub");
     fs::create_symlink("c.txt", dir + "/link.txt");
     std::vector<std::string> args = {"-i", "c.txt", "-seed", "1", "-o", "out.txt"};
@@ -118,10 +127,11 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
     EXPECT_EQ(r.err, "");
     // Every file keeps its bytes; nothing new is left.
     EXPECT_EQ(read_all(dir + "/c.txt"), kContacts);
+    EXPECT_EQ(read_all(dir + "/c.1"), kContacts);
     EXPECT_EQ(read_all(dir + "/out.txt"), "old structure\n");
     EXPECT_EQ(read_all(dir + "/delta_matrix_out"), "old delta\n");
     EXPECT_EQ(names_in(dir),
-              (std::vector<std::string>{"c.txt", "delta_matrix_out", "link.txt", "out.txt", "small.txt", "sub"}));
+              (std::vector<std::string>{"c.1", "c.txt", "delta_matrix_out", "link.txt", "out.txt", "small.txt", "sub"}));
     fs::remove_all(dir);
   }
 }
