@@ -48,6 +48,7 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   Matrix contacts = dense_contact_matrix(coarse, settings.contacts_path);
   const int n = coarse.bead_count;
   ContactData fine = readings[1].take();
+  require_contacts(fine, res, settings);
   readings.clear();
   const int fine_count = fine.bead_count;
   // Every model running at once has its own fine chain.

@@ -91,6 +91,18 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
        {{"c.pairs", head + "r\tchr1\t10\tchr1\t30\t+\t+\nr\tchr2\t10\tchr2\t3000000\t+\t+\n"}},
        {"-chrom", "chr1"},
        "File :< c.pairs >gives a single bead at 1 Mb resolution: there is nothing to fold\n"},
+      {"the chosen chromosome has no line of its own",
+       {{"c.pairs", head + "#chromsize: chr1 4000000\n#chromsize: chr2 5000000\n" + row}},
+       {"-chrom", "chr2"},
+       "File :< c.pairs >gives no contact between two beads of chr2 at 1 Mb resolution: there is nothing to fold\n"},
+      {"the same in two stages, named at the target resolution",
+       {{"c.pairs", head + "#chromsize: chr1 4000000\n#chromsize: chr2 5000000\n" + row}},
+       {"-chrom", "chr2", "-res", "0.1"},
+       "File :< c.pairs >gives no contact between two beads of chr2 at 0.1 Mb resolution: there is nothing to fold\n"},
+      {"the chromosome's lines join no two bins (its name from the file)",
+       {{"c.pairs.gz", gzip_member(head + "r\tchr1\t10\tchr1\t30\t+\t+\nr\tchr1\t3000000\tchr1\t3000010\t+\t+\n")}},
+       {},
+       "File :< c.pairs.gz >gives no contact between two beads of chr1 at 1 Mb resolution: there is nothing to fold\n"},
       {"a truncated gzip stream",
        {{"c.txt.gz", gz.substr(0, gz.size() / 2)}},
        {},
@@ -142,6 +154,15 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
     EXPECT_FALSE(r.has_file("delta_matrix_out"));
     EXPECT_FALSE(r.has_file("s.txt"));
   }
+}
+
+// The same lines as a plain file (no chromosome; -chrom only names it) are
+// folded as they always were, although they join no two bins.
+TEST(InputFormatsRun, PlainFileWithoutContactsIsStillFolded) {
+  const RunResult r = run_tool({"-i", "c.txt", "-chrom", "chr1", "-res", "1", "-seed", "7", "-o", "s.txt"},
+                               {{"c.txt", "10 30\n3000000 3000010\n"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.has_file("s.txt"));
 }
 
 // A two-stage run meets the fine reading's failure after the coarse one's
