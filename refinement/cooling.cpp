@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/interrupt.h"
 #include "base/number_format.h"
 #include "refinement/simulation.h"
 
@@ -19,11 +20,16 @@ CoolingCounters run_cooling(Simulation& model, const CoolingPlan& plan) {
   const int acceptance_limit = plan.kept_per_bead * n;
   CoolingCounters c;
   double t = model.state.temperature;
-  for (c.level = 1; c.level <= kMaxLevels; ++c.level) {
+  int levels_at_lowest = 0;
+  for (c.level = 1;; ++c.level) {
     model.reporter.line("Temperature: " + real_text(t));
     c.trials = 0;
     c.kept = 0;
     while (c.trials < trials_per_level) {
+      if ((c.trials & 1023) == 0 && stop_requested()) {
+        c.interrupted = true;
+        return c;
+      }
       ++c.trials;
       if (model.simulate_once(plan.kind, plan.chain)) ++c.kept;
       if (c.kept == acceptance_limit) {
@@ -34,9 +40,28 @@ CoolingCounters run_cooling(Simulation& model, const CoolingPlan& plan) {
     }
     c.levels.push_back(CoolingLevel{t, c.trials, c.kept});
     if (plan.print_cost) model.reporter.line("Temperature: " + real_text(t) + "; Cost: " + real_text(model.state.current_cost));
-    t = kCoolingFactor * t;
+    const double lowered = kCoolingFactor * t;
+    if (lowered == t) ++levels_at_lowest;
+    t = lowered;
     model.state.temperature = t;
     if (c.exhausted_levels == kExhaustedLevelsToStop) break;
+    if (levels_at_lowest == kLevelsAtLowestTemperature) {
+      std::string line = "Cooling ended: ";
+      append_int(line, kLevelsAtLowestTemperature);
+      model.reporter.line(line + " levels at the temperature " + real_text(t) +
+                          ", which cannot be lowered any further");
+      break;
+    }
+    if (c.level == plan.max_levels) {
+      // A plan's own shorter bound ends it silently; the bound of every
+      // cooling says so.
+      if (plan.max_levels == kMaxLevels) {
+        std::string line = "Cooling ended after ";
+        append_int(line, kMaxLevels);
+        model.reporter.line(line + " levels");
+      }
+      break;
+    }
   }
   return c;
 }

@@ -13,6 +13,17 @@ struct CountAnnealing {
   CoolingPlan cooling;
 };
 
+// Whether a two-stage run with the count cost grows its fine chain afresh
+// and anneals it as a single-stage run anneals its chain, instead of
+// starting from the expanded coarse chain: when the coarse chain is too
+// short to hold a fold (a yeast chromosome has 1 to 4 beads at 500 kb), or
+// the fine chain short enough to anneal from the start in about a second.
+inline constexpr int kLeastFoldingCoarseBeads = 8;
+inline constexpr int kMostFreshFineBeads = 2048;
+inline bool grows_fine_chain_afresh(int coarse_beads, int fine_beads) {
+  return coarse_beads < kLeastFoldingCoarseBeads || fine_beads <= kMostFreshFineBeads;
+}
+
 // -t counts in units of the cost's typical row weight (the rise of a
 // one-step move near the optimum); a link may reach the larger of -d1 and
 // twice the longest wish distance of chain neighbours.

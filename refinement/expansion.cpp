@@ -13,7 +13,9 @@
 #include "lattice/spatial_index.h"
 #include "refinement/candidate_rows.h"
 #include "refinement/close_lattice_beads.h"
+#include "base/interrupt.h"
 #include "refinement/expansion.h"
+#include "refinement/interrupted_expansion.h"
 
 namespace {
 
@@ -418,6 +420,8 @@ int expand_chain(const Double_list& chain, int bead_count, int fine_bead_count, 
   Expansion expansion(chain, bead_count, scale, fine_chain);
 
   for (int i = 1; i <= bead_count; ++i) {
+    if (stop_requested())
+      return finish_on_lines(chain, bead_count, fine_bead_count, i, scale, b, fine_chain), fallbacks;
     if (i == bead_count) {
       const node& c = expansion.scaled(bead_count - 1);
       fine_chain.append_node(c.x, c.y, c.z);

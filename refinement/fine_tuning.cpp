@@ -3,6 +3,7 @@
 // trial after another, with most trials settled from the beads near them.
 #include "refinement/fine_tuning.h"
 
+#include "base/interrupt.h"
 #include "refinement/settling.h"
 #include "refinement/simulation.h"
 #include "restraints/pair_potential_cost.h"
@@ -22,6 +23,7 @@ long long Simulation::trial_batch(CostKind kind, ChainId chain, long long moves)
   Settling settling;
   long long kept = 0;
   for (long long k = 0; k < moves; ++k) {
+    if ((k & 1023) == 0 && stop_requested()) break;
     kept += trial(kind, chain, &settling);
     // The next trial's bead is the next draw: its cell's data are fetched now.
     if (list.size >= kFetchAheadBeads) {

@@ -61,6 +61,17 @@ bool Simulation::rand_initialize() {
   return false;
 }
 
+bool Simulation::grow_fine_chain() {
+  if (grow_chain(state.fine_chain, fine_bead_count,
+                 GrowthRules{5 * fine_bead_count, settings.min_distance, settings.max_distance}, state.rng)) {
+    return true;
+  }
+  reporter.line(
+      "The size of candidate nodes are 0! initialization failed! There are no enough space. Erase everything "
+      "and restar");
+  return false;
+}
+
 std::vector<node> Simulation::find_neighbours_init(const Double_list& list) {
   return next_bead_candidates(list, GrowthRules{lattice_size, settings.min_distance, settings.max_distance},
                               state.rng);
@@ -150,5 +161,13 @@ bool Simulation::print_fine_structure(const std::string& path, bool* opened) {
   *opened = file.open(path);
   if (!*opened) return false;
   write_fine_structure(state.fine_chain, file);
+  return file.finish();
+}
+
+bool Simulation::print_chain_in_fine_layout(const std::string& path, bool* opened) {
+  OutputFile file;
+  *opened = file.open(path);
+  if (!*opened) return false;
+  write_fine_structure(state.chain, file);
   return file.finish();
 }

@@ -78,6 +78,10 @@ class Simulation {
 
   // Resolution expansion of the annealed coarse chain into `state.fine_chain`.
   int expand_list(double res);
+  // Grows `state.fine_chain` afresh as a random walk, as rand_initialize
+  // grows the coarse chain (on a lattice of 5 x its beads); false after its
+  // message when a bead found no place.
+  bool grow_fine_chain();
   // Frees the coarse chain's restraints once that chain is annealed and only
   // read, so that the fine chain can take their memory. Only while no other
   // model shares the restraints and still scores its coarse chain.
@@ -90,6 +94,9 @@ class Simulation {
   void print_list_to_file(const char* path);
   void print_pdb_format();
   bool print_fine_structure(const std::string& path, bool* opened);
+  // Writes the coarse chain in the same layout (a one-stage run below 0.5 Mb,
+  // or a two-stage run stopped in its cooling); false on a write error.
+  bool print_chain_in_fine_layout(const std::string& path, bool* opened);
 
  private:
   // A drawn move: the bead, the place it would move to, and whether the

@@ -1,8 +1,17 @@
 // The entry point: answer -h, --help and --version, else read the command
-// line, choose the pipeline by the resolution, run it and return its status.
-// A failure anywhere below ends here: its message is printed and the status is 1.
+// line, choose the pipeline by the resolution and the stages, run it and
+// return its status (130 or 143 when SIGINT or SIGTERM stopped it; see
+// base/interrupt.h). A failure anywhere below ends here: its message is
+// printed and the status is 1; so does an allocation or a thread the system
+// refuses, with the run's size in its message.
+#include <new>
+#include <system_error>
+
 #include "base/failure.h"
+#include "base/interrupt.h"
 #include "base/output.h"
+#include "base/run_size.h"
+#include "run/output_paths.h"
 #include "run/pipelines.h"
 #include "run/settings.h"
 #include "run/usage.h"
@@ -19,9 +28,19 @@ int main(int argc, char** argv) {
   try {
     const Settings settings = parse_command_line(argc, argv);
     check_settings(settings);
-    if (settings.resolution >= kCoarseResolution) return run_single_stage(settings);
+    check_output_paths(settings.contacts_path, output_paths(settings));
+    install_interrupt_handlers();
+    if (!expands(settings)) return run_single_stage(settings);
     return run_two_stage(settings);
   } catch (const Failure& failure) {
     return report_failure(failure);
+  } catch (const std::bad_alloc&) {
+    return report_failure(Failure(out_of_memory_message()));
+  } catch (const std::system_error& error) {
+    // A thread the system cannot start (the reader's inflating thread) is
+    // short of memory too; any other refusal of the system is named.
+    if (error.code() == std::errc::resource_unavailable_try_again || error.code() == std::errc::not_enough_memory)
+      return report_failure(Failure(out_of_memory_message()));
+    return report_failure(Failure(std::string("The run failed: ") + error.what() + "\n"));
   }
 }

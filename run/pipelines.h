@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/reporter.h"
 #include "lattice/double_list.h"
@@ -21,7 +22,8 @@ class Simulation;
 // that is still built in one stage (Mb).
 inline constexpr double kCoarseResolution = 0.5;
 
-// Runs for -res of 0.5 or more: the structure is built at -res directly.
+// Runs for -res of 0.5 or more, or any -res with -stages 1: the structure is
+// built at -res directly (written in the fine-structure layout below 0.5 Mb).
 // Every message of the run goes through `reporter`.
 int run_single_stage(const Settings& settings, Reporter& reporter = stdout_reporter());
 
@@ -60,3 +62,13 @@ void require_several_beads(const ContactData& data, double resolution, const Set
 // line or pixel joining two different bins at `resolution`: its chain would
 // follow no contact. A plain contacts file (no chromosome) is folded as ever.
 void require_contacts(const ContactData& data, double resolution, const Settings& settings);
+
+// The most beads a one-stage run below 0.5 Mb (-stages 1) folds: its dense
+// contact and delta matrices take 16 x N^2 bytes (1.6 GB at this limit) and
+// the delta matrix's work grows as fast.
+inline constexpr int kOneStageBeadLimit = 10000;
+
+// The line and the status of a run that a stop request ended during `stage`
+// ("the cooling", ...) once its structure has been written to `path`: the
+// status is 128 + the signal's number (130 for SIGINT, 143 for SIGTERM).
+int report_stop(Reporter& reporter, const std::string& stage, const std::string& path);

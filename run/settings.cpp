@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/failure.h"
 #include "base/number_format.h"
+#include "run/pipelines.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ bool apply_option(Settings& s, const char* word, const char* value) {
   else if (is("-e")) s.expansion_index = to_real(value);
   else if (is("-t2")) s.fine_temperature = to_real(value);
   else if (is("-seed")) s.seed = to_integer(value);
+  else if (is("-stages")) s.stages = to_integer(value);
   else if (is("-chrom")) s.chrom = value;
   else if (is("-counts")) s.counts = to_integer(value);
   else if (is("-alpha")) s.alpha = to_real(value);
@@ -81,7 +84,35 @@ void check_settings(const Settings& settings) {
     append_int(message, settings.threads);
     fail(message + "\n");
   }
+  const bool expanding = expands(settings);
+  auto temperature = [](double t, const char* what) {
+    if (t >= 0.0 && std::isfinite(t)) return;
+    fail(std::string(what) + " must be a finite number of 0 or more; it is " + real_text(t) + "\n");
+  };
+  temperature(settings.temperature, "The start temperature -t");
+  if (expanding) temperature(settings.fine_temperature, "The fine-tuning temperature -t2");
+  const double delta0 = settings.delta0;
+  if (!(delta0 >= kMinDelta0 && delta0 <= kMaxDelta0)) {
+    fail("The contact distance -delta0 must lie between " + real_text(kMinDelta0) + " and " + real_text(kMaxDelta0) +
+         "; it is " + real_text(delta0) + "\n");
+  }
+  const double e = settings.expansion_index;
+  if (expanding && !(e > 0.0 && e <= kMaxExpansionIndex)) {
+    fail("The expansion index -e must be above 0 and at most " + real_text(kMaxExpansionIndex) + "; it is " +
+         real_text(e) + "\n");
+  }
+  const double mu2 = settings.mu2;
+  if (!(mu2 > 0.0) || std::isinf(mu2)) {
+    fail("The spread of the delta matrix -mu2 must be a positive, finite number; it is " + real_text(mu2) + "\n");
+  }
+  if (settings.stages != 1 && settings.stages != 2) {
+    std::string message = "The number of stages -stages must be 1 or 2; it is ";
+    append_int(message, settings.stages);
+    fail(message + "\n");
+  }
 }
+
+bool expands(const Settings& settings) { return settings.stages == 2 && settings.resolution < kCoarseResolution; }
 
 CostSettings Settings::cost_settings() const {
   CostSettings c;

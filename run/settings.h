@@ -32,6 +32,7 @@ struct Settings {
   double expansion_index = 0.12;        // -e: scale of the resolution expansion
   double fine_temperature = 0.1;        // -t2: temperature of the fine-tuning
   std::optional<int> seed;              // -seed: seed of the run's generator; time of day when absent
+  int stages = 2;                       // -stages: 1 folds at -res in one stage; 2: two stages below 0.5 Mb
   std::string chrom;                    // -chrom: the chromosome of a pairs or cooler file
   int counts = 0;                       // -counts: 1 scores the chain by the count cost
   double alpha = 1.0 / 3.0;             // -alpha: exponent of the count cost's wish distance
@@ -50,11 +51,32 @@ struct Settings {
   ModelSettings model_settings(int bead_count) const;
 };
 
+// Bounds of the option checks (see check_settings).
+// -delta0: the pair potential's well is 10 x delta0^2 deep; the kept field
+// of the moves sums it in units of 2^-40, and below a delta0 of about 3e-7
+// every term rounds to 0, so that every move looks free and is kept. Above
+// 1e100 the terms of close pairs overflow.
+inline constexpr double kMinDelta0 = 1e-6;
+inline constexpr double kMaxDelta0 = 1e100;
+// -e: the expansion multiplies the coarse coordinates (below 5 x N on a
+// lattice of 5 x N points a side, N the 500 kb bead count) by e x B (B the
+// high-resolution beads per 500 kb bead; N x B is below 2^32), so they stay
+// below 5 x 2^32 x e; with e at most 1e5 that is 2.1e15, four times below
+// 2^53, up to which steps of one lattice unit are exact.
+inline constexpr double kMaxExpansionIndex = 1e5;
+
 // Reads the words of the command line (argv[0] is the tool's name). Never
 // fails: unknown words are skipped and numbers convert as atoi and atof do.
 Settings parse_command_line(int argc, const char* const* argv);
 
-// Ends the run with its message and status 1 when no contacts file is named,
-// the resolution cannot bin a genome (zero, negative, infinite, not a number),
-// -models is below 1 or -threads below 0.
+// Ends the run with its message and status 1, before any file is read, at
+// the first of these: no contacts file is named; the resolution cannot bin a
+// genome (zero, negative, infinite, not a number); -models is below 1 or
+// -threads below 0; -t is below 0 or not finite; -t2 likewise (runs that
+// expand only); -delta0 outside [kMinDelta0, kMaxDelta0]; -e not above 0 or
+// above kMaxExpansionIndex (runs that expand only); -mu2 not above 0 or not
+// finite; -stages other than 1 or 2.
 void check_settings(const Settings& settings);
+
+// True when the run expands a 500 kb chain (two stages, below 0.5 Mb).
+bool expands(const Settings& settings);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "base/interrupt.h"
 #include "base/number_format.h"
 #include "base/output_file.h"
 #include "refinement/cooling.h"
@@ -47,10 +48,19 @@ std::unique_ptr<Simulation> build_and_anneal(const Settings& settings, std::shar
   reporter.line("Initialization of the 3D structure started.");
   while (!model->rand_initialize()) {
   }
+  // From here a signal stops the run after its current move, with the
+  // structure of that moment written.
+  defer_interrupts();
   reporter.line("Cooling started.");
   CoolingCounters counters = run_cooling(*model, plan);
   if (cooling != nullptr) *cooling = std::move(counters);
   return model;
+}
+
+int report_stop(Reporter& reporter, const std::string& stage, const std::string& path) {
+  reporter.line(std::string("Stopped by ") + stop_signal_name() + " during " + stage +
+                ": the structure of that moment has been written to " + path);
+  return 128 + stop_signal();
 }
 
 Coordinates chain_coordinates(const Double_list& chain, int count) {

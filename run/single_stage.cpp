@@ -1,27 +1,51 @@
-// The single-stage run, for -res of 0.5 Mb or more (see pipelines.h).
+// The single-stage run, for -res of 0.5 Mb or more, or any -res with
+// -stages 1 (see pipelines.h). Below 0.5 Mb it writes the fine-structure
+// layout of two-stage runs, and refuses bead counts whose dense matrices
+// would be too large.
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "restraints/delta_matrix.h"
 #include "restraints/delta_matrix_file.h"
+#include "base/failure.h"
+#include "base/interrupt.h"
 #include "base/number_format.h"
+#include "base/output_file.h"
 #include "base/reporter.h"
+#include "base/run_size.h"
 #include "refinement/simulation.h"
 #include "run/ensemble.h"
 #include "run/extra_outputs.h"
 #include "run/pipelines.h"
 
+namespace {
+
+constexpr const char* kOutputOpenError = "Unable to open the output the cost file ";
+
+}  // namespace
+
 int run_single_stage(const Settings& settings, Reporter& reporter) {
   const auto started = std::chrono::steady_clock::now();
   const double res = settings.resolution;
+  const bool fine_layout = res < kCoarseResolution;
   ContactData data = read_contacts(res, settings.contacts_path, settings.chrom);
   require_several_beads(data, res, settings);
   require_contacts(data, res, settings);
   for (int k = 1; k <= settings.models; ++k) require_report_writable(model_outputs(settings, k));
   check_model_outputs(settings, data.bead_count);
-  Matrix contacts = dense_contact_matrix(data, settings.contacts_path);
   const int n = data.bead_count;
+  if (fine_layout && n > kOneStageBeadLimit) {
+    std::string message = "File :< " + settings.contacts_path + " >gives ";
+    append_int(message, n);
+    message += " beads at " + real_text(res) + " Mb resolution: -stages 1 folds at most ";
+    append_int(message, kOneStageBeadLimit);
+    fail(message + " beads (its dense matrices grow with the square of the bead count); leave out -stages 1\n");
+  }
+  record_run_size(n, res);
+  Matrix contacts = dense_contact_matrix(data, settings.contacts_path);
+  // As in a two-stage run, the fine-structure file must be writable before the work.
+  if (fine_layout && !can_open_for_writing(settings.output_path)) fail(kOutputOpenError);
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure with ";
   append_int(line, n);
@@ -41,14 +65,33 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
     CoolingCounters cooling;
     auto model = build_and_anneal(settings, restraints, job.seed, job.reporter, &cooling);
-    model->print_list_to_file(job.settings.output_path.c_str());
+    const std::string& path = job.settings.output_path;
+    bool screen = false;
+    if (fine_layout) {
+      bool opened = false;
+      if (!model->print_chain_in_fine_layout(path, &opened)) {
+        if (!opened) fail(kOutputOpenError);
+        fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
+      }
+    } else {
+      // A stopped run names where its coordinates went (a file that cannot be
+      // opened sends them to the screen).
+      if (stop_requested() && !can_open_for_writing(path)) screen = true;
+      model->print_list_to_file(path.c_str());
+    }
     write_extra_outputs(job.settings, model->state.chain, genome);
+    if (stop_requested()) {
+      report_stop(job.reporter, "the cooling", screen ? "the screen" : path);
+      return Coordinates{};
+    }
     job.reporter.line(done);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
     write_quality_report(job.settings, model->state.chain, model->restraints->coarse_contacts(),
                          RunRecord{model->state.current_cost, cooling.levels, wall.count()}, job.reporter);
     return job.keep_coordinates ? chain_coordinates(model->state.chain, model->bead_count) : Coordinates{};
   });
+  // A stopped run has written each model's structure of that moment; no summary.
+  if (stop_requested()) return 128 + stop_signal();
   finish_ensemble(settings, std::move(models), genome, reporter);
   return 0;
 }

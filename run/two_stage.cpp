@@ -18,6 +18,8 @@
 #include "base/number_format.h"
 #include "base/reporter.h"
 #include "base/output_file.h"
+#include "base/interrupt.h"
+#include "base/run_size.h"
 #include "run/ensemble.h"
 #include "run/extra_outputs.h"
 #include "run/pipelines.h"
@@ -44,9 +46,15 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
                                                    PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
       settings.chrom);
   ContactData coarse = readings[0].take();
-  require_several_beads(coarse, kCoarseResolution, settings);
+  if (coarse.bead_count <= 1) {
+    // The user asked for -res, not for 500 kb: the message names both, and the way out.
+    fail("File :< " + settings.contacts_path +
+         " >gives a single bead at 0.5 Mb, the first stage of a two-stage run at " + real_text(res) +
+         " Mb: there is nothing to fold there; -stages 1 folds at " + real_text(res) + " Mb in one stage\n");
+  }
   Matrix contacts = dense_contact_matrix(coarse, settings.contacts_path);
   const int n = coarse.bead_count;
+  record_run_size(n, kCoarseResolution);
   ContactData fine = readings[1].take();
   require_contacts(fine, res, settings);
   readings.clear();
@@ -92,41 +100,84 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
     auto model = build_and_anneal(settings, restraints, job.seed, out, &cooling);
     double reported_cost = model->state.current_cost;
 
-    out.line(
-        "A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
+    const std::string& path = job.settings.output_path;
+    // The structure of the moment, whole: the fine chain, or the coarse chain
+    // when the cooling was stopped (with the other outputs of that chain).
+    auto write_structure = [&](bool coarse_chain) {
+      bool opened = false;
+      const bool written = coarse_chain ? model->print_chain_in_fine_layout(path, &opened)
+                                        : model->print_fine_structure(path, &opened);
+      if (!written) {
+        if (!opened) fail(kOutputOpenError);
+        fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
+      }
+      write_extra_outputs(job.settings, coarse_chain ? model->state.chain : model->state.fine_chain, genome);
+    };
+    auto stop = [&](bool coarse_chain, const char* stage) {
+      write_structure(coarse_chain);
+      report_stop(out, stage, path);
+      return Coordinates{};
+    };
+    if (stop_requested()) return stop(true, "the cooling (the 500 kb structure)");
+    record_run_size(fine_count, res);
+    // With the count cost, a fine chain that the coarse one cannot shape, or
+    // that is short, grows afresh instead of from the expansion.
+    const bool fresh = counts && grows_fine_chain_afresh(n, fine_count);
+    if (fresh) {
+      out.line("A structure at 500 kb resolution has been generated. The high-resolution structure grows afresh on "
+               "its counts.");
+    } else {
+      out.line(
+          "A structure at 500 kb resolution has been generated. Expanding the beads for a high-resolution structure.");
+    }
     // The coarse chain is only read from here on: the fine chain takes the
     // memory of its restraints (without new pages from the system).
     model->state.release_coarse();
     if (coarse_left.fetch_sub(1) == 1) restraints->release_coarse();
-    model->expand_list(res);
+    if (fresh) {
+      while (!model->grow_fine_chain()) {
+      }
+    } else {
+      model->expand_list(res);
+    }
+    if (stop_requested()) return stop(false, fresh ? "the growth of the high-resolution chain" : "the expansion");
+    auto add_levels = [&](const CoolingCounters& more) {
+      if (report_fine) cooling.levels.insert(cooling.levels.end(), more.levels.begin(), more.levels.end());
+    };
     if (counts) {
-      // The fine chain follows its own counts from the expanded fold: the same
-      // cooling and contact distance, from the fine-tuning temperature in the
-      // cost's units (the expanded fold is already near).
-      const CountAnnealing fine_plan = count_annealing(model->restraints->count_cost(ChainId::fine),
-                                                       settings.fine_temperature, settings.d1, ChainId::fine);
+      // The fine chain follows its own counts with the same cooling and
+      // contact distance: from the expanded fold at the fine-tuning
+      // temperature in the cost's units (the fold is already near), or from a
+      // fresh chain at -t, as a single-stage run.
+      const CountAnnealing fine_plan =
+          count_annealing(model->restraints->count_cost(ChainId::fine),
+                          fresh ? settings.temperature : settings.fine_temperature, settings.d1, ChainId::fine);
       model->state.fine_link_limit = fine_plan.link_limit;
       model->state.temperature = fine_plan.start_temperature;
       out.line("Annealing the high-resolution structure on its counts.");
-      CoolingCounters fine_cooling = run_cooling(*model, fine_plan.cooling);
-      if (report_fine) {
-        cooling.levels.insert(cooling.levels.end(), fine_cooling.levels.begin(), fine_cooling.levels.end());
-      }
+      add_levels(run_cooling(*model, fine_plan.cooling));
+      if (stop_requested()) return stop(false, "the annealing of the high-resolution structure");
     }
     out.line("Fine-tuning started.");
     model->state.temperature = settings.fine_temperature;
     out.line("Temperature:" + real_text(model->state.temperature));
     const long long moves = static_cast<long long>(fine_count) * settings.times;
     if (moves > 0) fine_tune(*model, moves);
-    out.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
-
-    const std::string& path = job.settings.output_path;
-    bool opened = false;
-    if (!model->print_fine_structure(path, &opened)) {
-      if (!opened) fail(kOutputOpenError);
-      fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
+    if (stop_requested()) return stop(false, "the fine-tuning");
+    if (fresh) {
+      // The pair potential moves beads off their wish distances (about 0.007
+      // of Sp3 on yeast at 10 kb); one level of the count cost at the
+      // fine-tuning temperature, in its units, settles them on the counts
+      // again.
+      const CountCost& cost = model->restraints->count_cost(ChainId::fine);
+      CountAnnealing settle = count_annealing(cost, settings.fine_temperature, settings.d1, ChainId::fine);
+      settle.cooling.max_levels = 1;
+      model->state.temperature = settle.start_temperature;
+      model->state.current_cost = cost.total(model->state.fine_chain, fine_count);
+      add_levels(run_cooling(*model, settle.cooling));
     }
-    write_extra_outputs(job.settings, model->state.fine_chain, genome);
+    out.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
+    write_structure(false);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
     if (report_fine) {
       // The count cost of the structure written (the fine-tuning moved it).
@@ -142,6 +193,8 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
     return job.keep_coordinates ? chain_coordinates(model->state.fine_chain, model->state.fine_chain.size)
                                 : Coordinates{};
   });
+  // A stopped run has written each model's structure of that moment; no summary.
+  if (stop_requested()) return 128 + stop_signal();
   finish_ensemble(settings, std::move(models), genome, reporter);
   return 0;
 }

@@ -5,7 +5,8 @@
 # zlib and HDF5 (the contacts reader's gzip and cooler inputs), and for the
 # tests the cooler tool (python3-cooler), its test data
 # (python3-cooler-examples), numpy and scipy (the quality report's check),
-# xz and gzip; for the workflow and its checks: Snakemake and h5py.
+# xz and gzip; for the workflow and its checks: Snakemake and h5py; for
+# scripts/fuzz.sh clang-14 and its runtimes.
 set -euo pipefail
 need=()
 command -v g++ >/dev/null 2>&1 || need+=(g++)
@@ -27,6 +28,9 @@ command -v make >/dev/null 2>&1 || need+=(make)
 [ -x /usr/bin/cooler ] || need+=(python3-cooler)
 command -v xz >/dev/null 2>&1 || need+=(xz-utils)
 command -v gzip >/dev/null 2>&1 || need+=(gzip)
+# scripts/fuzz.sh: clang-14 and its libFuzzer and sanitizer runtimes.
+command -v clang++-14 >/dev/null 2>&1 || need+=(clang-14)
+compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || need+=(libclang-rt-14-dev)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"

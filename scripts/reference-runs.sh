@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Seeded reference runs of the tool, kept to check that a change meant to keep
-# behaviour keeps every byte: stdout, exit status, "delta_matrix_out" and the
-# structure file of each run.
+# behaviour keeps every byte: stdout, exit status, "delta_matrix_out", the
+# structure file and every other file each run writes.
 #
 #   bash scripts/reference-runs.sh record DIR [TOOL]    # run them, keep the outputs in DIR
 #   bash scripts/reference-runs.sh compare DIR [TOOL]   # run them again, compare with DIR
@@ -30,6 +30,11 @@ runs=(
   "delta0|-res 0.05 -delta0 2000 -seed 7"
   "t100|-res 0.1 -t 100 -seed 7"
   "mu2|-res 1 -mu2 0.5 -rho 2 -beta 3 -tau 2 -phi 0.3 -mu1 10 -cost 1 -seed 9"
+  "counts|-res 1 -counts 1 -seed 7"
+  "counts-fine|-res 0.05 -counts 1 -alpha 1 -w0 0.01 -seed 5"
+  "stages1|-res 0.1 -stages 1 -seed 7"
+  "viewers|-res 0.1 -seed 7 -chrom chr1 -pdb s.pdb -cif s.cif -table s.tsv"
+  "models|-res 1 -models 3 -threads 2 -seed 7 -cif e.cif -table e.tsv"
 )
 # name | command line, for messages and exit statuses (run in an empty directory)
 errors=(

@@ -1,12 +1,15 @@
 // Tests of the tool with the count cost and the quality report, end to end:
 // seeded -counts 1 runs repeat byte for byte (single stage and two stage),
 // the cooling prints its cost lines, -report adds its file and one line and
-// changes nothing else, and a report that cannot be written ends the run.
+// changes nothing else, a report that cannot be written ends the run, and a
+// two-stage run whose coarse chain is too short to hold a fold, or whose fine
+// chain is short, grows its fine chain afresh.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "support/input_files.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -17,6 +20,13 @@ std::vector<std::string> lines_of(const std::string& text) {
   for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
     out.push_back(text.substr(start, end - start));
   return out;
+}
+
+// The number after `"name": ` in a report.
+double report_figure(const std::string& report, const std::string& name) {
+  const std::size_t at = report.find("\"" + name + "\": ");
+  if (at == std::string::npos) return -1.0;
+  return std::stod(report.substr(at + name.size() + 4));
 }
 
 // A small chromosome with counts in a third column.
@@ -93,6 +103,40 @@ TEST(CountsRun, ReportThatCannotBeWrittenEndsTheRun) {
   EXPECT_EQ(r.err, "");
   // Found before the work: no structure is left behind.
   EXPECT_FALSE(r.has_file("s.txt"));
+}
+
+TEST(CountsRun, TwoStageRunWithoutACoarseFoldGrowsItsFineChainAfresh) {
+  // Yeast chromosome XI (667 kb) has 2 beads at 500 kb and 67 at 10 kb;
+  // from the expansion of its 2 beads this seed ended at Sp3 0.964 and
+  // Pearson 0.900, the continuous optimum of its counts has 0.983 and 0.968.
+  const std::vector<std::string> args = {"-i",    cooler_test_file("yeast.10kb.cool"), "-chrom", "chrXI", "-res",
+                                         "0.01",  "-counts", "1", "-seed", "2", "-o", "s.txt", "-report", "r.json"};
+  const RunResult a = run_tool(args), b = run_tool(args);
+  ASSERT_EQ(a.status, 0) << a.out;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(a.file("s.txt"), b.file("s.txt"));
+  EXPECT_NE(a.out.find("The high-resolution structure grows afresh on its counts.\n"), std::string::npos);
+  EXPECT_EQ(a.out.find("segments cannot be expanded"), std::string::npos);
+  const std::vector<std::string> structure = lines_of(a.file("s.txt"));
+  ASSERT_EQ(structure.size(), 67u);
+  EXPECT_EQ(structure.back().rfind("66        ", 0), 0u);
+  const std::string report = a.file("r.json");
+  EXPECT_EQ(report_figure(report, "beads"), 67.0);
+  EXPECT_GE(report_figure(report, "spearman"), 0.975);
+  EXPECT_GE(report_figure(report, "pearson"), 0.95);
+
+  // A coarse chain of 8 beads or more shapes a fine chain of more than
+  // 2,048 beads through the expansion, and not one of fewer (the sample has
+  // 499 beads at 500 kb, 2,493 at 100 kb and 998 at 250 kb).
+  for (const char* res : {"0.1", "0.25"}) {
+    SCOPED_TRACE(res);
+    const RunResult run =
+        run_tool({"-i", example_contacts_path(), "-res", res, "-counts", "1", "-seed", "6", "-o", "s.txt"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const bool expanded = std::string(res) == "0.1";
+    EXPECT_EQ(run.out.find("Expanding the beads for a high-resolution structure.\n") != std::string::npos, expanded);
+    EXPECT_EQ(run.out.find("grows afresh") != std::string::npos, !expanded);
+  }
 }
 
 }  // namespace

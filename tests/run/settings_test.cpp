@@ -38,9 +38,9 @@ std::string describe(const Settings& s) {
     << " -e=" << s.expansion_index << " -t2=" << s.fine_temperature << " -seed=";
   if (s.seed) o << *s.seed;
   else o << "(none)";
-  o << " -chrom=" << s.chrom << " -counts=" << s.counts << " -alpha=" << s.alpha << " -w0=" << s.w0
-    << " -report=" << s.report_path << " -pdb=" << s.pdb_path << " -cif=" << s.cif_path << " -table=" << s.table_path
-    << " -models=" << s.models << " -threads=" << s.threads;
+  o << " -stages=" << s.stages << " -chrom=" << s.chrom << " -counts=" << s.counts << " -alpha=" << s.alpha
+    << " -w0=" << s.w0 << " -report=" << s.report_path << " -pdb=" << s.pdb_path << " -cif=" << s.cif_path
+    << " -table=" << s.table_path << " -models=" << s.models << " -threads=" << s.threads;
   return o.str();
 }
 
@@ -95,6 +95,7 @@ TEST(CommandLine, EachOptionWordSetsItsOwnSetting) {
       {"-e", "0.3", field(&Settings::expansion_index, 0.12, 0.3)},
       {"-t2", "0.05", field(&Settings::fine_temperature, 0.1, 0.05)},
       {"-seed", "42", field(&Settings::seed, std::nullopt, 42)},
+      {"-stages", "1", field(&Settings::stages, 2, 1)},
       {"-chrom", "chrX", field(&Settings::chrom, "", "chrX")},
       {"-counts", "1", field(&Settings::counts, 0, 1)},
       {"-alpha", "2", field(&Settings::alpha, 1.0 / 3.0, 2.0)},

@@ -323,7 +323,8 @@ TEST(TwoStageRun, TheFineReadingFailsAfterTheCoarseChecks) {
       {"the fine bins overflow", "0 10\n0 2000000000\n", "5e-7",
        "File :< c.txt >has a position whose bin number a 32-bit integer cannot hold on line 2\n"},
       {"a single coarse bead comes first", "0 300000\n", "1e-10",
-       "File :< c.txt >gives a single bead at 0.5 Mb resolution: there is nothing to fold\n"},
+       "File :< c.txt >gives a single bead at 0.5 Mb, the first stage of a two-stage run at 1e-10 Mb: there is "
+       "nothing to fold there; -stages 1 folds at 1e-10 Mb in one stage\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

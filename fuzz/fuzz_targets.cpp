@@ -1,0 +1,110 @@
+// The fuzz target bodies (see fuzz_targets.h).
+#include "fuzz/fuzz_targets.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "base/failure.h"
+#include "restraints/contacts_reader.h"
+#include "run/output_paths.h"
+#include "run/settings.h"
+
+namespace {
+
+// A file that lives in memory only, named by its /proc/self/fd path.
+class MemoryFile {
+ public:
+  MemoryFile(const std::uint8_t* data, std::size_t size) {
+    fd_ = static_cast<int>(::memfd_create("fuzz-input", 0));
+    if (fd_ < 0) throw std::runtime_error("memfd_create");
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t n = ::write(fd_, data + done, size - done);
+      if (n <= 0) throw std::runtime_error("write");
+      done += static_cast<std::size_t>(n);
+    }
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  ~MemoryFile() { ::close(fd_); }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Resolutions the selector byte picks from (Mb): the sample's usual ones and
+// a bin of a few base pairs, where positions give the most beads.
+constexpr double kResolutions[8] = {1.0, 0.5, 0.1, 0.01, 0.001, 0.25, 3e-6, 2.5};
+
+// Dense matrices are built only for bead counts a test can afford.
+constexpr int kDenseLimit = 2048;
+
+}  // namespace
+
+namespace {
+
+void fuzz_reader(const std::uint8_t* data, std::size_t size, const std::string& chrom) {
+  if (size == 0) return;
+  const std::uint8_t selector = data[0];
+  MemoryFile file(data + 1, size - 1);
+  std::vector<ReadingRequest> requests{ReadingRequest{kResolutions[selector & 7], (selector & 8) != 0}};
+  if (selector & 16) requests.push_back(ReadingRequest{kResolutions[(selector >> 5) & 7], true});
+  try {
+    std::vector<ContactReading> readings = read_contacts_once(file.path(), requests, chrom);
+    for (ContactReading& reading : readings) {
+      if (!reading.failure.empty()) continue;
+      const ContactData& contacts = reading.data;
+      if (contacts.bead_count < 1) throw std::logic_error("bead count below 1");
+      for (std::size_t i = 0; i < contacts.pairs.size(); ++i) {
+        auto [a, b] = contacts.pairs[i];
+        if (a < 0 || a >= b || b >= contacts.bead_count) throw std::logic_error("pair out of range");
+        if (i > 0 && !(contacts.pairs[i - 1] < contacts.pairs[i])) throw std::logic_error("pairs not ascending");
+      }
+      if (contacts.bead_count <= kDenseLimit) (void)dense_contact_matrix(contacts, file.path());
+    }
+  } catch (const Failure&) {
+    // A file the reader refuses with its message: a good outcome.
+  }
+}
+
+}  // namespace
+
+void fuzz_contacts_reader(const std::uint8_t* data, std::size_t size) { fuzz_reader(data, size, ""); }
+
+void fuzz_pairs_reader(const std::uint8_t* data, std::size_t size) { fuzz_reader(data, size, "chr1"); }
+
+void fuzz_settings(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> words{"chromanneal"};
+  std::string word;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word += static_cast<char>(data[i]);
+    }
+  }
+  words.push_back(word);
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  argv.push_back(nullptr);
+  try {
+    const Settings settings = parse_command_line(static_cast<int>(words.size()), argv.data());
+    check_settings(settings);
+    check_output_paths(settings.contacts_path, output_paths(settings));
+  } catch (const Failure&) {
+  }
+}
+
+std::vector<FuzzTarget> fuzz_targets() {
+  return {{"contacts_reader", fuzz_contacts_reader},
+          {"gzip_reader", fuzz_contacts_reader},
+          {"cooler_reader", fuzz_contacts_reader},
+          {"pairs_reader", fuzz_pairs_reader},
+          {"settings", fuzz_settings}};
+}

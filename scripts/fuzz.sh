@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang-14, address and undefined-behaviour
+# sanitizers) in build-fuzz/ and runs every target for SECONDS (default 60),
+# all targets side by side, each from the seed corpus in fuzz/seeds/ and the
+# inputs that once failed (tests/fuzz/regressions/). FUZZ_WORKERS=N runs N
+# processes per target (libFuzzer's -fork). Exits non-zero when any target
+# finds a crash, a leak or a timeout; the input is left in
+# build-fuzz/artifacts/TARGET/ (copy it to tests/fuzz/regressions/TARGET/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+workers="${FUZZ_WORKERS:-1}"
+command -v clang++-14 >/dev/null 2>&1 || { echo "scripts/fuzz.sh needs clang++-14 (apt-get install clang-14 libclang-rt-14-dev)"; exit 1; }
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHROMANNEAL_FUZZ=ON \
+  -DCHROMANNEAL_TESTS=OFF -DCHROMANNEAL_BENCH=OFF >/dev/null
+targets=()
+for source in fuzz/*_fuzz.cpp; do
+  name="$(basename "$source" _fuzz.cpp)"
+  targets+=("$name")
+done
+cmake --build build-fuzz -j 4 --target "${targets[@]/#/fuzz_}" >/dev/null
+pids=()
+for name in "${targets[@]}"; do
+  corpus="build-fuzz/corpus/$name"
+  artifacts="build-fuzz/artifacts/$name/"
+  mkdir -p "$corpus" "$artifacts"
+  extra=()
+  [ -d "fuzz/seeds/$name" ] && extra+=("fuzz/seeds/$name")
+  [ -d "tests/fuzz/regressions/$name" ] && extra+=("tests/fuzz/regressions/$name")
+  length=8192
+  [ "$name" = cooler_reader ] && length=65536  # HDF5 files of a few pixels take 38 KB
+  fork=()
+  [ "$workers" -gt 1 ] && fork=(-fork="$workers" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
+  "build-fuzz/fuzz/fuzz_$name" "$corpus" "${extra[@]}" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -max_len="$length" -artifact_prefix="$artifacts" -print_final_stats=1 "${fork[@]}" \
+    >"build-fuzz/$name.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  name="${targets[$i]}"
+  if wait "${pids[$i]}"; then result="ok"; else result="FAILED (see build-fuzz/$name.log)"; status=1; fi
+  stats="$(grep -E '(#[0-9]+|INFO: fuzzed for).*(cov|ft):' "build-fuzz/$name.log" | tail -1 || true)"
+  runs="$(grep -E 'stat::number_of_executed_units' "build-fuzz/$name.log" | tail -1 || true)"
+  echo "$name: $result; $stats ${runs:+($runs)}"
+done
+exit "$status"

@@ -1,0 +1,153 @@
+// Tests of interrupts through the built tool: SIGINT or SIGTERM at each stage
+// of a real run (the cooling, the expansion, the fine-tuning; the cooling of
+// a single-stage run) stops it after the current move, writes the structure
+// of that moment whole, prints one line saying so and exits 130 or 143; a
+// second signal, or one before the annealing, ends it at once without
+// leaving a partial file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/live_run.h"
+#include "support/run_binary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fresh_dir() { return fs::path(temp_file("", "placeholder")).parent_path().string(); }
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every line of a fine-structure file: its index from 0, eight blanks, three numbers.
+void expect_fine_structure(const std::string& text, std::size_t beads) {
+  const std::vector<std::string> lines = lines_of(text);
+  ASSERT_EQ(lines.size(), beads);
+  ASSERT_EQ(text.back(), '\n');
+  for (std::size_t k = 0; k < lines.size(); k += lines.size() / 50 + 1) {
+    std::istringstream in(lines[k]);
+    std::size_t index;
+    double x, y, z;
+    ASSERT_TRUE(in >> index >> x >> y >> z) << lines[k];
+    EXPECT_EQ(index, k);
+    const std::size_t digits = std::to_string(k).size();
+    EXPECT_EQ(lines[k].compare(digits, 8, "        "), 0) << lines[k];
+    EXPECT_NE(lines[k][digits + 8], ' ') << lines[k];
+  }
+}
+
+// The files in `dir` other than the placeholder: no temporary is left.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    if (e.path().filename() != "placeholder") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(Interrupt, EachStageStopsAfterItsMoveAndWritesTheStructureOfThatMoment) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* stage_line;  // the run's line after which the signal goes
+    int signal;
+    const char* stage;  // as the stop line names it
+    std::size_t beads;  // lines of the structure file
+    bool fine_layout;
+  };
+  const Case cases[] = {
+      {"two stages, the cooling", {"-res", "0.001", "-times", "50"}, "Cooling started.", SIGINT,
+       "the cooling (the 500 kb structure)", 499, true},
+      {"two stages, the expansion", {"-res", "0.001", "-times", "50"}, "Expanding the beads", SIGTERM, "the expansion",
+       249222, true},
+      {"two stages, the fine-tuning", {"-res", "0.001", "-times", "50"}, "Fine-tuning started.", SIGINT,
+       "the fine-tuning", 249222, true},
+      {"one stage at 0.5 Mb, the cooling", {"-res", "0.5", "-t", "1e6"}, "Cooling started.", SIGTERM, "the cooling",
+       499, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = fresh_dir();
+    std::vector<std::string> args = {"-i", example_contacts_path(), "-seed", "7", "-o", "s.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    LiveRun run(dir, args);
+    ASSERT_TRUE(run.wait_for_output(c.stage_line)) << run.out();
+    run.signal(c.signal);
+    const int status = run.wait();
+    EXPECT_EQ(status, 128 + c.signal) << run.out();
+    EXPECT_EQ(run.err(), "");
+    const std::vector<std::string> lines = lines_of(run.out());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), std::string("Stopped by ") + (c.signal == SIGINT ? "SIGINT" : "SIGTERM") + " during " +
+                                c.stage + ": the structure of that moment has been written to s.txt");
+    EXPECT_EQ(run.out().find("has been generated\n"), std::string::npos);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"delta_matrix_out", "s.txt"}));
+    const std::string structure = read_all(dir + "/s.txt");
+    if (c.fine_layout) {
+      expect_fine_structure(structure, c.beads);
+    } else {
+      EXPECT_EQ(lines_of(structure).size(), c.beads);
+      EXPECT_EQ(lines_of(structure)[0].size(), 24u);
+    }
+    fs::remove_all(dir);
+  }
+}
+
+// A second signal during the writing of the last output ends the run at
+// once: the structure file is absent or the whole file, never a part, and
+// no temporary stays behind. The old file keeps its bytes when the new one
+// was not put in place.
+TEST(Interrupt, ASecondSignalEndsTheRunAtOnceLeavingNoPartialFile) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const std::string dir = fresh_dir();
+    std::ofstream(dir + "/s.txt") << "old bytes\n";
+    LiveRun run(dir, {"-i", example_contacts_path(), "-seed", "7", "-o", "s.txt", "-res", "0.001", "-times", "50"});
+    ASSERT_TRUE(run.wait_for_output("Fine-tuning started.")) << run.out();
+    run.signal(SIGTERM);
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(), 143);
+    EXPECT_EQ(run.err(), "");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"delta_matrix_out", "s.txt"}));
+    const std::string structure = read_all(dir + "/s.txt");
+    if (structure != "old bytes\n") expect_fine_structure(structure, 249222);
+    fs::remove_all(dir);
+  }
+}
+
+// Before the annealing there is no structure: a signal while the delta
+// matrix is computed ends the run at once, with nothing written after the
+// line of that step, no delta matrix and no structure file.
+TEST(Interrupt, BeforeTheAnnealingASignalEndsTheRunAtOnce) {
+  const std::string dir = fresh_dir();
+  LiveRun run(dir, {"-i", example_contacts_path(), "-seed", "7", "-o", "s.txt", "-res", "0.05", "-stages", "1"});
+  const std::string step = "Reading Hi-C data and generating the delta matrix.\n";
+  ASSERT_TRUE(run.wait_for_output(step)) << run.out();
+  run.signal(SIGINT);
+  EXPECT_EQ(run.wait(), 130);
+  EXPECT_EQ(run.err(), "");
+  EXPECT_EQ(run.out().substr(run.out().size() - step.size()), step);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{});
+  fs::remove_all(dir);
+}
