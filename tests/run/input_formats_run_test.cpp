@@ -165,6 +165,29 @@ TEST(InputFormatsRun, PlainFileWithoutContactsIsStillFolded) {
   EXPECT_TRUE(r.has_file("s.txt"));
 }
 
+// A cooler chromosome whose pixels all lie on the diagonal (cooler's own
+// `cload pairs` of two lines inside one 10 kb bin each) has no contact to
+// follow; the other chromosome of the file folds.
+TEST(InputFormatsRun, CoolerChromosomeOfDiagonalPixelsOnly) {
+  const std::string dir = command_output("mktemp -d");
+  const std::string at = dir.substr(0, dir.find('\n'));
+  const std::string cool = command_output(
+      "cd " + at + " && printf 'chr1\\t5000000\\nchr2\\t3000000\\n' > d.sizes && "
+      "printf 'r\\tchr1\\t100\\tchr1\\t200\\nr\\tchr1\\t4000100\\tchr1\\t4000200\\nr\\tchr2\\t100\\tchr2\\t2500000\\n' "
+      "> d.pairs && /usr/bin/cooler cload pairs -c1 2 -p1 3 -c2 4 -p2 5 d.sizes:10000 d.pairs d.cool 2>/dev/null && "
+      "cat d.cool && rm -r " + at);
+  const RunResult empty =
+      run_tool({"-i", "d.cool", "-chrom", "chr1", "-res", "1", "-o", "s.txt"}, {{"d.cool", cool}});
+  EXPECT_EQ(empty.out,
+            "File :< d.cool >gives no contact between two beads of chr1 at 1 Mb resolution: there is nothing to fold\n");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_FALSE(empty.has_file("s.txt"));
+  const RunResult other =
+      run_tool({"-i", "d.cool", "-chrom", "chr2", "-res", "1", "-seed", "1", "-o", "s.txt"}, {{"d.cool", cool}});
+  EXPECT_EQ(other.status, 0);
+  EXPECT_TRUE(other.has_file("s.txt"));
+}
+
 // A two-stage run meets the fine reading's failure after the coarse one's
 // checks, before it writes anything.
 TEST(InputFormatsRun, FineResolutionThatNoStoredOneDivides) {
