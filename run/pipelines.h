@@ -59,6 +59,11 @@ void write_quality_report(const Settings& settings, const Double_list& chain, co
 // Ends the run when the contacts give a single bead: there is nothing to fold.
 void require_several_beads(const ContactData& data, double resolution, const Settings& settings);
 
+// Ends the run when the chromosome chosen from a pairs or cooler file has no
+// line or pixel joining two different bins at `resolution`: its chain would
+// follow no contact. A plain contacts file (no chromosome) is folded as ever.
+void require_contacts(const ContactData& data, double resolution, const Settings& settings);
+
 // The most beads a one-stage run below 0.5 Mb (-stages 1) folds: its dense
 // contact and delta matrices take 16 x N^2 bytes (1.6 GB at this limit) and
 // the delta matrix's work grows as fast.

@@ -16,6 +16,12 @@ void require_several_beads(const ContactData& data, double resolution, const Set
        " Mb resolution: there is nothing to fold\n");
 }
 
+void require_contacts(const ContactData& data, double resolution, const Settings& settings) {
+  if (data.any_pair || data.chrom.empty()) return;
+  fail("File :< " + settings.contacts_path + " >gives no contact between two beads of " + data.chrom + " at " +
+       real_text(resolution) + " Mb resolution: there is nothing to fold\n");
+}
+
 std::shared_ptr<Restraints> build_restraints(const Settings& settings, Matrix contacts, Matrix delta,
                                              int fine_bead_count, ContactData fine_contacts,
                                              ContactData coarse_contacts) {

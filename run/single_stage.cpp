@@ -31,6 +31,7 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   const bool fine_layout = res < kCoarseResolution;
   ContactData data = read_contacts(res, settings.contacts_path, settings.chrom);
   require_several_beads(data, res, settings);
+  require_contacts(data, res, settings);
   for (int k = 1; k <= settings.models; ++k) require_report_writable(model_outputs(settings, k));
   check_model_outputs(settings, data.bead_count);
   const int n = data.bead_count;

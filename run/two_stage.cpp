@@ -56,6 +56,7 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   const int n = coarse.bead_count;
   record_run_size(n, kCoarseResolution);
   ContactData fine = readings[1].take();
+  require_contacts(fine, res, settings);
   readings.clear();
   const int fine_count = fine.bead_count;
   // Every model running at once has its own fine chain.

@@ -91,6 +91,18 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
        {{"c.pairs", head + "r\tchr1\t10\tchr1\t30\t+\t+\nr\tchr2\t10\tchr2\t3000000\t+\t+\n"}},
        {"-chrom", "chr1"},
        "File :< c.pairs >gives a single bead at 1 Mb resolution: there is nothing to fold\n"},
+      {"the chosen chromosome has no line of its own",
+       {{"c.pairs", head + "#chromsize: chr1 4000000\n#chromsize: chr2 5000000\n" + row}},
+       {"-chrom", "chr2"},
+       "File :< c.pairs >gives no contact between two beads of chr2 at 1 Mb resolution: there is nothing to fold\n"},
+      {"the same in two stages, named at the target resolution",
+       {{"c.pairs", head + "#chromsize: chr1 4000000\n#chromsize: chr2 5000000\n" + row}},
+       {"-chrom", "chr2", "-res", "0.1"},
+       "File :< c.pairs >gives no contact between two beads of chr2 at 0.1 Mb resolution: there is nothing to fold\n"},
+      {"the chromosome's lines join no two bins (its name from the file)",
+       {{"c.pairs.gz", gzip_member(head + "r\tchr1\t10\tchr1\t30\t+\t+\nr\tchr1\t3000000\tchr1\t3000010\t+\t+\n")}},
+       {},
+       "File :< c.pairs.gz >gives no contact between two beads of chr1 at 1 Mb resolution: there is nothing to fold\n"},
       {"a truncated gzip stream",
        {{"c.txt.gz", gz.substr(0, gz.size() / 2)}},
        {},
@@ -142,6 +154,38 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
     EXPECT_FALSE(r.has_file("delta_matrix_out"));
     EXPECT_FALSE(r.has_file("s.txt"));
   }
+}
+
+// The same lines as a plain file (no chromosome; -chrom only names it) are
+// folded as they always were, although they join no two bins.
+TEST(InputFormatsRun, PlainFileWithoutContactsIsStillFolded) {
+  const RunResult r = run_tool({"-i", "c.txt", "-chrom", "chr1", "-res", "1", "-seed", "7", "-o", "s.txt"},
+                               {{"c.txt", "10 30\n3000000 3000010\n"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.has_file("s.txt"));
+}
+
+// A cooler chromosome whose pixels all lie on the diagonal (cooler's own
+// `cload pairs` of two lines inside one 10 kb bin each) has no contact to
+// follow; the other chromosome of the file folds.
+TEST(InputFormatsRun, CoolerChromosomeOfDiagonalPixelsOnly) {
+  const std::string dir = command_output("mktemp -d");
+  const std::string at = dir.substr(0, dir.find('\n'));
+  const std::string cool = command_output(
+      "cd " + at + " && printf 'chr1\\t5000000\\nchr2\\t3000000\\n' > d.sizes && "
+      "printf 'r\\tchr1\\t100\\tchr1\\t200\\nr\\tchr1\\t4000100\\tchr1\\t4000200\\nr\\tchr2\\t100\\tchr2\\t2500000\\n' "
+      "> d.pairs && /usr/bin/cooler cload pairs -c1 2 -p1 3 -c2 4 -p2 5 d.sizes:10000 d.pairs d.cool 2>/dev/null && "
+      "cat d.cool && rm -r " + at);
+  const RunResult empty =
+      run_tool({"-i", "d.cool", "-chrom", "chr1", "-res", "1", "-o", "s.txt"}, {{"d.cool", cool}});
+  EXPECT_EQ(empty.out,
+            "File :< d.cool >gives no contact between two beads of chr1 at 1 Mb resolution: there is nothing to fold\n");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_FALSE(empty.has_file("s.txt"));
+  const RunResult other =
+      run_tool({"-i", "d.cool", "-chrom", "chr2", "-res", "1", "-seed", "1", "-o", "s.txt"}, {{"d.cool", cool}});
+  EXPECT_EQ(other.status, 0);
+  EXPECT_TRUE(other.has_file("s.txt"));
 }
 
 // A two-stage run meets the fine reading's failure after the coarse one's

@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 SKIP = 77
-CHROMOSOMES = ["chr19", "chr21", "chr22", "chrY", "chrM"]
+CHROMOSOMES = ["chr19", "chr21", "chr22", "chrY", "chrM", "chrEmpty"]
 RESOLUTIONS = [1, 2]
 MODELS = 3
 
@@ -69,6 +69,12 @@ def main():
             bundled = sorted(tuple(sorted(int(v) for v in line.split()[:2])) for line in f)
         expect(len(lines) == 100000 and converted == bundled,
                f"the converted pairs: {len(lines)} lines, chr1 {len(converted)} against the sample's {len(bundled)}")
+        # A chromosome the header names and no line holds: a row of its own
+        # reason too, not a chain folded without contacts.
+        with gzip.open(pairs, "rt") as f:
+            text = f.read().replace("#columns:", "#chromsize: chrEmpty 5000000\n#columns:", 1)
+        with gzip.open(pairs, "wt") as f:
+            f.write(text)
         config = os.path.join(work, "config.yaml")
 
         def write_config(chromosomes):
@@ -83,8 +89,8 @@ def main():
         write_config("all")
         dry = subprocess.run(snakemake + ["--dry-run"], cwd=work, capture_output=True, text=True)
         counts = [line.split() for line in dry.stdout.splitlines() if line.startswith("fold ")]
-        expect(dry.returncode == 0 and counts and counts[0][1] == str(25 * len(RESOLUTIONS)),
-               f"chromosomes: all should give {25 * len(RESOLUTIONS)} fold jobs: {dry.stdout[-500:]}{dry.stderr[-500:]}")
+        expect(dry.returncode == 0 and counts and counts[0][1] == str(26 * len(RESOLUTIONS)),
+               f"chromosomes: all should give {26 * len(RESOLUTIONS)} fold jobs: {dry.stdout[-500:]}{dry.stderr[-500:]}")
 
         write_config("[" + ", ".join(CHROMOSOMES) + "]")
         run = subprocess.run(snakemake, cwd=work, capture_output=True, text=True)
@@ -101,6 +107,12 @@ def main():
             if row["chrom"] == "chrM":
                 # 16,571 bp: one bead, nothing to fold; a row, not a failed workflow.
                 expect(row["status"] == "failed" and row["exit_status"] == "1" and "single bead" in row["message"],
+                       f"{name}: {row}")
+                continue
+            if row["chrom"] == "chrEmpty":
+                expect(row["status"] == "failed" and row["exit_status"] == "1" and row["beads"] == "NA" and
+                       row["message"] == f"File :< {pairs} >gives no contact between two beads of chrEmpty at "
+                                         f"{row['resolution_mb']} Mb resolution: there is nothing to fold",
                        f"{name}: {row}")
                 continue
             expect(row["status"] == "ok" and row["exit_status"] == "0" and row["message"] == "", f"{name}: {row}")
