@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "base/failure.h"
@@ -61,16 +62,31 @@ std::vector<OutputPath> output_paths(const Settings& settings) {
   if (settings.models > 1) {
     // An ensemble writes each model's numbered files and its summary besides.
     outputs.push_back(OutputPath{"the ensemble summary", ensemble_summary_path(settings.output_path)});
-    for (int k = 1; k <= settings.models; ++k) {
-      const std::string model = "-o (model " + std::to_string(k) + ")";
-      outputs.push_back(OutputPath{model, model_file_path(settings.output_path, k)});
-      if (!settings.report_path.empty())
-        outputs.push_back(OutputPath{"-report (model " + std::to_string(k) + ")",
-                                     model_file_path(settings.report_path, k)});
-      if (!settings.table_path.empty())
-        outputs.push_back(OutputPath{"-table (model " + std::to_string(k) + ")",
-                                     model_file_path(settings.table_path, k)});
+    std::vector<std::pair<std::string, std::string>> numbered = {{"-o", settings.output_path}};
+    if (!settings.report_path.empty()) numbered.emplace_back("-report", settings.report_path);
+    if (!settings.table_path.empty()) numbered.emplace_back("-table", settings.table_path);
+    // Only the models whose files can meet another file are listed (there
+    // may be millions): those whose numbered file is there already, or whose
+    // name, once resolved, is that of another output or of the contacts.
+    std::vector<std::string> others = {settings.contacts_path};
+    for (const OutputPath& output : outputs) others.push_back(output.path);
+    std::set<int> models;
+    for (const auto& family : numbered) {
+      const std::filesystem::path folder = std::filesystem::path(family.second).parent_path();
+      const std::filesystem::path here = folder.empty() ? std::filesystem::path(".") : folder;
+      std::error_code error;
+      for (std::filesystem::directory_iterator entry(here, error), end; !error && entry != end; entry.increment(error))
+        if (const int k = model_number(family.second, entry->path().filename().string(), settings.models)) models.insert(k);
+      const std::string resolved_folder = identify(here.string()).resolved;
+      for (const std::string& other : others) {
+        const std::filesystem::path resolved = identify(other).resolved;
+        if (resolved.parent_path().string() != resolved_folder) continue;
+        if (const int k = model_number(family.second, resolved.filename().string(), settings.models)) models.insert(k);
+      }
     }
+    for (const int k : models)
+      for (const auto& family : numbered)
+        outputs.push_back(OutputPath{family.first + " (model " + std::to_string(k) + ")", model_file_path(family.second, k)});
   }
   return outputs;
 }

@@ -15,8 +15,10 @@ struct OutputPath {
 
 // Every file the run of `settings` writes: "delta_matrix_out" in the working
 // directory, the structure file of -o and, when named, those of -report,
-// -pdb, -cif and -table; with -models above 1 also each model's numbered
-// structure, report and table files and the ensemble summary.
+// -pdb, -cif and -table; with -models above 1 also the ensemble summary and
+// the numbered structure, report and table files of each model that can
+// meet another file (its file is there, or another output or the contacts
+// file bears its name).
 std::vector<OutputPath> output_paths(const Settings& settings);
 
 // Ends the run with a one-line message when an output names the contacts

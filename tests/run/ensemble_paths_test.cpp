@@ -2,6 +2,8 @@
 // name's last extension, never into a folder's name or a leading dot.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "run/ensemble_paths.h"
 
 TEST(EnsemblePaths, ModelNumberBeforeTheLastExtension) {
@@ -25,5 +27,27 @@ TEST(EnsemblePaths, ModelNumberBeforeTheLastExtension) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(model_file_path(c.path, c.k), c.model);
     EXPECT_EQ(ensemble_summary_path(c.path), c.summary);
+    // The name of model k's file gives k back.
+    const std::string model = c.model;
+    EXPECT_EQ(model_number(c.path, model.substr(model.find_last_of('/') + 1), c.k), c.k);
+  }
+}
+
+TEST(EnsemblePaths, ANameIsAModelsOnlyWithItsNumberInRange) {
+  struct Case {
+    const char* path;
+    const char* name;
+    int models;
+    int k;  // 0: no model's file
+  };
+  const Case cases[] = {
+      {"s.txt", "s.2.txt", 2, 2},      {"s.txt", "s.3.txt", 2, 0},   {"s.txt", "s.0.txt", 9, 0},
+      {"s.txt", "s.02.txt", 9, 0},     {"s.txt", "s..txt", 9, 0},    {"s.txt", "s.txt", 9, 0},
+      {"s.txt", "s.1x.txt", 19, 0},    {"s.txt", "t.1.txt", 9, 0},   {"d/s", "s.7", 7, 7},
+      {"s", "s.2147483647", 2147483647, 2147483647},                 {"s", "s.99999999999", 2147483647, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.name);
+    EXPECT_EQ(model_number(c.path, c.name, c.models), c.k);
   }
 }

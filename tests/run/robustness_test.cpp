@@ -100,6 +100,11 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
        "The outputs of -cif and the ensemble summary are the same file (out.ensemble.tsv)\n"},
       {{"-models", "2", "-report", "out.1.txt"},
        "The outputs of -report and -o (model 1) are the same file (out.1.txt)\n"},
+      // Found without listing every model's names: a link there already, a
+      // model of a huge ensemble.
+      {{"-models", "9"}, "The output of -o (model 7) (out.7.txt) is the contacts file: the run would overwrite its input\n"},
+      {{"-models", "2000000000", "-o", "big.txt", "-cif", "big.1999999999.txt"},
+       "The outputs of -cif and -o (model 1999999999) are the same file (big.1999999999.txt)\n"},
       // The contacts file read as the delta matrix's would be overwritten.
       {{"-i", "delta_matrix_out"},
        "The output of delta_matrix_out (delta_matrix_out) is the contacts file: the run would overwrite its input\n"},
@@ -119,6 +124,7 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
     std::ofstream(dir + "/c.1") << kContacts;
     fs::create_directory(dir + "/sub");
     fs::create_symlink("c.txt", dir + "/link.txt");
+    fs::create_symlink("c.txt", dir + "/out.7.txt");
     std::vector<std::string> args = {"-i", "c.txt", "-seed", "1", "-o", "out.txt"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult r = run_tool_in(dir, args);
@@ -131,7 +137,8 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
     EXPECT_EQ(read_all(dir + "/out.txt"), "old structure\n");
     EXPECT_EQ(read_all(dir + "/delta_matrix_out"), "old delta\n");
     EXPECT_EQ(names_in(dir),
-              (std::vector<std::string>{"c.1", "c.txt", "delta_matrix_out", "link.txt", "out.txt", "small.txt", "sub"}));
+              (std::vector<std::string>{"c.1", "c.txt", "delta_matrix_out", "link.txt", "out.7.txt", "out.txt", "small.txt",
+                                        "sub"}));
     fs::remove_all(dir);
   }
 }
