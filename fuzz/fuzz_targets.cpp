@@ -11,6 +11,16 @@
 #include "run/output_paths.h"
 #include "run/settings.h"
 
+// The leak checker's suppressions in every program that runs these bodies
+// (the fuzz targets, the replaying tests): HDF5 keeps a block of an object
+// header it read when it then fails to open a damaged file, inside its own
+// H5F_open, which no call of its interface releases. The checker's fast
+// stacks end in the library's first frame, so only the library's name can
+// be matched (a handle the readers failed to close would be hidden too).
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libhdf5\n";
+}
+
 namespace {
 
 // A file that lives in memory only, named by its /proc/self/fd path.
