@@ -1,6 +1,6 @@
 // The two chains of a model: the coarse (or only) chain, annealed at 500 kb or
 // at the target resolution, and the fine chain of a two-stage run. The model's
-// model operations name them by a selector number (2 for the fine chain, any
+// operations name them by a selector number (2 for the fine chain, any
 // other value for the coarse one); inside, they are this enum.
 #pragma once
 
