@@ -1,12 +1,17 @@
-// Benchmark support: quiet standard output while a model runs, and the
-// resident size of the benchmark process.
+// Benchmark support: quiet standard output while a model runs, the resident
+// size of the benchmark process, and a timed run of the built tool.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <vector>
 
 // Resident size of this process now, in MiB.
 inline double resident_mib() {
@@ -39,3 +44,39 @@ class QuietStdout {
  private:
   int saved_;
 };
+
+// What one run of the built tool took.
+struct TimedRun {
+  bool ok = false;        // it ended with status 0
+  double seconds = 0.0;   // wall time from fork to wait4
+  long max_rss_kb = 0;    // the child's peak resident size
+};
+
+// Runs `words` (the tool's path first) in `dir`, its standard output to
+// `stdout_path` (created or emptied).
+inline TimedRun run_timed(const std::string& dir, std::vector<std::string> words, const std::string& stdout_path) {
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  TimedRun run;
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) _exit(126);
+    dup2(fd, 1);
+    close(fd);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.max_rss_kb = usage.ru_maxrss;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}

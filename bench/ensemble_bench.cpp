@@ -3,9 +3,6 @@
 // options, both timed from fork to wait4 in the same iteration, so that the
 // ratio of the two wall times shows what the threads cost.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,45 +11,22 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "bench_support.h"
 
 namespace {
 
-struct Timed {
-  bool ok = false;
-  double seconds = 0.0;
-  long max_rss_kb = 0;
-};
-
 // Runs the tool with `options` in a fresh temporary directory (standard
 // output to /dev/null), timed from fork to wait4.
-Timed run_tool(const std::vector<std::string>& options) {
+TimedRun run_tool(const std::vector<std::string>& options) {
   char pattern[] = "/tmp/chromanneal_ensemble_bench_XXXXXX";
   if (mkdtemp(pattern) == nullptr) std::abort();
   const std::string dir = pattern;
   std::vector<std::string> words = {CHROMANNEAL_TOOL, "-i", CHROMANNEAL_EXAMPLE, "-o", "s.txt", "-seed", "7"};
   words.insert(words.end(), options.begin(), options.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  Timed timed;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const int fd = open("/dev/null", O_WRONLY);
-    dup2(fd, 1);
-    close(fd);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
-    timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    timed.max_rss_kb = usage.ru_maxrss;
-    timed.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
+  const TimedRun timed = run_timed(dir, std::move(words), "/dev/null");
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return timed;
@@ -67,8 +41,8 @@ void BM_Ensemble(benchmark::State& state, std::vector<std::string> options) {
   double one_total = 0.0, many_total = 0.0;
   long one_kb = 0, many_kb = 0;
   for (auto _ : state) {
-    const Timed one = run_tool(options);
-    const Timed many = run_tool(ensemble);
+    const TimedRun one = run_tool(options);
+    const TimedRun many = run_tool(ensemble);
     if (!one.ok || !many.ok) {
       state.SkipWithError("the tool did not end with status 0");
       return;

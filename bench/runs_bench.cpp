@@ -4,9 +4,6 @@
 // cooling levels; and, in this process, the two phases of a two-stage run
 // after the cooling: the resolution expansion and the fine-tuning moves.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,10 +55,7 @@ class TempDir {
   std::string path_;
 };
 
-struct RunOutcome {
-  bool ok = false;
-  double seconds = 0.0;
-  long max_rss_kb = 0;
+struct RunOutcome : TimedRun {
   int levels = 0;  // "Temperature: " lines: one per cooling level
 };
 
@@ -69,32 +63,12 @@ struct RunOutcome {
 // for the cooling levels), timed from fork to wait4.
 RunOutcome run_tool_once(const std::string& dir, const std::string& res) {
   const std::string out_path = dir + "/stdout.txt";
-  std::vector<std::string> words = {CHROMANNEAL_TOOL, "-i", CHROMANNEAL_EXAMPLE, "-o", "structure.txt",
-                                    "-res", res, "-seed", std::to_string(kSeed)};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
   RunOutcome outcome;
-  std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) return outcome;
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) _exit(126);
-    dup2(fd, 1);
-    close(fd);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return outcome;
-  outcome.seconds = seconds_since(start);
-  outcome.max_rss_kb = usage.ru_maxrss;
-  outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  static_cast<TimedRun&>(outcome) = run_timed(dir,
+                                              {CHROMANNEAL_TOOL, "-i", CHROMANNEAL_EXAMPLE, "-o", "structure.txt",
+                                               "-res", res, "-seed", std::to_string(kSeed)},
+                                              out_path);
+  if (!outcome.ok) return outcome;
   std::ifstream out(out_path);
   for (std::string line; std::getline(out, line);)
     if (line.rfind("Temperature: ", 0) == 0) ++outcome.levels;
