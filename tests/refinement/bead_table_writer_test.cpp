@@ -1,6 +1,7 @@
 // Tests of the bead table writer: the header, each bead's interval from the
 // bin size (the last one clipped where the chromosome's length is known) and
 // the coordinates in the structure file's text form.
+#include "support/input_files.h"
 #include "refinement/bead_table_writer.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 namespace {
 
 using structure_files::chain_of;
-using structure_files::read_file;
 using structure_files::write_to_file;
 
 TEST(BeadTableWriter, IntervalsAndCoordinates) {
@@ -47,7 +47,7 @@ TEST(BeadTableWriter, IntervalsAndCoordinates) {
     genome.bin_size = c.bin;
     genome.chrom_size = c.chrom_size;
     const std::string path = write_to_file("beads.tsv", [&](OutputFile& f) { write_bead_table(*chain, genome, f); });
-    EXPECT_EQ(read_file(path), c.text);
+    EXPECT_EQ(file_bytes(path), c.text);
   }
 }
 

@@ -2,6 +2,7 @@
 // file, what gemmi reads back (one model and several), the residue numbers
 // past 9999 (hybrid-36) up to the last bead PDB can number, and the limits
 // that send a chain to mmCIF instead.
+#include "support/input_files.h"
 #include "refinement/pdb_writer.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@ namespace {
 
 using structure_files::Bead;
 using structure_files::chain_of;
-using structure_files::read_file;
 using structure_files::read_with_gemmi;
 using structure_files::write_to_file;
 
@@ -35,7 +35,7 @@ TEST(PdbWriter, RecordsOfOneChain) {
   const Double_list* const models[] = {chain.get()};
   const std::string path =
       write_to_file("one.pdb", [&](OutputFile& f) { write_pdb(models, genome_of("chr2", 50000), f); });
-  EXPECT_EQ(read_file(path),
+  EXPECT_EQ(file_bytes(path),
             "REMARK  99 chromanneal bead chain: one atom per bead in chain order,\n"
             "REMARK  99 residue number = bead number; bead k covers (k-1)*bin to k*bin bp\n"
             "REMARK  99 chromosome chr2\n"
@@ -71,7 +71,7 @@ TEST(PdbWriter, SeveralModelsShareSerialsAndBonds) {
   BeadGenome genome = genome_of(".", 1000);
   genome.chrom_size = 1500;
   const std::string path = write_to_file("two.pdb", [&](OutputFile& f) { write_pdb(models, genome, f); });
-  const std::string text = read_file(path);
+  const std::string text = file_bytes(path);
   EXPECT_NE(text.find("REMARK  99 chromosome .\nREMARK  99 bin size 1000 bp\nREMARK  99 bead 1 starts at 0 bp\n"
                       "REMARK  99 chromosome size 1500 bp\nMODEL"),
             std::string::npos)
@@ -104,7 +104,7 @@ TEST(PdbWriter, ResidueNumbersPast9999AreReadAsBeadNumbers) {
   const Double_list* const models[] = {chain.get()};
   const std::string path =
       write_to_file("long.pdb", [&](OutputFile& f) { write_pdb(models, genome_of("chr1", 1000), f); });
-  const std::string text = read_file(path);
+  const std::string text = file_bytes(path);
   // Bead k is on line 5 + k; the residue number fills columns 23 to 26.
   auto residue_field = [&text](int k) {
     std::size_t at = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/input_files.h"
 #include "support/live_run.h"
 #include "support/run_binary.h"
 
@@ -29,13 +30,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Every line of a fine-structure file: its index from 0, eight blanks, three numbers.
@@ -103,7 +97,7 @@ TEST(Interrupt, EachStageStopsAfterItsMoveAndWritesTheStructureOfThatMoment) {
                                 c.stage + ": the structure of that moment has been written to s.txt");
     EXPECT_EQ(run.out().find("has been generated\n"), std::string::npos);
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"delta_matrix_out", "s.txt"}));
-    const std::string structure = read_all(dir + "/s.txt");
+    const std::string structure = file_bytes(dir + "/s.txt");
     if (c.fine_layout) {
       expect_fine_structure(structure, c.beads);
     } else {
@@ -130,7 +124,7 @@ TEST(Interrupt, ASecondSignalEndsTheRunAtOnceLeavingNoPartialFile) {
     EXPECT_EQ(run.wait(), 143);
     EXPECT_EQ(run.err(), "");
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"delta_matrix_out", "s.txt"}));
-    const std::string structure = read_all(dir + "/s.txt");
+    const std::string structure = file_bytes(dir + "/s.txt");
     if (structure != "old bytes\n") expect_fine_structure(structure, 249222);
     fs::remove_all(dir);
   }
@@ -181,7 +175,7 @@ TEST(Interrupt, AStoppedRunWritesTheReportOfThatMoment) {
     EXPECT_EQ(run.out().find("Quality report written"), std::string::npos);
     EXPECT_EQ(lines_of(run.out()).back().rfind("Stopped by SIGINT during ", 0), 0u);
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"delta_matrix_out", "r.json", "s.txt"}));
-    const std::string report = read_all(dir + "/r.json");
+    const std::string report = file_bytes(dir + "/r.json");
     EXPECT_EQ(report.rfind("{\n", 0), 0u);
     EXPECT_EQ(report.substr(report.size() - 2), "}\n");
     EXPECT_NE(report.find(c.beads), std::string::npos) << report.substr(0, 200);

@@ -34,13 +34,6 @@ std::vector<std::string> names_in(const std::string& dir) {
   return names;
 }
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::size_t line_count(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -132,10 +125,10 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
     EXPECT_EQ(r.out, c.message);
     EXPECT_EQ(r.err, "");
     // Every file keeps its bytes; nothing new is left.
-    EXPECT_EQ(read_all(dir + "/c.txt"), kContacts);
-    EXPECT_EQ(read_all(dir + "/c.1"), kContacts);
-    EXPECT_EQ(read_all(dir + "/out.txt"), "old structure\n");
-    EXPECT_EQ(read_all(dir + "/delta_matrix_out"), "old delta\n");
+    EXPECT_EQ(file_bytes(dir + "/c.txt"), kContacts);
+    EXPECT_EQ(file_bytes(dir + "/c.1"), kContacts);
+    EXPECT_EQ(file_bytes(dir + "/out.txt"), "old structure\n");
+    EXPECT_EQ(file_bytes(dir + "/delta_matrix_out"), "old delta\n");
     EXPECT_EQ(names_in(dir),
               (std::vector<std::string>{"c.1", "c.txt", "delta_matrix_out", "link.txt", "out.7.txt", "out.txt", "small.txt",
                                         "sub"}));
@@ -250,7 +243,7 @@ TEST(Robustness, ConcurrentWritersLeaveOneWholeFile) {
       runs.push_back(std::make_unique<LiveRun>(
           dir, std::vector<std::string>{"-i", example_contacts_path(), "-res", "0.01", "-seed", seed, "-o", "s.txt"}));
     for (auto& run : runs) EXPECT_EQ(run->wait(), 0);
-    const std::string text = read_all(dir + "/s.txt");
+    const std::string text = file_bytes(dir + "/s.txt");
     EXPECT_TRUE(text == alone[0] || text == alone[1]) << "a mixed file of " << text.size() << " bytes";
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"delta_matrix_out", "placeholder", "s.txt"}));
     fs::remove_all(dir);
@@ -308,7 +301,7 @@ TEST(Robustness, NoAddressSpaceLimitMakesTheRunAbort) {
     EXPECT_EQ(run.err(), "");
     if (status == 0) {
       ++complete;
-      EXPECT_EQ(line_count(read_all(dir + "/s.txt")), 250u);
+      EXPECT_EQ(line_count(file_bytes(dir + "/s.txt")), 250u);
     } else {
       EXPECT_EQ(status, 1);
       const std::string last = run.out().substr(run.out().rfind('\n', run.out().size() - 2) + 1);

@@ -1,6 +1,7 @@
 // Tests of the help and version words: -h, --help and --version anywhere on
 // the command line answer and exit 0 before anything else is read or
 // written, and the usage text lists every option word the settings scan knows.
+#include "support/input_files.h"
 #include "run/usage.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST(Usage, HelpAndVersionAnswerBeforeAnythingElse) {
 
 TEST(Usage, ListsEveryOptionWordOfTheSettings) {
   // The option words as the scan compares them: is("-word").
-  const std::string scan = structure_files::read_file(CHROMANNEAL_SOURCE_DIR "/run/settings.cpp");
+  const std::string scan = file_bytes(CHROMANNEAL_SOURCE_DIR "/run/settings.cpp");
   const std::regex option("is\\(\"(-[^\"]+)\"\\)");
   std::set<std::string> words;
   for (auto it = std::sregex_iterator(scan.begin(), scan.end(), option); it != std::sregex_iterator(); ++it) {

@@ -29,13 +29,6 @@ inline std::unique_ptr<Double_list> chain_of(const std::vector<Bead>& beads) {
   return chain;
 }
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Writes a new file `name` in a temporary directory through `write` and
 // returns its path.
 template <class Write>
