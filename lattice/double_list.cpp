@@ -9,9 +9,7 @@
 
 namespace {
 
-constexpr const char* kBeyondGet = "This is beyond the number of node in the list! Cannot get value!\n";
 constexpr const char* kBeyondSet = "This is beyond the number of node in the list! Cannot set value!\n";
-constexpr const char* kBadPosition = "Position of the list starting from 1. Invalid position number!\n";
 
 // 0-based index of the bead reached for `position`, or -1 beyond the end.
 int reached(double position, int size) {
@@ -46,7 +44,7 @@ int Double_list::locate_for_get(double position, const char* empty_message) cons
 }
 
 double Double_list::get_x_value(double position) const {
-  return at(locate_for_get(position, "Fatal Error: Cannot get the value of node, list is empty!\n")).x;
+  return at(locate_for_get(position, kEmptyChainGet)).x;
 }
 
 double Double_list::get_y_value(double position) const {

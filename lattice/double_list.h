@@ -22,6 +22,12 @@ struct node {
   node* prev = nullptr;
 };
 
+// The failures of the chain's getters, also met by readers of the chain
+// that read it as the getters would.
+inline constexpr const char* kEmptyChainGet = "Fatal Error: Cannot get the value of node, list is empty!\n";
+inline constexpr const char* kBeyondGet = "This is beyond the number of node in the list! Cannot get value!\n";
+inline constexpr const char* kBadPosition = "Position of the list starting from 1. Invalid position number!\n";
+
 class Double_list {
  public:
   node* head = nullptr;  // first bead; none when empty

@@ -8,12 +8,6 @@
 #include "refinement/simulation.h"
 #include "restraints/pair_potential_cost.h"
 
-namespace {
-
-constexpr int kFetchAheadBeads = 4096;  // chains too long for the caches
-
-}  // namespace
-
 long long Simulation::simulate_many(int cost_mode, int stage, long long moves) {
   return trial_batch(cost_kind_of_option(cost_mode), stage == 2 ? ChainId::fine : ChainId::coarse, moves);
 }

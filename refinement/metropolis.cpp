@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kFetchAheadBeads = 4096;  // chains too long for the caches
-constexpr const char* kEmptyChain = "Fatal Error: Cannot get the value of node, list is empty!\n";
-constexpr const char* kBeyondChain = "This is beyond the number of node in the list! Cannot get value!\n";
 
 // A draw reduced to one of the candidates of a mask (the r-th of its set
 // bits): the common count of 26 is a constant, whose remainder needs no
@@ -160,7 +157,7 @@ bool Simulation::accept(const ChainCost& cost, Double_list& list, const DrawnMov
 bool Simulation::trial(CostKind kind, ChainId chain, Settling* settling) {
   Double_list& list = state.of(chain);
   const int count = restraints->bead_count(chain);
-  if (list.size == 0) fail(kEmptyChain);
+  if (list.size == 0) fail(kEmptyChainGet);
   const ChainCost& cost = restraints->cost(kind, chain);
   ++state.counters.trials;
   MoveCache* cache = move_cache_for(chain, cost, list, count);
@@ -172,7 +169,7 @@ bool Simulation::trial(CostKind kind, ChainId chain, Settling* settling) {
     DrawnMove move;
     if (draw_move(list, count, move)) {
       fetch_ahead(list);
-      if (count > list.size) fail(kBeyondChain);
+      if (count > list.size) fail(kBeyondGet);
       const int settled =
           settling != nullptr && move.lattice_step && settling->trying() ? try_settle(cost, list, count, move, *settling)
                                                                           : -1;

@@ -91,10 +91,10 @@ double Simulation::calculate_cost1(double bead, double chain_selector, double co
   const int n = whole_count(count);
   if (n == 0 || (n == 1 && bead == 1.0)) return 0.0;
   // The beads are read as the list's getters read them, with their failures.
-  if (list.size == 0) fail("Fatal Error: Cannot get the value of node, list is empty!\n");
-  if (!(bead > 0.0)) fail("Position of the list starting from 1. Invalid position number!\n");
+  if (list.size == 0) fail(kEmptyChainGet);
+  if (!(bead > 0.0)) fail(kBadPosition);
   if (n > list.size || std::ceil(bead) > static_cast<double>(list.size)) {
-    fail("This is beyond the number of node in the list! Cannot get value!\n");
+    fail(kBeyondGet);
   }
   const int index = bead <= 1.0 ? 0 : static_cast<int>(std::ceil(bead)) - 1;
   const node& at = list.at(index);
@@ -105,8 +105,8 @@ double Simulation::calculate_cost2(double /*bead*/) {
   // Every pair of beads 1..bead_count is read; a shorter chain fails as its
   // getters would.
   if (bead_count >= 2) {
-    if (state.chain.size == 0) fail("Fatal Error: Cannot get the value of node, list is empty!\n");
-    if (state.chain.size < bead_count) fail("This is beyond the number of node in the list! Cannot get value!\n");
+    if (state.chain.size == 0) fail(kEmptyChainGet);
+    if (state.chain.size < bead_count) fail(kBeyondGet);
   }
   return restraints->cost(CostKind::restraint, ChainId::coarse).total(state.chain, bead_count);
 }

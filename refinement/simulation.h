@@ -31,6 +31,10 @@ struct ModelSettings {
 
 struct Settling;
 
+// Chains of at least this many beads are too long for the caches: a trial
+// fetches the next trial's bead and cell while it runs.
+inline constexpr int kFetchAheadBeads = 4096;
+
 class Simulation {
  public:
   Simulation(std::shared_ptr<Restraints> restraints, const ModelSettings& settings, std::uint64_t seed,
