@@ -14,6 +14,7 @@
 
 #include "base/failure.h"
 #include "base/first_failure.h"
+#include "base/interrupt.h"
 #include "base/number_format.h"
 #include "lattice/random.h"
 #include "refinement/ensemble_table.h"
@@ -43,6 +44,7 @@ struct ModelOutcome {
   Coordinates coordinates;
   std::exception_ptr failure;
   bool done = false;
+  bool skipped = false;  // not begun when a stop was requested: nothing of it is written
 };
 
 std::string seed_text(std::uint64_t seed, const Settings& settings) {
@@ -144,12 +146,16 @@ std::vector<Coordinates> run_models(const Settings& settings, Reporter& reporter
       const int k = next.fetch_add(1);
       if (k > k_models) return;
       ModelOutcome& outcome = outcomes[static_cast<std::size_t>(k - 1)];
-      try {
-        outcome.coordinates = work(ModelJob{k, model_seed(settings, time_seed, k),
-                                            own[static_cast<std::size_t>(k - 1)], outcome.reporter, true});
-      } catch (...) {
-        outcome.failure = std::current_exception();
-        stop.store(true);
+      if (stop_requested()) {
+        outcome.skipped = true;
+      } else {
+        try {
+          outcome.coordinates = work(ModelJob{k, model_seed(settings, time_seed, k),
+                                              own[static_cast<std::size_t>(k - 1)], outcome.reporter, true});
+        } catch (...) {
+          outcome.failure = std::current_exception();
+          stop.store(true);
+        }
       }
       std::lock_guard<std::mutex> lock(mutex);
       outcome.done = true;
@@ -169,9 +175,13 @@ std::vector<Coordinates> run_models(const Settings& settings, Reporter& reporter
     }
     std::string block = "Model ";
     append_int(block, k);
-    block += ", seed " + seed_text(model_seed(settings, time_seed, k), settings) + ", structure file " +
-             model_file_path(settings.output_path, k) + ":\n";
-    block += outcome.reporter.kept();
+    block += ", seed " + seed_text(model_seed(settings, time_seed, k), settings);
+    if (outcome.skipped) {
+      block += std::string(": not started, the run being stopped by ") + stop_signal_name() + "; no file written\n";
+    } else {
+      block += ", structure file " + model_file_path(settings.output_path, k) + ":\n";
+      block += outcome.reporter.kept();
+    }
     reporter.text(block);
     reporter.flush();
     std::string().swap(outcome.reporter.kept());
