@@ -8,6 +8,7 @@
 
 #include "base/failure.h"
 #include "base/number_format.h"
+#include "restraints/balancing.h"
 #include "run/pipelines.h"
 
 namespace {
@@ -54,6 +55,7 @@ bool apply_option(Settings& s, const char* word, const char* value) {
   else if (is("-table")) s.table_path = value;
   else if (is("-models")) s.models = to_integer(value);
   else if (is("-threads")) s.threads = to_integer(value);
+  else if (is("-balance")) s.balance = value;
   else return false;
   return true;
 }
@@ -110,6 +112,8 @@ void check_settings(const Settings& settings) {
     append_int(message, settings.stages);
     fail(message + "\n");
   }
+  if (settings.balance && balance_method(*settings.balance) == nullptr)
+    fail("The balancing -balance must be " + balance_words() + "; it is " + *settings.balance + "\n");
 }
 
 bool expands(const Settings& settings) { return settings.stages == 2 && settings.resolution < kCoarseResolution; }
