@@ -25,7 +25,7 @@ std::vector<ContactReading> read_contacts_once(const std::string& path, const st
                                                const std::string& chrom) {
   ContactsInput input = open_contacts_input(path);
   Binnings binnings(requests, path);
-  if (input.hdf5) return read_cooler(path, binnings, chrom);
+  if (input.hdf5) return read_cooler(path, binnings, chrom, input.hdf5_in_memory ? &input.hdf5_image : nullptr);
   TextLines lines(*input.text);
   if (is_pairs_text(lines.peek(64))) return read_pairs_lines(lines, binnings, path, chrom);
   return read_plain_lines(lines, binnings, path);

@@ -10,5 +10,8 @@
 #include "restraints/contact_binning.h"
 
 // Every reading of `binnings` from the cooler file at `path`. `chrom` names
-// the chromosome; it may be empty when the file holds a single one.
-std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binnings, const std::string& chrom);
+// the chromosome; it may be empty when the file holds a single one. `image`,
+// when not null, holds the file's bytes (a pipe, which HDF5 cannot open by
+// its path); `path` then only names it in messages.
+std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binnings, const std::string& chrom,
+                                        const std::string* image = nullptr);
