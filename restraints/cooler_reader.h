@@ -10,5 +10,10 @@
 #include "restraints/contact_binning.h"
 
 // Every reading of `binnings` from the cooler file at `path`. `chrom` names
-// the chromosome; it may be empty when the file holds a single one.
+// the chromosome; it may be empty when the file holds a single one. A path
+// in cooler's URI form (cooler_uri.h) reads the one cooler of its group.
 std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binnings, const std::string& chrom);
+
+// The bin size in bp of the cooler that the URI `path` names (its group's
+// "bin-size"); 0 when `path` names no group. Fails as read_cooler does.
+long long cooler_uri_bin_size(const std::string& path);
