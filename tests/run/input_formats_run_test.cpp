@@ -156,6 +156,55 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
   }
 }
 
+// A cooler file with one dataset edited is refused with the reader's line
+// naming the dataset, before any read that the edit would make run past a
+// buffer: a chunk size larger than the stored chunks (which HDF5 1.10 copies
+// whole out of a shorter inflated chunk), a wrong type or rank, indexes past
+// the extents, a length whose bead count overflows.
+TEST(InputFormatsRun, EditedCoolerDatasetsAreRefused) {
+  struct Case {
+    const char* edit;
+    std::string out;
+  };
+  const std::string damaged = "File :< c.cool >is a cooler file that cannot be read: ";
+  const Case cases[] = {
+      {"chunk indexes/bin1_offset 2820467", damaged + "/indexes/bin1_offset is missing or damaged\n"},
+      {"chunk indexes/bin1_offset 34", damaged + "/indexes/bin1_offset is missing or damaged\n"},
+      {"chunk pixels/bin2_id 1600", damaged + "/pixels/bin2_id is missing or damaged\n"},
+      {"type pixels/bin2_id float", damaged + "/pixels/bin2_id is missing or damaged\n"},
+      {"type pixels/count text", damaged + "/pixels/count is missing or damaged\n"},
+      {"type chroms/name float", damaged + "/chroms/name is missing or damaged\n"},
+      {"rank pixels/count", damaged + "/pixels/count is missing or damaged\n"},
+      {"value indexes/chrom_offset 1:1099511627776", damaged + "/indexes/chrom_offset is missing or damaged\n"},
+      {"value indexes/chrom_offset 1:9223372036854775807", damaged + "/indexes/chrom_offset is missing or damaged\n"},
+      {"value indexes/bin1_offset 3:-5", damaged + "/indexes/bin1_offset is missing or damaged\n"},
+      {"value chroms/length 0:9223372036854775807",
+       "File :< c.cool >gives more beads at this resolution than a 32-bit integer can count\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    const RunResult r = run_tool({"-i", "c.cool", "-chrom", "chr1", "-res", "1", "-o", "s.txt"},
+                                 {{"c.cool", edited_cooler("toy.symm.upper.2.cool", c.edit)}});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(r.has_file("s.txt"));
+  }
+}
+
+// A cooler file given through a pipe (which HDF5 cannot open by name) is
+// read from memory and gives the run of the file itself.
+TEST(InputFormatsRun, CoolerThroughAPipe) {
+  const std::string cool = sample_inputs().cool;
+  const RunResult file = run_tool({"-i", cool, "-res", "1", "-seed", "3", "-o", "s.txt"});
+  ASSERT_EQ(file.status, 0) << file.out;
+  const std::string piped = command_output("bash -c 'cd " + file.dir + " && " + tool_path() + " -i <(cat " + cool +
+                                           ") -res 1 -seed 3 -o p.txt > p.out; echo $?'");
+  EXPECT_EQ(piped, "0\n");
+  EXPECT_EQ(file.file("p.txt"), file.file("s.txt"));
+  EXPECT_EQ(file.file("p.out"), file.out);
+}
+
 // The same lines as a plain file (no chromosome; -chrom only names it) are
 // folded as they always were, although they join no two bins.
 TEST(InputFormatsRun, PlainFileWithoutContactsIsStillFolded) {
