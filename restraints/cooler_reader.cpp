@@ -20,6 +20,8 @@
 #include "base/failure.h"
 #include "base/memory.h"
 #include "base/number_format.h"
+#include "restraints/byte_source.h"
+#include "restraints/cooler_uri.h"
 #include "restraints/hdf5_chunks.h"
 #include "restraints/hdf5_library.h"
 #include "restraints/reader_messages.h"
@@ -47,8 +49,10 @@ class Handle {
 
 class CoolerFile {
  public:
-  CoolerFile(const std::string& path, const std::string* image)
-      : path_(path), h5_(library(path)), file_(open(h5_, path, image), h5_.H5Fclose) {
+  // The file `file` (or its bytes, `image`, when not null), named `path` in
+  // messages (the path as given, a cooler URI included).
+  CoolerFile(const std::string& path, const std::string& file, const std::string* image)
+      : path_(path), h5_(library(path)), file_(open(h5_, file, image), h5_.H5Fclose) {
     if (!file_.ok())
       fail(file_prefix(path_) + "is an HDF5 file that cannot be opened (damaged or truncated)\n");
     Handle creation(h5_.H5Fget_create_plist(file_.get()), h5_.H5Pclose);
@@ -271,23 +275,48 @@ struct Stored {
   std::string group;
 };
 
-std::vector<Stored> stored_resolutions(const CoolerFile& file) {
+// The cooler at `group` (the root when empty): its bin size.
+Stored cooler_at(const CoolerFile& file, const std::string& group) {
+  const std::string object = group.empty() ? "/" : group;
+  long long size = 0;
+  if (file.string_attribute(object, "bin-type") == "variable")
+    fail(file_prefix(file.path()) + "is a cooler file of bins of varying size: the reader takes fixed bins only\n");
+  if (!file.integer_attribute(object, "bin-size", &size) || size < 1) file.damaged("the bin-size");
+  return {size, group};
+}
+
+// The groups of the file that hold a cooler, as URIs name them (resolutions/N, cells/NAME).
+std::vector<std::string> cooler_groups(const CoolerFile& file) {
+  std::vector<std::string> groups;
+  for (const char* parent : {"resolutions", "cells"})
+    if (file.exists(std::string("/") + parent))
+      for (const std::string& name : file.children(std::string("/") + parent)) groups.push_back(std::string(parent) + "/" + name);
+  return groups;
+}
+
+// The resolutions a reading may start from: the one cooler of the group a
+// URI names (`group`, "/" for the root), else every stored one.
+std::vector<Stored> stored_resolutions(const CoolerFile& file, const std::string& group) {
   std::vector<Stored> stored;
-  if (file.exists("/resolutions")) {
+  if (!group.empty()) {
+    const std::string g = group == "/" ? "" : group;
+    long long size = 0;
+    if ((!g.empty() && !file.exists(g)) || !file.integer_attribute(group, "bin-size", &size))
+      fail(no_cooler_group(file.path(), group.substr(1), cooler_groups(file)));
+    stored.push_back(cooler_at(file, g));
+  } else if (file.exists("/resolutions")) {
     for (const std::string& name : file.children("/resolutions")) {
-      const std::string group = "/resolutions/" + name;
+      const std::string g = "/resolutions/" + name;
       // The group's name is its bin size, as the cooler library reads it.
       long long size = 0;
       const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), size);
-      if (error != std::errc() || end != name.data() + name.size() || size < 1) file.damaged(group);
-      stored.push_back({size, group});
+      if (error != std::errc() || end != name.data() + name.size() || size < 1) file.damaged(g);
+      stored.push_back({size, g});
     }
+  } else if (file.exists("/cells")) {
+    fail(several_coolers(file.path(), cooler_groups(file)));
   } else {
-    long long size = 0;
-    if (file.string_attribute("/", "bin-type") == "variable")
-      fail(file_prefix(file.path()) + "is a cooler file of bins of varying size: the reader takes fixed bins only\n");
-    if (!file.integer_attribute("/", "bin-size", &size) || size < 1) file.damaged("the bin-size");
-    stored.push_back({size, ""});
+    stored.push_back(cooler_at(file, ""));
   }
   if (stored.empty()) file.damaged("/resolutions");
   std::sort(stored.begin(), stored.end(), [](const Stored& a, const Stored& b) { return a.bin_size < b.bin_size; });
@@ -332,6 +361,27 @@ void read_block(const CoolerFile& file, const std::string& g, long long chrom, l
     if (rows[r] < rows[r - 1] || rows[0] < 0) file.damaged(g + "/indexes/bin1_offset");
   const long long p0 = rows.front(), p1 = rows.back();
   const long long merged = to / from;  // stored bins in one bin of the reading
+  // Balancing by a stored column of the bins, where the reading asks for it
+  // and the file has it: each pixel at the file's bins, each bead the mean of
+  // its bins' weights (NaN when all of them are masked).
+  const std::string& column = binnings.stored_balance(reading);
+  std::vector<double> weights;
+  if (!column.empty() && file.exists(g + "/bins/" + column)) {
+    weights = file.values<double>(g + "/bins/" + column, CoolerFile::kCount, file.lib().native_double, lo, hi - lo);
+    std::vector<double> sum(static_cast<std::size_t>(beads), 0.0), weighed(static_cast<std::size_t>(beads), 0.0);
+    for (long long k = 0; k < hi - lo; ++k) {
+      const double w = weights[static_cast<std::size_t>(k)];
+      const long long bead = k / merged;
+      if (bead >= beads) file.damaged(g + "/indexes/chrom_offset");
+      if (std::isfinite(w)) {
+        sum[static_cast<std::size_t>(bead)] += w;
+        weighed[static_cast<std::size_t>(bead)] += 1.0;
+      }
+    }
+    for (std::size_t b = 0; b < sum.size(); ++b)
+      sum[b] = weighed[b] > 0.0 ? sum[b] / weighed[b] : std::numeric_limits<double>::quiet_NaN();
+    binnings.set_weights(reading, std::move(sum), "weights");
+  }
   std::vector<long long> bin2(kPixelBlock);
   std::vector<double> count(kPixelBlock);
   std::size_t row = 0;  // rows[row] <= p < rows[row + 1]
@@ -347,6 +397,9 @@ void read_block(const CoolerFile& file, const std::string& g, long long chrom, l
       const long long a = static_cast<long long>(row) / merged, b = (b2 - lo) / merged;
       if (a >= beads || b >= beads) file.damaged(g + "/indexes/chrom_offset");  // more bins than the length holds
       binnings.add_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1), pixel_count(c));
+      if (!weights.empty())
+        binnings.add_balanced_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1),
+                                    c * weights[static_cast<std::size_t>(row)] * weights[static_cast<std::size_t>(b2 - lo)]);
     }
   }
 }
@@ -355,8 +408,9 @@ void read_block(const CoolerFile& file, const std::string& g, long long chrom, l
 
 std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binnings, const std::string& chrom,
                                         const std::string* image) {
-  CoolerFile file(path, image);
-  const std::vector<Stored> stored = stored_resolutions(file);
+  const CoolerUri uri = split_cooler_uri(path);
+  CoolerFile file(path, uri.file, image);
+  const std::vector<Stored> stored = stored_resolutions(file, uri.group);
   const std::string& g0 = stored.front().group;
   const std::vector<std::string> names = file.strings(g0 + "/chroms/name");
   const std::vector<long long> lengths = file.integers(g0 + "/chroms/length", 0, static_cast<long long>(names.size()));
@@ -388,4 +442,13 @@ std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binni
     readings.push_back(binnings.finish(i, static_cast<double>(beads), name, chrom_length));
   }
   return readings;
+}
+
+long long cooler_uri_bin_size(const std::string& path) {
+  const CoolerUri uri = split_cooler_uri(path);
+  if (uri.group.empty()) return 0;
+  const ContactsInput input = open_contacts_input(uri.file);
+  if (!input.hdf5) fail(no_cooler_file(path, uri.file));
+  CoolerFile file(path, uri.file, input.hdf5_in_memory ? &input.hdf5_image : nullptr);
+  return stored_resolutions(file, uri.group).front().bin_size;
 }
