@@ -8,7 +8,7 @@
 
 #include "base/failure.h"
 #include "base/number_format.h"
-#include "run/pipelines.h"
+#include "run/run_inputs.h"
 
 namespace {
 
