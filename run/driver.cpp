@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/first_failure.h"
 #include "base/interrupt.h"
 #include "base/output_file.h"
 #include "refinement/simulation.h"
@@ -53,33 +54,41 @@ class ModelDriver {
       if (!stage.stopped_during.empty() && stop_requested()) return stop(chain, stage.stopped_during);
     }
     if (!run_.plan.line_before_structure.empty()) job_.reporter.line(run_.plan.line_before_structure);
-    write_structure(chain);
-    if (!run_.plan.line_after_structure.empty()) job_.reporter.line(run_.plan.line_after_structure);
-    report(chain, true);
+    write_outputs(chain, true);
     if (!job_.keep_coordinates) return {};
     return chain == ChainId::fine ? chain_coordinates(model_.state.fine_chain, model_.state.fine_chain.size)
                                   : chain_coordinates(model_.state.chain, model_.bead_count);
   }
 
  private:
-  // The structure of the moment, whole, with the other outputs of its chain;
-  // false when a coordinate list went to the screen.
-  bool write_structure(ChainId chain) {
+  // The structure of the moment, whole, with the other outputs and the
+  // report of its chain (announced, and the plan's line after the structure,
+  // only when `announce` and every output was written); each is written
+  // even when another failed, and the first failure ends the run once they
+  // all are. False when a coordinate list of a stopped run went to the screen.
+  bool write_outputs(ChainId chain, bool announce) {
     const std::string& path = job_.outputs.structure;
     bool on_file = true;
-    if (run_.plan.layout == StructureLayout::coordinate_list) {
-      // A stopped run names where its coordinates went (a file that cannot be
-      // opened sends them to the screen).
-      on_file = !stop_requested() || can_open_for_writing(path);
-      model_.print_list_to_file(path.c_str());
-    } else {
+    FirstFailure outputs;
+    outputs.attempt([&] {
+      if (run_.plan.layout == StructureLayout::coordinate_list) {
+        // A stopped run names where its coordinates went (a file that cannot
+        // be opened sends them to the screen).
+        on_file = !stop_requested() || can_open_for_writing(path);
+        model_.print_list_to_file(path.c_str());
+        return;
+      }
       bool opened = false;
       if (!model_.write_fine_layout(chain, path, &opened)) {
         if (!opened) fail(kOutputOpenError);
         fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
       }
-    }
-    write_extra_outputs(job_.outputs, model_.state.of(chain), run_.inputs.genome);
+    });
+    outputs.attempt([&] { write_extra_outputs(job_.outputs, model_.state.of(chain), run_.inputs.genome); });
+    announce = announce && !outputs.failed();
+    if (announce && !run_.plan.line_after_structure.empty()) job_.reporter.line(run_.plan.line_after_structure);
+    outputs.attempt([&] { report(chain, announce); });
+    outputs.raise();
     return on_file;
   }
 
@@ -107,9 +116,8 @@ class ModelDriver {
   }
 
   Coordinates stop(ChainId chain, const std::string& stage) {
-    const bool on_file = write_structure(chain);
     // The report of that moment, too, without a line of its own.
-    report(chain, false);
+    const bool on_file = write_outputs(chain, false);
     job_.reporter.line(std::string("Stopped by ") + stop_signal_name() + " during " + stage +
                        ": the structure of that moment has been written to " +
                        (on_file ? job_.outputs.structure : std::string("the screen")));

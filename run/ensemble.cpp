@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/first_failure.h"
 #include "base/number_format.h"
 #include "lattice/random.h"
 #include "refinement/ensemble_table.h"
@@ -175,6 +176,9 @@ void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, 
                      Reporter& reporter) {
   if (models.size() < 2) return;
   const EnsembleSummary summary = summarize_ensemble(models);
+  // The shared files and the summary are each written even when another
+  // could not be; the first failure ends the run once they all are.
+  FirstFailure outputs;
   if (!settings.pdb_path.empty() || !settings.cif_path.empty()) {
     // The writers read chains: the models' chains again, from their
     // coordinates (each dropped once its chain is built), only while these
@@ -187,9 +191,13 @@ void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, 
       Coordinates().swap(model);
       list.push_back(chains.back().get());
     }
-    write_extra_outputs(ensemble_outputs(settings), ModelList(list.data(), list.size()), genome);
+    outputs.attempt(
+        [&] { write_extra_outputs(ensemble_outputs(settings), ModelList(list.data(), list.size()), genome); });
   }
   const std::string path = ensemble_summary_path(settings.output_path);
-  if (!write_ensemble_table(path, summary)) fail("Unable to write the ensemble summary " + path + "\n");
+  outputs.attempt([&] {
+    if (!write_ensemble_table(path, summary)) fail("Unable to write the ensemble summary " + path + "\n");
+  });
+  outputs.raise();
   report_summary(summary, path, reporter);
 }

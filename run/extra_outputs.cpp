@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "base/first_failure.h"
 #include "base/output_file.h"
 #include "refinement/bead_table_writer.h"
 #include "refinement/mmcif_writer.h"
@@ -48,14 +49,21 @@ void write_extra_outputs(const ModelOutputs& outputs, const Double_list& chain, 
 
 void write_extra_outputs(const ModelOutputs& outputs, ModelList models, const BeadGenome& genome) {
   if (models.empty()) return;
-  if (!outputs.pdb.empty()) check_pdb_fits(models, outputs.pdb);
+  FirstFailure failures;
   if (!outputs.pdb.empty()) {
-    write_file(outputs.pdb, [&](OutputFile& file) { write_pdb(models, genome, file); });
+    failures.attempt([&] {
+      check_pdb_fits(models, outputs.pdb);
+      write_file(outputs.pdb, [&](OutputFile& file) { write_pdb(models, genome, file); });
+    });
   }
   if (!outputs.cif.empty()) {
-    write_file(outputs.cif, [&](OutputFile& file) { write_mmcif(models, genome, file); });
+    failures.attempt(
+        [&] { write_file(outputs.cif, [&](OutputFile& file) { write_mmcif(models, genome, file); }); });
   }
   if (!outputs.table.empty()) {
-    write_file(outputs.table, [&](OutputFile& file) { write_bead_table(*models.front(), genome, file); });
+    failures.attempt([&] {
+      write_file(outputs.table, [&](OutputFile& file) { write_bead_table(*models.front(), genome, file); });
+    });
   }
+  failures.raise();
 }

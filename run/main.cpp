@@ -13,6 +13,7 @@
 #include "run/output_paths.h"
 #include "run/driver.h"
 #include "run/settings.h"
+#include "run/uri_resolution.h"
 #include "run/usage.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    const Settings settings = parse_command_line(argc, argv);
+    Settings settings = parse_command_line(argc, argv);
+    take_uri_resolution(settings, sets_resolution(argc, argv));
     check_settings(settings);
     check_output_paths(settings.contacts_path, output_paths(settings));
     install_interrupt_handlers();
