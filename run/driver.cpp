@@ -97,22 +97,26 @@ class ModelDriver {
   void report(ChainId chain, bool announce) {
     if (job_.outputs.report.empty()) return;
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - run_.started;
-    RunRecord record{record_.reported_cost, record_.levels, wall.count()};
+    RunRecord record;
+    record.final_cost = record_.reported_cost;
+    record.levels = record_.levels;
+    record.wall_seconds = wall.count();
     if (chain == ChainId::fine && run_.plan.report_fine_chain) {
       const Double_list& fine = model_.state.fine_chain;
       // The count cost of the structure written (the fine-tuning moved it).
       if (run_.plan.report_fine_count_cost) {
         record.final_cost = model_.count_cost(ChainId::fine).total(fine, model_.fine_bead_count);
       }
-      write_quality_report(job_.outputs.report, fine, model_.restraints->fine_contacts(), record, job_.reporter,
-                           announce);
+      write_quality_report(job_.outputs.report, fine, model_.restraints->fine_contacts(), record,
+                           run_.plan.count_run, job_.reporter, announce);
       return;
     }
     // A one-stage model holds its coarse restraints to the end; a two-stage
     // run keeps the counts it reports apart (its models free the restraints).
     const ContactData& counts =
         run_.inputs.shape.fine_beads == 0 ? model_.coarse_restraints().counts() : run_.inputs.reported;
-    write_quality_report(job_.outputs.report, model_.state.chain, counts, record, job_.reporter, announce);
+    write_quality_report(job_.outputs.report, model_.state.chain, counts, record, run_.plan.count_run, job_.reporter,
+                         announce);
   }
 
   Coordinates stop(ChainId chain, const std::string& stage) {
@@ -134,7 +138,7 @@ class ModelDriver {
 
 int run(const Settings& settings, Reporter& reporter) {
   const auto started = std::chrono::steady_clock::now();
-  RunInputs inputs = read_run_inputs(settings);
+  RunInputs inputs = read_run_inputs(settings, reporter);
   reporter.line(inputs.target_line);
   reporter.line("Reading Hi-C data and generating the delta matrix.");
   const int n = inputs.shape.beads;

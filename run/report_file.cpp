@@ -3,6 +3,7 @@
 
 #include "base/failure.h"
 #include "base/output_file.h"
+#include "restraints/balancing.h"
 
 namespace {
 
@@ -15,9 +16,14 @@ void require_report_writable(const std::string& path) {
 }
 
 void write_quality_report(const std::string& path, const Double_list& chain, const ContactData& contacts,
-                          const RunRecord& run, Reporter& reporter, bool announce) {
+                          const RunRecord& run, bool count_run, Reporter& reporter, bool announce) {
   if (path.empty()) return;
-  const std::string text = quality_report_json(quality_figures(chain, contacts), run);
+  RunRecord record = run;
+  if (count_run) {
+    record.balance = contacts.is_balanced() ? contacts.balance : "none";
+    record.masked_beads = masked_beads(contacts);
+  }
+  const std::string text = quality_report_json(quality_figures(chain, contacts), record);
   OutputFile file;
   if (!file.open(path)) fail(report_open_error(path));
   file.buffer() += text;

@@ -16,6 +16,7 @@ void require_report_writable(const std::string& path);
 
 // Writes the quality report of `chain` against `contacts` to `path` and
 // names it on one line (unless `announce` is false: a stopped run's one line
-// names its structure file). Nothing when `path` is empty.
+// names its structure file). A count run's report also says how its counts
+// were balanced. Nothing when `path` is empty.
 void write_quality_report(const std::string& path, const Double_list& chain, const ContactData& contacts,
-                          const RunRecord& run, Reporter& reporter, bool announce = true);
+                          const RunRecord& run, bool count_run, Reporter& reporter, bool announce = true);

@@ -10,6 +10,7 @@
 #include "base/run_size.h"
 #include "restraints/contacts_reader.h"
 #include "restraints/pair_weights.h"
+#include "run/count_balancing.h"
 #include "run/ensemble.h"
 #include "run/extra_outputs.h"
 #include "run/model_outputs.h"
@@ -42,12 +43,15 @@ void require_reports_writable(const Settings& settings) {
 }
 
 // A one-stage run: at -res, in the fine-structure layout below 0.5 Mb.
-RunInputs read_one_stage(const Settings& settings) {
+RunInputs read_one_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
   const bool fine_layout = res < kCoarseResolution;
-  ContactData data = read_contacts(res, settings.contacts_path, settings.chrom);
+  ContactData data = read_contacts_once(settings.contacts_path,
+                                        {ReadingRequest{res, true, stored_balance_request(settings)}}, settings.chrom)[0]
+                         .take();
   require_several_beads(data, res, settings);
   require_contacts(data, res, settings);
+  balance_counts(settings, data, nullptr, reporter);
   require_reports_writable(settings);
   check_model_outputs(settings, data.bead_count);
   const int n = data.bead_count;
@@ -76,15 +80,17 @@ RunInputs read_one_stage(const Settings& settings) {
 
 // A two-stage run: at 500 kb and at -res. The fine restraints stay sparse:
 // no bead-count-squared matrix is built for them.
-RunInputs read_two_stage(const Settings& settings) {
+RunInputs read_two_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
   const bool counts = settings.counts == 1;
   // Both readings of the file in one pass; the fine pairs are kept only when
   // the pair potential can need them. Each reading fails in its turn.
+  const std::string stored = stored_balance_request(settings);
   std::vector<ContactReading> readings = read_contacts_once(
-      settings.contacts_path, {ReadingRequest{kCoarseResolution, true},
+      settings.contacts_path, {ReadingRequest{kCoarseResolution, true, stored},
                                ReadingRequest{res, counts || !settings.report_path.empty() ||
-                                                   PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
+                                                   PairWeights::needs_pairs(settings.mu2, settings.theta1),
+                                              stored}},
       settings.chrom);
   ContactData coarse = readings[0].take();
   if (coarse.bead_count <= 1) {
@@ -99,6 +105,7 @@ RunInputs read_two_stage(const Settings& settings) {
   record_run_size(n, kCoarseResolution);
   in.fine = readings[1].take();
   require_contacts(in.fine, res, settings);
+  balance_counts(settings, in.fine, &coarse, reporter);
   readings.clear();
   const int fine_count = in.fine.bead_count;
   // Every model running at once has its own fine chain.
@@ -123,13 +130,15 @@ RunInputs read_two_stage(const Settings& settings) {
   // A run stopped in the coarse cooling reports its 500 kb chain too; the
   // count cost keeps the counts only until the coarse restraints are freed.
   if (!settings.report_path.empty()) in.reported = coarse;
+  // The genome of the fine chain: the weights of its beads.
   in.genome = bead_genome(settings, coarse);
+  if (counts) in.genome.weights = in.fine.weights;
   if (counts) in.coarse_counts = std::move(coarse);
   return in;
 }
 
 }  // namespace
 
-RunInputs read_run_inputs(const Settings& settings) {
-  return expands(settings) ? read_two_stage(settings) : read_one_stage(settings);
+RunInputs read_run_inputs(const Settings& settings, Reporter& reporter) {
+  return expands(settings) ? read_two_stage(settings, reporter) : read_one_stage(settings, reporter);
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/reporter.h"
 #include "refinement/bead_genome.h"
 #include "restraints/contact_data.h"
 #include "restraints/matrix.h"
@@ -36,5 +37,5 @@ struct RunInputs {
 };
 
 // Reads and checks the run's inputs (ends the run with its message on the
-// first fault).
-RunInputs read_run_inputs(const Settings& settings);
+// first fault); a count run's balancing says its line to `reporter`.
+RunInputs read_run_inputs(const Settings& settings, Reporter& reporter);

@@ -84,6 +84,7 @@ void add_fine_stages(const Settings& settings, const RunShape& shape, RunPlan& p
 
 RunPlan make_plan(const Settings& settings, const RunShape& shape, const ModelRestraints& restraints) {
   RunPlan plan;
+  plan.count_run = settings.counts == 1;
   if (shape.fine_beads == 0) {
     add_annealing(settings, restraints, plan, "the cooling");
     plan.layout = settings.resolution < kCoarseResolution ? StructureLayout::fine_layout

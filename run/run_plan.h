@@ -32,6 +32,7 @@ struct RunPlan {
   // the count cost its cost is the fine chain's count cost.
   bool report_fine_chain = false;
   bool report_fine_count_cost = false;
+  bool count_run = false;  // -counts 1: the report says how the counts were balanced
 };
 
 // What the plan is made from besides the settings.
