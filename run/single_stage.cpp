@@ -30,7 +30,7 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   const auto started = std::chrono::steady_clock::now();
   const double res = settings.resolution;
   const bool fine_layout = res < kCoarseResolution;
-  ContactData data = read_contacts(res, settings.contacts_path, settings.chrom);
+  ContactData data = read_contacts(res, settings.contacts_path, settings.chrom, settings.bed_path);
   require_several_beads(data, res, settings);
   require_contacts(data, res, settings);
   for (int k = 1; k <= settings.models; ++k) require_report_writable(model_outputs(settings, k));

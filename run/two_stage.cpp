@@ -45,7 +45,7 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
       settings.contacts_path, {ReadingRequest{kCoarseResolution, true},
                                ReadingRequest{res, counts || !settings.report_path.empty() ||
                                                    PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
-      settings.chrom);
+      settings.chrom, settings.bed_path);
   ContactData coarse = readings[0].take();
   if (coarse.bead_count <= 1) {
     // The user asked for -res, not for 500 kb: the message names both, and the way out.
