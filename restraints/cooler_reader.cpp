@@ -361,6 +361,27 @@ void read_block(const CoolerFile& file, const std::string& g, long long chrom, l
     if (rows[r] < rows[r - 1] || rows[0] < 0) file.damaged(g + "/indexes/bin1_offset");
   const long long p0 = rows.front(), p1 = rows.back();
   const long long merged = to / from;  // stored bins in one bin of the reading
+  // Balancing by a stored column of the bins, where the reading asks for it
+  // and the file has it: each pixel at the file's bins, each bead the mean of
+  // its bins' weights (NaN when all of them are masked).
+  const std::string& column = binnings.stored_balance(reading);
+  std::vector<double> weights;
+  if (!column.empty() && file.exists(g + "/bins/" + column)) {
+    weights = file.values<double>(g + "/bins/" + column, CoolerFile::kCount, file.lib().native_double, lo, hi - lo);
+    std::vector<double> sum(static_cast<std::size_t>(beads), 0.0), weighed(static_cast<std::size_t>(beads), 0.0);
+    for (long long k = 0; k < hi - lo; ++k) {
+      const double w = weights[static_cast<std::size_t>(k)];
+      const long long bead = k / merged;
+      if (bead >= beads) file.damaged(g + "/indexes/chrom_offset");
+      if (std::isfinite(w)) {
+        sum[static_cast<std::size_t>(bead)] += w;
+        weighed[static_cast<std::size_t>(bead)] += 1.0;
+      }
+    }
+    for (std::size_t b = 0; b < sum.size(); ++b)
+      sum[b] = weighed[b] > 0.0 ? sum[b] / weighed[b] : std::numeric_limits<double>::quiet_NaN();
+    binnings.set_weights(reading, std::move(sum), "weights");
+  }
   std::vector<long long> bin2(kPixelBlock);
   std::vector<double> count(kPixelBlock);
   std::size_t row = 0;  // rows[row] <= p < rows[row + 1]
@@ -376,6 +397,9 @@ void read_block(const CoolerFile& file, const std::string& g, long long chrom, l
       const long long a = static_cast<long long>(row) / merged, b = (b2 - lo) / merged;
       if (a >= beads || b >= beads) file.damaged(g + "/indexes/chrom_offset");  // more bins than the length holds
       binnings.add_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1), pixel_count(c));
+      if (!weights.empty())
+        binnings.add_balanced_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1),
+                                    c * weights[static_cast<std::size_t>(row)] * weights[static_cast<std::size_t>(b2 - lo)]);
     }
   }
 }

@@ -56,8 +56,9 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   double smallest = std::numeric_limits<double>::infinity();
   for (std::size_t k = 0; k < contacts.pairs.size(); ++k) {
     const auto [a, b] = contacts.pairs[k];
-    const double c = k < contacts.counts.size() ? static_cast<double>(contacts.counts[k]) : 1.0;
-    if (!(c > 0.0) || a < 0 || b >= n_ || a >= b) continue;
+    const double c = contacts.count(k);
+    // A masked bead has no count terms: it keeps its chain links only.
+    if (!(c > 0.0) || a < 0 || b >= n_ || a >= b || contacts.masked(a) || contacts.masked(b)) continue;
     counted[static_cast<std::size_t>(a)].emplace_back(b, c);
     counted[static_cast<std::size_t>(b)].emplace_back(a, c);
     const double power = std::pow(c, -s_.alpha);

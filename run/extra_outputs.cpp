@@ -32,6 +32,7 @@ BeadGenome bead_genome(const Settings& settings, const ContactData& contacts) {
   else if (!contacts.chrom.empty()) genome.chrom = contacts.chrom;
   genome.bin_size = std::llround(settings.resolution * 1000000.0);
   genome.chrom_size = contacts.chrom_size;
+  if (settings.counts == 1) genome.weights = contacts.weights;
   return genome;
 }
 

@@ -13,7 +13,8 @@
 
 // The genomic record of the run's final chain: bin size -res; the chromosome
 // -chrom names, else the one the contacts file gives, else "."; its length
-// where the file gives it (a pairs or cooler file).
+// where the file gives it (a pairs or cooler file); in a balanced count run,
+// the weights of the contacts' beads.
 BeadGenome bead_genome(const Settings& settings, const ContactData& contacts);
 
 // Fails before any work when an asked output cannot be written: a file that

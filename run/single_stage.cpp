@@ -16,6 +16,7 @@
 #include "base/reporter.h"
 #include "base/run_size.h"
 #include "refinement/simulation.h"
+#include "run/count_balancing.h"
 #include "run/ensemble.h"
 #include "run/extra_outputs.h"
 #include "run/pipelines.h"
@@ -30,9 +31,12 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   const auto started = std::chrono::steady_clock::now();
   const double res = settings.resolution;
   const bool fine_layout = res < kCoarseResolution;
-  ContactData data = read_contacts(res, settings.contacts_path, settings.chrom);
+  ContactData data = read_contacts_once(settings.contacts_path,
+                                        {ReadingRequest{res, true, stored_balance_request(settings)}}, settings.chrom)[0]
+                         .take();
   require_several_beads(data, res, settings);
   require_contacts(data, res, settings);
+  balance_counts(settings, data, nullptr, reporter);
   for (int k = 1; k <= settings.models; ++k) require_report_writable(model_outputs(settings, k));
   check_model_outputs(settings, data.bead_count);
   const int n = data.bead_count;

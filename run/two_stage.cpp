@@ -21,6 +21,7 @@
 #include "base/output_file.h"
 #include "base/interrupt.h"
 #include "base/run_size.h"
+#include "run/count_balancing.h"
 #include "run/ensemble.h"
 #include "run/extra_outputs.h"
 #include "run/pipelines.h"
@@ -41,10 +42,12 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   const bool counts = settings.counts == 1;
   // Both readings of the file in one pass; the fine pairs are kept only when
   // the pair potential can need them. Each reading fails in its turn.
+  const std::string stored = stored_balance_request(settings);
   std::vector<ContactReading> readings = read_contacts_once(
-      settings.contacts_path, {ReadingRequest{kCoarseResolution, true},
+      settings.contacts_path, {ReadingRequest{kCoarseResolution, true, stored},
                                ReadingRequest{res, counts || !settings.report_path.empty() ||
-                                                   PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
+                                                   PairWeights::needs_pairs(settings.mu2, settings.theta1),
+                                              stored}},
       settings.chrom);
   ContactData coarse = readings[0].take();
   if (coarse.bead_count <= 1) {
@@ -58,6 +61,7 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   record_run_size(n, kCoarseResolution);
   ContactData fine = readings[1].take();
   require_contacts(fine, res, settings);
+  balance_counts(settings, fine, &coarse, reporter);
   readings.clear();
   const int fine_count = fine.bead_count;
   // Every model running at once has its own fine chain.
@@ -89,7 +93,12 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   const bool report_fine = fine_count <= kReportedFineBeads;
   // A run stopped in the coarse cooling reports its 500 kb chain too.
   const ContactData reported = settings.report_path.empty() ? ContactData{0, {}} : coarse;
-  const BeadGenome genome = bead_genome(settings, coarse);
+  // The genome of the fine chain: the weights of its beads.
+  const BeadGenome genome = [&] {
+    BeadGenome g = bead_genome(settings, coarse);
+    g.weights = settings.counts == 1 ? fine.weights : std::vector<double>{};
+    return g;
+  }();
   const std::shared_ptr<Restraints> restraints =
       build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine),
                        counts ? std::move(coarse) : ContactData{0, {}});
