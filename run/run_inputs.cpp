@@ -47,7 +47,8 @@ RunInputs read_one_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
   const bool fine_layout = res < kCoarseResolution;
   ContactData data = read_contacts_once(settings.contacts_path,
-                                        {ReadingRequest{res, true, stored_balance_request(settings)}}, settings.chrom)[0]
+                                        {ReadingRequest{res, true, stored_balance_request(settings)}}, settings.chrom,
+                                        settings.bed_path)[0]
                          .take();
   require_several_beads(data, res, settings);
   require_contacts(data, res, settings);
@@ -91,7 +92,7 @@ RunInputs read_two_stage(const Settings& settings, Reporter& reporter) {
                                ReadingRequest{res, counts || !settings.report_path.empty() ||
                                                    PairWeights::needs_pairs(settings.mu2, settings.theta1),
                                               stored}},
-      settings.chrom);
+      settings.chrom, settings.bed_path);
   ContactData coarse = readings[0].take();
   if (coarse.bead_count <= 1) {
     // The user asked for -res, not for 500 kb: the message names both, and the way out.
