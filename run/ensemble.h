@@ -12,6 +12,7 @@
 #include "base/reporter.h"
 #include "refinement/bead_genome.h"
 #include "refinement/ensemble_rmsd.h"
+#include "refinement/html_page.h"
 #include "run/settings.h"
 
 // What a model's work is handed: its number (from 1), its seed, its own
@@ -43,7 +44,7 @@ int running_models(const Settings& settings);
 Settings model_outputs(const Settings& settings, int k);
 
 // Fails before any work when a file of the run cannot be written: the
-// -pdb, -cif and -table files (check_extra_outputs), every model's table.
+// -pdb, -cif, -table and -html files (check_extra_outputs), every model's table.
 void check_model_outputs(const Settings& settings, std::int64_t bead_count);
 
 // Runs `work` for every model, the run's lines going to `reporter`. With one
@@ -55,8 +56,12 @@ void check_model_outputs(const Settings& settings, std::int64_t bead_count);
 // not begun, and its failure travels up.
 std::vector<Coordinates> run_models(const Settings& settings, Reporter& reporter, const ModelWork& work);
 
-// With K > 1 models: writes -pdb and -cif with every model (in model
-// order), then the summary file ensemble_summary_path(-o), and reports the
-// summary line. Nothing with one model.
+// With K > 1 models: writes -pdb, -cif and -html with every model (in
+// model order; the page's contacts, records and command line from `page`),
+// then the summary file ensemble_summary_path(-o), and reports the summary
+// line. Nothing with one model.
 void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, const BeadGenome& genome,
-                     Reporter& reporter);
+                     Reporter& reporter, PageContents page = {});
+
+// A seed as the run's lines write it, as -seed takes it back.
+std::string seed_text(std::uint64_t seed, const Settings& settings);

@@ -9,6 +9,7 @@
 #include "base/output_file.h"
 #include "refinement/bead_table_writer.h"
 #include "refinement/mmcif_writer.h"
+#include "refinement/page_scripts.h"
 #include "refinement/pdb_writer.h"
 
 namespace {
@@ -37,7 +38,11 @@ BeadGenome bead_genome(const Settings& settings, const ContactData& contacts) {
 
 void check_extra_outputs(const Settings& settings, std::int64_t bead_count) {
   if (!settings.pdb_path.empty()) check_pdb_bead_count(bead_count, settings.pdb_path);
-  for (const std::string* path : {&settings.pdb_path, &settings.cif_path, &settings.table_path}) {
+  if (!settings.html_path.empty() && viewer_library_script().empty()) {
+    fail("The -html page needs 3Dmol.js, which this build of chromanneal does not hold: run "
+         "scripts/install-deps.sh, then build again\n");
+  }
+  for (const std::string* path : {&settings.pdb_path, &settings.cif_path, &settings.table_path, &settings.html_path}) {
     if (!path->empty() && !can_open_for_writing(*path)) fail_to_open(*path);
   }
 }
@@ -66,4 +71,9 @@ void write_extra_outputs(const Settings& settings, ModelList models, const BeadG
     });
   }
   outputs.raise();
+}
+
+void write_html_output(const Settings& settings, const PageContents& page) {
+  if (settings.html_path.empty() || page.models.empty()) return;
+  write_file(settings.html_path, [&](OutputFile& file) { write_html_page(page, file); });
 }

@@ -57,12 +57,14 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
 
   write_delta_matrix_file(delta);
   // The contacts with their counts stay only for the count cost and the report.
-  const bool keep_counts = settings.counts == 1 || !settings.report_path.empty();
+  const bool keep_counts = settings.counts == 1 || !settings.report_path.empty() || !settings.html_path.empty();
   const BeadGenome genome = bead_genome(settings, data);
   const std::shared_ptr<Restraints> restraints =
       build_restraints(settings, std::move(contacts), std::move(delta), 0, ContactData{0, {}},
                        keep_counts ? std::move(data) : ContactData{0, {}});
   const std::string done = real_text(res * 1000) + " kb structure has been generated";
+  // What each model adds to the -html page's table.
+  std::vector<PageModel> page_records(settings.html_path.empty() ? 0 : static_cast<std::size_t>(settings.models));
   std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
     CoolingCounters cooling;
     auto model = build_and_anneal(settings, restraints, job.seed, job.reporter, &cooling);
@@ -91,19 +93,30 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
       write_quality_report(job.settings, model->state.chain, model->restraints->coarse_contacts(),
                            RunRecord{model->state.current_cost, cooling.levels, wall.count()}, job.reporter, announce);
     };
-    if (stop_requested() || outputs.failed()) {
-      // The report of that moment, too, without a line of its own.
-      outputs.attempt([&] { report(false); });
-      outputs.raise();
+    const bool stopped = stop_requested();
+    if (!stopped && !outputs.failed()) job.reporter.line(done);
+    // A stopped run's report has no line of its own.
+    outputs.attempt([&] { report(!stopped && !outputs.failed()); });
+    if (!page_records.empty()) {
+      const ContactData& fitted = model->restraints->coarse_contacts();
+      PageModel& record = page_records[static_cast<std::size_t>(job.number - 1)];
+      record = PageModel{seed_text(job.seed, settings), quality_figures(model->state.chain, fitted),
+                         model->state.current_cost, static_cast<long long>(cooling.levels.size())};
+      const Double_list* const chain[] = {&model->state.chain};
+      outputs.attempt([&] {
+        write_html_output(job.settings, PageContents{chain, genome, &fitted, {}, {record}, settings.command_line});
+      });
+    }
+    outputs.raise();
+    if (stopped) {
       report_stop(job.reporter, "the cooling", screen ? "the screen" : path);
       return Coordinates{};
     }
-    job.reporter.line(done);
-    report(true);
     return job.keep_coordinates ? chain_coordinates(model->state.chain, model->bead_count) : Coordinates{};
   });
   // A stopped run has written each model's structure of that moment; no summary.
   if (stop_requested()) return 128 + stop_signal();
-  finish_ensemble(settings, std::move(models), genome, reporter);
+  finish_ensemble(settings, std::move(models), genome, reporter,
+                  PageContents{{}, genome, &restraints->coarse_contacts(), {}, std::move(page_records), settings.command_line});
   return 0;
 }

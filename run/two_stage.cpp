@@ -43,7 +43,7 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   // the pair potential can need them. Each reading fails in its turn.
   std::vector<ContactReading> readings = read_contacts_once(
       settings.contacts_path, {ReadingRequest{kCoarseResolution, true},
-                               ReadingRequest{res, counts || !settings.report_path.empty() ||
+                               ReadingRequest{res, counts || !settings.report_path.empty() || !settings.html_path.empty() ||
                                                    PairWeights::needs_pairs(settings.mu2, settings.theta1)}},
       settings.chrom);
   ContactData coarse = readings[0].take();
@@ -88,7 +88,8 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   // released.
   const bool report_fine = fine_count <= kReportedFineBeads;
   // A run stopped in the coarse cooling reports its 500 kb chain too.
-  const ContactData reported = settings.report_path.empty() ? ContactData{0, {}} : coarse;
+  const ContactData reported =
+      settings.report_path.empty() && settings.html_path.empty() ? ContactData{0, {}} : coarse;
   const BeadGenome genome = bead_genome(settings, coarse);
   const std::shared_ptr<Restraints> restraints =
       build_restraints(settings, std::move(contacts), std::move(delta), fine_count, std::move(fine),
@@ -96,6 +97,8 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   // The coarse restraints are freed once no model scores its coarse chain
   // any more: after the coarse annealing of the last model.
   std::atomic<int> coarse_left{settings.models};
+  // What each model adds to the -html page's table.
+  std::vector<PageModel> page_records(settings.html_path.empty() ? 0 : static_cast<std::size_t>(settings.models));
   std::vector<Coordinates> models = run_models(settings, reporter, [&](const ModelJob& job) {
     Reporter& out = job.reporter;
     CoolingCounters cooling;
@@ -138,6 +141,21 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
         write_extra_outputs(job.settings, coarse_chain ? model->state.chain : model->state.fine_chain, genome);
       });
       outputs.attempt([&] { report(coarse_chain, announce && !outputs.failed()); });
+      if (!page_records.empty()) {
+        // The page's figures are the report's; its map, the chain's own contacts.
+        const Double_list& chain = coarse_chain ? model->state.chain : model->state.fine_chain;
+        const bool fine_figures = report_fine && !coarse_chain;
+        PageModel& record = page_records[static_cast<std::size_t>(job.number - 1)];
+        record = PageModel{seed_text(job.seed, settings),
+                           fine_figures ? quality_figures(chain, model->restraints->fine_contacts())
+                                        : quality_figures(model->state.chain, reported),
+                           reported_cost, static_cast<long long>(cooling.levels.size())};
+        const Double_list* const shown[] = {&chain};
+        const ContactData* fitted = coarse_chain ? &reported : &model->restraints->fine_contacts();
+        outputs.attempt([&] {
+          write_html_output(job.settings, PageContents{shown, genome, fitted, {}, {record}, settings.command_line});
+        });
+      }
       outputs.raise();
     };
     auto stop = [&](bool coarse_chain, const char* stage) {
@@ -211,6 +229,7 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
   });
   // A stopped run has written each model's structure of that moment; no summary.
   if (stop_requested()) return 128 + stop_signal();
-  finish_ensemble(settings, std::move(models), genome, reporter);
+  finish_ensemble(settings, std::move(models), genome, reporter,
+                  PageContents{{}, genome, &restraints->fine_contacts(), {}, std::move(page_records), settings.command_line});
   return 0;
 }
