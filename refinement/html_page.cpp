@@ -136,11 +136,11 @@ PageMaps page_maps(const Double_list& chain, const ContactData* contacts) {
   }
   if (contacts == nullptr) return maps;
   // Counted pairs summed by cell, in cell order.
-  std::map<std::pair<int, int>, std::int64_t> cells;
+  std::map<std::pair<int, int>, double> cells;
   for (std::size_t k = 0; k < contacts->pairs.size(); ++k) {
     const auto [a, b] = contacts->pairs[k];
-    const std::int64_t count = k < contacts->counts.size() ? contacts->counts[k] : 1;
-    if (count <= 0 || a < 0 || b >= n || a > b) continue;
+    const double count = contacts->count(k);
+    if (!(count > 0.0) || a < 0 || b >= n || a > b) continue;
     cells[{a / maps.block, b / maps.block}] += count;
   }
   maps.contact_cells.reserve(3 * cells.size());
@@ -178,7 +178,7 @@ void write_html_page(const PageContents& page, TextSink& file) {
          "<div id=\"hover\">Point at a bead to name it.</div>\n<div id=\"models\"></div>\n</section>\n";
 
   // The maps and the figures under them.
-  const PageMaps maps = page.models.empty() ? PageMaps{} : page_maps(*page.models.front(), page.contacts);
+  const PageMaps& maps = page.maps;
   std::string cells = "beads";
   if (maps.block > 1) {
     cells = "blocks of ";
@@ -262,9 +262,12 @@ void write_html_page(const PageContents& page, TextSink& file) {
     out += ']';
   }
   out += "],\"masked\":[";
-  for (std::size_t i = 0; i < page.masked.size(); ++i) {
-    if (i > 0) out += ',';
-    append_integer(out, page.masked[i]);
+  bool any_masked = false;
+  for (std::size_t i = 0; i < genome.weights.size() && i < static_cast<std::size_t>(n); ++i) {
+    if (!std::isnan(genome.weights[i])) continue;
+    if (any_masked) out += ',';
+    any_masked = true;
+    append_integer(out, static_cast<long long>(i) + 1);
   }
   out += "],\"map\":{\"size\":";
   append_integer(out, maps.size);
@@ -273,7 +276,7 @@ void write_html_page(const PageContents& page, TextSink& file) {
   out += ",\"contacts\":[";
   for (std::size_t i = 0; i < maps.contact_cells.size(); ++i) {
     if (i > 0) out += ',';
-    append_integer(out, maps.contact_cells[i]);
+    append_real(out, maps.contact_cells[i]);
     file.flush_if_large();
   }
   out += "],\"distances\":[";

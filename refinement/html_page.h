@@ -19,6 +19,20 @@
 // consecutive beads, as few per block as keep the side within it.
 inline constexpr int kMapMostCells = 400;
 
+// A map of `size` cells a side over blocks of `block` beads: the summed counts
+// of the counted pairs of each cell (balanced where the contacts are; i <= j,
+// sparse), and the distance between the centroids of the blocks of every
+// cell (i <= j, row by row).
+struct PageMaps {
+  int size = 0;
+  int block = 1;
+  std::vector<double> contact_cells;  // i, j, summed count, ...
+  std::vector<double> distances;      // size x (size + 1) / 2 values
+};
+
+// The maps of `chain` against `contacts` (none: no contact cell).
+PageMaps page_maps(const Double_list& chain, const ContactData* contacts);
+
 // What one model adds to the page's table.
 struct PageModel {
   std::string seed;             // the seed's text, as -seed takes it back
@@ -28,26 +42,12 @@ struct PageModel {
 };
 
 struct PageContents {
-  ModelList models;                       // model 1 first; the others superposed onto it
-  BeadGenome genome;
-  const ContactData* contacts = nullptr;  // the pairs the fit used, at the chain's resolution; none: an empty map
-  std::vector<int> masked;                // beads (from 1) the fit left out, drawn apart
-  std::vector<PageModel> records;         // one per model (may be fewer: the table then shows those)
+  ModelList models;                // model 1 first; the others superposed onto it
+  BeadGenome genome;               // beads whose weight is NaN (masked) are drawn apart
+  PageMaps maps;                   // of model 1 against the contacts the fit used
+  std::vector<PageModel> records;  // one per model (may be fewer: the table then shows those)
   std::string command_line;
 };
-
-// A map of `size` cells a side over blocks of `block` beads: the summed counts
-// of the counted pairs of each cell (i <= j, sparse), and the distance between
-// the centroids of the blocks of every cell (i <= j, row by row).
-struct PageMaps {
-  int size = 0;
-  int block = 1;
-  std::vector<std::int64_t> contact_cells;  // i, j, summed count, ...
-  std::vector<double> distances;            // size x (size + 1) / 2 values
-};
-
-// The maps of `chain` against `contacts` (none: no contact cell).
-PageMaps page_maps(const Double_list& chain, const ContactData* contacts);
 
 // Appends the page to `out`. The models share one bead count.
 void write_html_page(const PageContents& page, TextSink& out);

@@ -8,7 +8,8 @@
 
 #include "base/failure.h"
 #include "base/number_format.h"
-#include "run/pipelines.h"
+#include "restraints/balancing.h"
+#include "run/run_inputs.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ void read_value(OptionKind, const char*, const char* value, std::optional<int>& 
 }
 
 void read_value(OptionKind, const char*, const char* value, double& field, Settings&) { field = to_real(value); }
+
+void read_value(OptionKind, const char*, const char* value, std::optional<std::string>& field, Settings&) {
+  field = value;
+}
 
 // Applies option `word` with value `value`; false when `word` is no option.
 bool apply_option(Settings& s, const char* word, const char* value) {
@@ -108,6 +113,8 @@ void check_settings(const Settings& settings) {
     append_int(message, settings.stages);
     fail(message + "\n");
   }
+  if (settings.balance && balance_method(*settings.balance) == nullptr)
+    fail("The balancing -balance must be " + balance_words() + "; it is " + *settings.balance + "\n");
 }
 
 bool expands(const Settings& settings) { return settings.stages == 2 && settings.resolution < kCoarseResolution; }

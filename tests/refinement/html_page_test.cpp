@@ -2,11 +2,12 @@
 // for short and long chains, the counted pairs summed by cell, the distances
 // of the blocks' centroids, by hand), and a page that no name can break: the
 // chromosome's name escaped in the text and the data, every script closed
-// once. The page in a browser: tests/web/.
+// once; a bead without a weight listed as masked. The page in a browser: tests/web/.
 #include "refinement/html_page.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ TEST(HtmlPage, CellsSumTheirPairsAndMeasureTheirBlocksCentroids) {
   contacts.pairs = {{0, 1}, {0, 2}, {2, 3}, {3, 5}, {4, 6}, {5, 799}, {0, 800}};
   contacts.counts = {2, 3, 5, 1, 0, 7, 4};  // (4, 6) is not counted
   const PageMaps maps = page_maps(*chain, &contacts);
-  const std::vector<std::int64_t> cells = {0, 0, 5, 0, 1, 5, 0, 266, 4, 1, 1, 1, 1, 266, 7};
+  const std::vector<double> cells = {0, 0, 5, 0, 1, 5, 0, 266, 4, 1, 1, 1, 1, 266, 7};
   EXPECT_EQ(maps.contact_cells, cells);
   ASSERT_EQ(maps.size, 267);
   auto distance = [&maps](int i, int j) {  // i <= j, row by row
@@ -70,6 +71,7 @@ TEST(HtmlPage, NoNameBreaksThePage) {
   page.models = models;
   page.genome.chrom = "a</script><b>\"&";
   page.genome.bin_size = 1000;
+  page.genome.weights = {1.5, std::nan(""), 0.5};  // bead 2 masked
   page.command_line = "chromanneal -i '</script>.txt'";
   page.records = {PageModel{"7", {}, 0.0, 0}};
   const std::string text = file_bytes(write_to_file("page.html", [&](OutputFile& f) { write_html_page(page, f); }));
@@ -83,7 +85,7 @@ TEST(HtmlPage, NoNameBreaksThePage) {
   for (std::size_t at = 0; (at = text.find("</script", at)) != std::string::npos; ++at) ++closed;
   EXPECT_EQ(opened, 3u);
   EXPECT_EQ(closed, 3u);
-  EXPECT_NE(text.find("\"models\":[[-1,0,0,0,0,0,1,0,0]]"), std::string::npos);
+  EXPECT_NE(text.find("\"models\":[[-1,0,0,0,0,0,1,0,0]],\"masked\":[2]"), std::string::npos);
 }
 
 }  // namespace
