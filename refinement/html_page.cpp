@@ -175,7 +175,10 @@ void write_html_page(const PageContents& page, TextSink& file) {
     out += " models superposed on model 1";
   }
   out += "</h1>\n<div id=\"layout\">\n<section>\n<div id=\"structure\"></div>\n"
-         "<div id=\"hover\">Point at a bead to name it.</div>\n<div id=\"models\"></div>\n</section>\n";
+         "<div id=\"hover\">Point at a bead to name it.</div>\n<div id=\"models\"></div>\n"
+         "<p class=\"note\">Colour: genomic position, blue (bead 1) to red (bead ";
+  append_integer(out, n);
+  out += "); grey: masked beads.</p>\n</section>\n";
 
   // The maps and the figures under them.
   const PageMaps& maps = page.maps;

@@ -125,9 +125,13 @@
     return [0, 1, 2].map(function (c) { return Math.round(low[c] + (high[c] - low[c]) * t); });
   }
   const size = data.map.size;
-  // Contacts on a log scale: log(1 + count), from pale to dark red.
+  // Contacts on a log scale from the least count to the largest (raw or
+  // balanced alike), from pale to dark red.
   const counts = data.map.contacts.slice();
-  for (let c = 2; c < counts.length; c += 3) counts[c] = Math.log1p(counts[c]);
+  let least = Infinity;
+  for (let c = 2; c < counts.length; c += 3) least = Math.min(least, counts[c]);
+  // The least cell keeps a trace of colour.
+  for (let c = 2; c < counts.length; c += 3) counts[c] = Math.log(counts[c] / least) + 0.05;
   drawMap(document.getElementById("contact-map"), size, counts, function (t) {
     return mix([255, 236, 224], [150, 0, 20], t);
   });
