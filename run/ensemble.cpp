@@ -13,6 +13,7 @@
 
 #include "base/failure.h"
 #include "base/first_failure.h"
+#include "base/interrupt.h"
 #include "base/number_format.h"
 #include "lattice/random.h"
 #include "refinement/ensemble_table.h"
@@ -43,6 +44,7 @@ struct ModelOutcome {
   Coordinates coordinates;
   std::exception_ptr failure;
   bool done = false;
+  bool skipped = false;  // not begun when a stop was requested: nothing of it is written
 };
 
 
@@ -121,13 +123,17 @@ std::vector<Coordinates> run_models(const Settings& settings, ModelRestraints re
     ModelRestraints own;
     while (queue.take(k, own)) {
       ModelOutcome& outcome = outcomes[static_cast<std::size_t>(k - 1)];
-      try {
-        const ModelOutputs outputs = model_outputs(settings, k);
-        ModelJob job{k, model_seed(settings, time_seed, k), outputs, std::move(own), outcome.reporter, true};
-        outcome.coordinates = work(job);
-      } catch (...) {
-        outcome.failure = std::current_exception();
-        queue.stop();
+      if (stop_requested()) {
+        outcome.skipped = true;
+      } else {
+        try {
+          const ModelOutputs outputs = model_outputs(settings, k);
+          ModelJob job{k, model_seed(settings, time_seed, k), outputs, std::move(own), outcome.reporter, true};
+          outcome.coordinates = work(job);
+        } catch (...) {
+          outcome.failure = std::current_exception();
+          queue.stop();
+        }
       }
       own = ModelRestraints{};
       std::lock_guard<std::mutex> lock(mutex);
@@ -156,9 +162,13 @@ std::vector<Coordinates> run_models(const Settings& settings, ModelRestraints re
     }
     std::string block = "Model ";
     append_int(block, k);
-    block += ", seed " + seed_text(model_seed(settings, time_seed, k), settings) + ", structure file " +
-             model_file_path(settings.output_path, k) + ":\n";
-    block += outcome.reporter.kept();
+    block += ", seed " + seed_text(model_seed(settings, time_seed, k), settings);
+    if (outcome.skipped) {
+      block += std::string(": not started, the run being stopped by ") + stop_signal_name() + "; no file written\n";
+    } else {
+      block += ", structure file " + model_file_path(settings.output_path, k) + ":\n";
+      block += outcome.reporter.kept();
+    }
     reporter.text(block);
     reporter.flush();
     std::string().swap(outcome.reporter.kept());

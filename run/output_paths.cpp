@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/failure.h"
+#include "base/output_file.h"
 #include "restraints/cooler_uri.h"
 #include "restraints/delta_matrix_file.h"
 #include "run/ensemble_paths.h"
@@ -35,10 +36,12 @@ FileIdentity identify(const std::string& path) {
     id.device = st.st_dev;
     id.inode = st.st_ino;
   }
+  // A link whose file does not exist yet names the file it will make.
+  const std::string reached = id.exists ? path : followed_path(path);
   std::error_code error;
   const std::filesystem::path resolved =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-  id.resolved = error ? path : resolved.string();
+      std::filesystem::weakly_canonical(std::filesystem::absolute(reached, error), error);
+  id.resolved = error ? reached : resolved.string();
   return id;
 }
 
