@@ -1,5 +1,6 @@
 // The entry point: answer -h, --help and --version, else read the command
-// line, choose the pipeline by the resolution and the stages, run it and
+// line (its notes on standard error; a run without -seed draws one and names
+// it), choose the pipeline by the resolution and the stages, run it and
 // return its status (130 or 143 when SIGINT or SIGTERM stopped it; see
 // base/interrupt.h). A failure anywhere below ends here: its message is
 // printed and the status is 1; so does an allocation or a thread the system
@@ -11,6 +12,7 @@
 #include "base/interrupt.h"
 #include "base/output.h"
 #include "base/run_size.h"
+#include "run/notes.h"
 #include "run/output_paths.h"
 #include "run/pipelines.h"
 #include "run/settings.h"
@@ -26,9 +28,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    const Settings settings = parse_command_line(argc, argv);
+    Settings settings = parse_command_line(argc, argv);
+    print_notes(word_notes(argc, argv));
     check_settings(settings);
     check_output_paths(settings.contacts_path, output_paths(settings));
+    // A run without -seed says how to repeat it.
+    if (!settings.seed) {
+      settings.seed = drawn_seed();
+      print_notes({seed_note(*settings.seed)});
+    }
+    print_notes(cost_notes(settings));
     install_interrupt_handlers();
     if (!expands(settings)) return run_single_stage(settings);
     return run_two_stage(settings);

@@ -1,9 +1,15 @@
 // The one scan of the command line (see settings.h).
 #include "run/settings.h"
 
+#include <strings.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "base/failure.h"
@@ -17,16 +23,76 @@ int to_integer(const char* word) { return static_cast<int>(std::strtol(word, nul
 
 double to_real(const char* word) { return std::atof(word); }
 
+// Remembers the first value word an option refuses.
+void refuse(Settings& s, const char* word, const char* value, const char* what) {
+  if (s.refused.empty()) s.refused = std::string("The option ") + word + " takes " + what + "; it is " + value + "\n";
+}
+
+// A whole number and nothing else ([+-]digits) within int, or nothing.
+std::optional<int> whole_number(const char* value) {
+  const char* digits = value + (*value == '+' || *value == '-');
+  if (*digits < '0' || *digits > '9') return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const long long n = std::strtoll(value, &end, 10);
+  if (*end != '\0' || errno == ERANGE || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(n);
+}
+
+// The number of a word as strtod reads it when it takes the whole word, or nothing.
+std::optional<double> whole_real(const char* value, const char** rest = nullptr) {
+  char* end = nullptr;
+  const double x = std::strtod(value, &end);
+  if (end == value || std::isspace(static_cast<unsigned char>(*value))) return std::nullopt;
+  if (rest != nullptr) *rest = end;
+  else if (*end != '\0') return std::nullopt;
+  return x;
+}
+
+// -res: a number and a unit (bp, kb or Mb, in any case) in Mb; else as atof reads it.
+double resolution_of(const char* value) {
+  const char* unit = nullptr;
+  const std::optional<double> x = whole_real(value, &unit);
+  if (x && std::isfinite(*x)) {
+    auto is = [unit](const char* name) { return strcasecmp(unit, name) == 0; };
+    if (is("bp")) return *x / 1e6;
+    if (is("kb")) return *x / 1e3;
+    if (is("mb")) return *x;
+  }
+  return to_real(value);
+}
+
 // Reads `value`, the value word of option `word`, by `kind` into a field.
 void read_value(OptionKind, const char*, const char* value, std::string& field, Settings&) { field = value; }
 
-void read_value(OptionKind, const char*, const char* value, int& field, Settings&) { field = to_integer(value); }
-
-void read_value(OptionKind, const char*, const char* value, std::optional<int>& field, Settings&) {
-  field = to_integer(value);
+void read_value(OptionKind kind, const char* word, const char* value, int& field, Settings& s) {
+  if (kind != OptionKind::whole) {
+    field = to_integer(value);
+    return;
+  }
+  const std::optional<int> n = whole_number(value);
+  if (n) field = *n;
+  else refuse(s, word, value, "a whole number");
 }
 
-void read_value(OptionKind, const char*, const char* value, double& field, Settings&) { field = to_real(value); }
+void read_value(OptionKind kind, const char* word, const char* value, std::optional<int>& field, Settings& s) {
+  int n = 0;
+  read_value(kind, word, value, n, s);
+  if (kind != OptionKind::whole || whole_number(value)) field = n;
+}
+
+void read_value(OptionKind kind, const char* word, const char* value, double& field, Settings& s) {
+  if (kind == OptionKind::resolution) {
+    field = resolution_of(value);
+  } else if (kind == OptionKind::finite) {
+    const std::optional<double> x = whole_real(value);
+    if (x && std::isfinite(*x)) field = *x;
+    else refuse(s, word, value, "a finite number");
+  } else {
+    field = to_real(value);
+  }
+}
 
 // Applies option `word` with value `value`; false when `word` is no option.
 bool apply_option(Settings& s, const char* word, const char* value) {
@@ -54,6 +120,7 @@ Settings parse_command_line(int argc, const char* const* argv) {
 
 void check_settings(const Settings& settings) {
   if (settings.contacts_path == "none") fail("you should insert a hic contacts file\n");
+  if (!settings.refused.empty()) fail(settings.refused);
   double res = settings.resolution;
   if (!(res > 0.0) || std::isinf(res)) {
     fail("The resolution -res must be a positive, finite number of Mb; it is " + real_text(res) + "\n");
@@ -92,6 +159,11 @@ void check_settings(const Settings& settings) {
   if (settings.stages != 1 && settings.stages != 2) {
     std::string message = "The number of stages -stages must be 1 or 2; it is ";
     append_int(message, settings.stages);
+    fail(message + "\n");
+  }
+  if (settings.counts != 0 && settings.counts != 1) {
+    std::string message = "The count cost switch -counts must be 0 or 1; it is ";
+    append_int(message, settings.counts);
     fail(message + "\n");
   }
 }

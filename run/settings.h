@@ -44,16 +44,19 @@ inline constexpr double kMaxDelta0 = 1e100;
 inline constexpr double kMaxExpansionIndex = 1e5;
 
 // Reads the words of the command line (argv[0] is the tool's name). Never
-// fails: unknown words are skipped and numbers convert as atoi and atof do.
+// fails: unknown words are skipped and numbers convert as the option table's
+// kinds say (atoi and atof for the original words); a value word that a
+// strict kind refuses leaves its message in `refused`.
 Settings parse_command_line(int argc, const char* const* argv);
 
 // Ends the run with its message and status 1, before any file is read, at
-// the first of these: no contacts file is named; the resolution cannot bin a
-// genome (zero, negative, infinite, not a number); -models is below 1 or
-// -threads below 0; -t is below 0 or not finite; -t2 likewise (runs that
-// expand only); -delta0 outside [kMinDelta0, kMaxDelta0]; -e not above 0 or
-// above kMaxExpansionIndex (runs that expand only); -mu2 not above 0 or not
-// finite; -stages other than 1 or 2.
+// the first of these: no contacts file is named; a value word was refused by
+// the scan; the resolution cannot bin a genome (zero, negative, infinite, not
+// a number); -models is below 1 or -threads below 0; -t is below 0 or not
+// finite; -t2 likewise (runs that expand only); -delta0 outside [kMinDelta0,
+// kMaxDelta0]; -e not above 0 or above kMaxExpansionIndex (runs that expand
+// only); -mu2 not above 0 or not finite; -stages other than 1 or 2; -counts
+// other than 0 or 1.
 void check_settings(const Settings& settings);
 
 // True when the run expands a 500 kb chain (two stages, below 0.5 Mb).

@@ -32,6 +32,10 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   ContactData data = read_contacts(res, settings.contacts_path, settings.chrom);
   require_several_beads(data, res, settings);
   require_contacts(data, res, settings);
+  // The structure file is written after the work: find out now whether it can be.
+  for (int k = 1; k <= settings.models; ++k) {
+    if (!can_open_for_writing(model_outputs(settings, k).output_path)) fail(kOutputOpenError);
+  }
   for (int k = 1; k <= settings.models; ++k) require_report_writable(model_outputs(settings, k));
   check_model_outputs(settings, data.bead_count);
   const int n = data.bead_count;
@@ -44,8 +48,6 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
   }
   record_run_size(n, res);
   Matrix contacts = dense_contact_matrix(data, settings.contacts_path);
-  // As in a two-stage run, the fine-structure file must be writable before the work.
-  if (fine_layout && !can_open_for_writing(settings.output_path)) fail(kOutputOpenError);
 
   std::string line = "Target resolution: " + real_text(res) + " Mb. A structure with ";
   append_int(line, n);

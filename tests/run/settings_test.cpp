@@ -101,7 +101,6 @@ TEST(CommandLine, EachOptionWordSetsItsOwnSetting) {
       {"-alpha", "2", field(&Settings::alpha, 1.0 / 3.0, 2.0)},
       {"-w0", "0.01", field(&Settings::w0, 0.1, 0.01)},
       {"-report", "r.json", field(&Settings::report_path, "", "r.json")},
-      {"-counts", "1.9", field(&Settings::counts, 0, 1)},
       {"-pdb", "a.pdb", field(&Settings::pdb_path, "", "a.pdb")},
       {"-cif", "b.cif", field(&Settings::cif_path, "", "b.cif")},
       {"-table", "c.tsv", field(&Settings::table_path, "", "c.tsv")},
@@ -128,6 +127,20 @@ TEST(CommandLine, EachOptionWordSetsItsOwnSetting) {
       {"-d1", "inf", field(&Settings::d1, 8.0, inf)},
       // Not a number is kept by the scan (the check after it rejects it).
       {"-res", "nan", field(&Settings::resolution, 0.5, std::numeric_limits<double>::quiet_NaN())},
+      // -res also takes a unit, in any case; a bare number or other text
+      // reads as atof does.
+      {"-res", "10kb", field(&Settings::resolution, 0.5, 0.01)},
+      {"-res", "10000bp", field(&Settings::resolution, 0.5, 0.01)},
+      {"-res", "0.01Mb", field(&Settings::resolution, 0.5, 0.01)},
+      {"-res", "250KB", field(&Settings::resolution, 0.5, 0.25)},
+      {"-res", "1e4bp", field(&Settings::resolution, 0.5, 0.01)},
+      {"-res", "10k", field(&Settings::resolution, 0.5, 10.0)},
+      {"-res", "10 kb", field(&Settings::resolution, 0.5, 10.0)},
+      {"-res", "kb", field(&Settings::resolution, 0.5, 0.0)},
+      // The later words take a number and nothing else.
+      {"-seed", "+7", field(&Settings::seed, std::nullopt, 7)},
+      {"-seed", "-2147483648", field(&Settings::seed, std::nullopt, -2147483647 - 1)},
+      {"-alpha", "0.5e0", field(&Settings::alpha, 1.0 / 3.0, 0.5)},
   };
   const std::string defaults = describe(parse({}));
   for (const OptionCase& c : cases) {
@@ -223,6 +236,26 @@ TEST(CommandLine, CheckSettingsFailsWithItsMessage) {
       {{"-i", "c.txt", "-res", "0.001"}, nullptr},
       {{"-i", "c.txt", "-res", "1e-320"}, nullptr},  // the smallest reals are positive
       {{"-i", "c.txt", "-res", "1e300"}, nullptr},
+      // The later option words refuse a value word they do not define; the
+      // contacts file is still checked first.
+      {{"-counts", "2"}, "you should insert a hic contacts file\n"},
+      {{"-i", "c.txt", "-counts", "2"}, "The count cost switch -counts must be 0 or 1; it is 2\n"},
+      {{"-i", "c.txt", "-counts", "-1"}, "The count cost switch -counts must be 0 or 1; it is -1\n"},
+      {{"-i", "c.txt", "-counts", "1.9"}, "The option -counts takes a whole number; it is 1.9\n"},
+      {{"-i", "c.txt", "-counts", "yes"}, "The option -counts takes a whole number; it is yes\n"},
+      {{"-i", "c.txt", "-models", "2x"}, "The option -models takes a whole number; it is 2x\n"},
+      {{"-i", "c.txt", "-threads", ""}, "The option -threads takes a whole number; it is \n"},
+      {{"-i", "c.txt", "-stages", " 1"}, "The option -stages takes a whole number; it is  1\n"},
+      {{"-i", "c.txt", "-seed", "4294967297"}, "The option -seed takes a whole number; it is 4294967297\n"},
+      {{"-i", "c.txt", "-seed", "0x10"}, "The option -seed takes a whole number; it is 0x10\n"},
+      {{"-i", "c.txt", "-alpha", "nan"}, "The option -alpha takes a finite number; it is nan\n"},
+      {{"-i", "c.txt", "-alpha", "-inf"}, "The option -alpha takes a finite number; it is -inf\n"},
+      {{"-i", "c.txt", "-w0", "inf"}, "The option -w0 takes a finite number; it is inf\n"},
+      {{"-i", "c.txt", "-w0", "0.1x"}, "The option -w0 takes a finite number; it is 0.1x\n"},
+      // The first refused word is named, even when a later one is good.
+      {{"-i", "c.txt", "-models", "a", "-threads", "b", "-models", "2"},
+       "The option -models takes a whole number; it is a\n"},
+      {{"-i", "c.txt", "-counts", "1", "-stages", "1", "-models", "3", "-threads", "0", "-seed", "-5"}, nullptr},
   };
   for (const CheckCase& c : cases) {
     std::string words;
