@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 // How a value word is read (run/settings.cpp).
 enum class OptionKind {
@@ -64,6 +65,10 @@ enum class OptionKind {
   OPTION("-alpha", alpha, double, finite, "real", 1.0 / 3.0, "1/3",                                                   \
          "exponent of the wish distance (count-aware cost)")                                                          \
   OPTION("-w0", w0, double, finite, "real", 0.1, "", "weight of observed zeros (count-aware cost)")                   \
+  OPTION("-balance", balance, std::optional<std::string>, text, "none|weights|ice", std::nullopt,                     \
+         "weights, else ice", "balancing of the counts (count-aware cost): none = raw counts, weights = the cooler "   \
+         "file's weight column, ice = iterative correction of the contacts read; by default only where the "         \
+         "contacts are dense enough, else the raw counts")                                                            \
   SECTION("Two-stage runs")                                                                                           \
   OPTION("-stages", stages, int, whole, "1|2", 2, "",                                                                 \
          "1 = fold in one stage at -res; 2 = below 0.5 Mb anneal at 500 kb, expand, fine-tune")                       \
@@ -74,11 +79,11 @@ enum class OptionKind {
   OPTION("-o", output_path, std::string, text, "path", "none1", "",                                                   \
          "the structure file: the chain's coordinates, one bead a line")                                              \
   OPTION("-pdb", pdb_path, std::string, text, "path", "", "",                                                         \
-         "PDB file of the chain: one atom per bead, CONECT along the chain, REMARKs giving chromosome and bin "       \
-         "size (at most 99999 beads, coordinates up to 9999.999)")                                                    \
+         "PDB file of the chain, centred on its beads: one atom per bead, CONECT along the chain, REMARKs giving "    \
+         "chromosome and bin size (at most 99999 beads)")                                                             \
   OPTION("-cif", cif_path, std::string, text, "path", "", "",                                                         \
-         "mmCIF file of the chain, any bead count, with every bead's chromosome, start and end "                      \
-         "(_chromanneal_bead)")                                                                                       \
+         "mmCIF file of the chain, centred on its beads, any bead count, with the bonds along the chain and every "   \
+         "bead's chromosome, start and end (_chromanneal_bead)")                                                      \
   OPTION("-table", table_path, std::string, text, "path", "", "",                                                     \
          "tab-separated bead table: chrom start end x y z, bead k covering (k-1)*bin to k*bin bp")                    \
   OPTION("-report", report_path, std::string, text, "path", "", "", "JSON quality report of the run")                 \

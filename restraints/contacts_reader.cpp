@@ -11,6 +11,7 @@
 #include "restraints/byte_source.h"
 #include "restraints/contact_binning.h"
 #include "restraints/cooler_reader.h"
+#include "restraints/cooler_uri.h"
 #include "restraints/pairs_format.h"
 #include "restraints/plain_format.h"
 #include "restraints/reader_messages.h"
@@ -23,9 +24,11 @@ ContactData ContactReading::take() {
 
 std::vector<ContactReading> read_contacts_once(const std::string& path, const std::vector<ReadingRequest>& requests,
                                                const std::string& chrom) {
-  ContactsInput input = open_contacts_input(path);
+  const CoolerUri uri = split_cooler_uri(path);
+  ContactsInput input = open_contacts_input(uri.file);
   Binnings binnings(requests, path);
-  if (input.hdf5) return read_cooler(path, binnings, chrom);
+  if (input.hdf5) return read_cooler(path, binnings, chrom, input.hdf5_in_memory ? &input.hdf5_image : nullptr);
+  if (!uri.group.empty()) fail(no_cooler_file(path, uri.file));
   TextLines lines(*input.text);
   if (is_pairs_text(lines.peek(64))) return read_pairs_lines(lines, binnings, path, chrom);
   return read_plain_lines(lines, binnings, path);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "base/first_failure.h"
 #include "base/output_file.h"
 #include "refinement/bead_table_writer.h"
 #include "refinement/mmcif_writer.h"
@@ -31,6 +32,7 @@ BeadGenome bead_genome(const Settings& settings, const ContactData& contacts) {
   else if (!contacts.chrom.empty()) genome.chrom = contacts.chrom;
   genome.bin_size = std::llround(settings.resolution * 1000000.0);
   genome.chrom_size = contacts.chrom_size;
+  if (settings.counts == 1) genome.weights = contacts.weights;
   return genome;
 }
 
@@ -48,14 +50,21 @@ void write_extra_outputs(const Settings& settings, const Double_list& chain, con
 
 void write_extra_outputs(const Settings& settings, ModelList models, const BeadGenome& genome) {
   if (models.empty()) return;
-  if (!settings.pdb_path.empty()) check_pdb_fits(models, settings.pdb_path);
+  FirstFailure outputs;
   if (!settings.pdb_path.empty()) {
-    write_file(settings.pdb_path, [&](OutputFile& file) { write_pdb(models, genome, file); });
+    outputs.attempt([&] {
+      check_pdb_fits(models, settings.pdb_path);
+      write_file(settings.pdb_path, [&](OutputFile& file) { write_pdb(models, genome, file); });
+    });
   }
   if (!settings.cif_path.empty()) {
-    write_file(settings.cif_path, [&](OutputFile& file) { write_mmcif(models, genome, file); });
+    outputs.attempt(
+        [&] { write_file(settings.cif_path, [&](OutputFile& file) { write_mmcif(models, genome, file); }); });
   }
   if (!settings.table_path.empty()) {
-    write_file(settings.table_path, [&](OutputFile& file) { write_bead_table(*models.front(), genome, file); });
+    outputs.attempt([&] {
+      write_file(settings.table_path, [&](OutputFile& file) { write_bead_table(*models.front(), genome, file); });
+    });
   }
+  outputs.raise();
 }

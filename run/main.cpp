@@ -16,6 +16,7 @@
 #include "run/output_paths.h"
 #include "run/pipelines.h"
 #include "run/settings.h"
+#include "run/uri_resolution.h"
 #include "run/usage.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   }
   try {
     Settings settings = parse_command_line(argc, argv);
+    take_uri_resolution(settings, sets_resolution(argc, argv));
     print_notes(word_notes(argc, argv));
     check_settings(settings);
     check_output_paths(settings.contacts_path, output_paths(settings));

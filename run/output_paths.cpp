@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/failure.h"
+#include "restraints/cooler_uri.h"
 #include "restraints/delta_matrix_file.h"
 #include "run/ensemble_paths.h"
 
@@ -92,7 +93,7 @@ std::vector<OutputPath> output_paths(const Settings& settings) {
 }
 
 void check_output_paths(const std::string& contacts_path, const std::vector<OutputPath>& outputs) {
-  const FileIdentity contacts = identify(contacts_path);
+  const FileIdentity contacts = identify(split_cooler_uri(contacts_path).file);
   // The earlier outputs by device and inode (files there) and by resolved
   // path (files there or not): an ensemble's many paths are looked up, not
   // compared pairwise. The first earlier output of a file is the one named.

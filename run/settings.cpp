@@ -14,6 +14,7 @@
 
 #include "base/failure.h"
 #include "base/number_format.h"
+#include "restraints/balancing.h"
 #include "run/pipelines.h"
 
 namespace {
@@ -94,6 +95,10 @@ void read_value(OptionKind kind, const char* word, const char* value, double& fi
   }
 }
 
+void read_value(OptionKind, const char*, const char* value, std::optional<std::string>& field, Settings&) {
+  field = value;
+}
+
 // Applies option `word` with value `value`; false when `word` is no option.
 bool apply_option(Settings& s, const char* word, const char* value) {
 #define CHROMANNEAL_SCAN_SECTION(title)
@@ -166,6 +171,8 @@ void check_settings(const Settings& settings) {
     append_int(message, settings.counts);
     fail(message + "\n");
   }
+  if (settings.balance && balance_method(*settings.balance) == nullptr)
+    fail("The balancing -balance must be " + balance_words() + "; it is " + *settings.balance + "\n");
 }
 
 bool expands(const Settings& settings) { return settings.stages == 2 && settings.resolution < kCoarseResolution; }

@@ -56,7 +56,7 @@ Settings parse_command_line(int argc, const char* const* argv);
 // finite; -t2 likewise (runs that expand only); -delta0 outside [kMinDelta0,
 // kMaxDelta0]; -e not above 0 or above kMaxExpansionIndex (runs that expand
 // only); -mu2 not above 0 or not finite; -stages other than 1 or 2; -counts
-// other than 0 or 1.
+// other than 0 or 1; -balance given with a value that is no balancing.
 void check_settings(const Settings& settings);
 
 // True when the run expands a 500 kb chain (two stages, below 0.5 Mb).

@@ -8,6 +8,7 @@
 #include "refinement/cooling.h"
 #include "refinement/count_annealing.h"
 #include "refinement/simulation.h"
+#include "restraints/balancing.h"
 #include "run/pipelines.h"
 
 void require_several_beads(const ContactData& data, double resolution, const Settings& settings) {
@@ -87,7 +88,12 @@ void require_report_writable(const Settings& settings) {
 void write_quality_report(const Settings& settings, const Double_list& chain, const ContactData& contacts,
                           const RunRecord& run, Reporter& reporter, bool announce) {
   if (settings.report_path.empty()) return;
-  const std::string text = quality_report_json(quality_figures(chain, contacts), run);
+  RunRecord record = run;
+  if (settings.counts == 1) {
+    record.balance = contacts.is_balanced() ? contacts.balance : "none";
+    record.masked_beads = masked_beads(contacts);
+  }
+  const std::string text = quality_report_json(quality_figures(chain, contacts), record);
   OutputFile file;
   if (!file.open(settings.report_path)) fail(report_open_error(settings));
   file.buffer() += text;

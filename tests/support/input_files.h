@@ -10,6 +10,10 @@
 // test process.
 std::string cooler_test_file(const std::string& name);
 
+// The bytes of the cooler library's test file NAME with one dataset edited
+// (`edit`: the arguments of tests/support/edit_cooler.py after its paths).
+std::string edited_cooler(const std::string& name, const std::string& edit);
+
 // `text` as one gzip member.
 std::string gzip_member(const std::string& text);
 
