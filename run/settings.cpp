@@ -113,6 +113,49 @@ bool apply_option(Settings& s, const char* word, const char* value) {
   return false;
 }
 
+// The value of `option` unless it lies in [least, most] (NaN never does):
+// the run ends naming the option, the range and the value.
+void require_within(double value, double least, double most, const char* what, const std::string& range) {
+  if (value >= least && value <= most) return;
+  fail(std::string(what) + " must be " + range + "; it is " + real_text(value) + "\n");
+}
+
+void require_at_most(int value, int most, const char* what) {
+  if (value <= most) return;
+  std::string message = std::string(what) + " must be at most ";
+  append_int(message, most);
+  message += "; it is ";
+  append_int(message, value);
+  fail(message + "\n");
+}
+
+// The bounds beyond which a run could only give garbage or never end (see
+// check_settings in settings.h).
+void check_bounds(const Settings& s, bool expanding) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double largest = std::numeric_limits<double>::max();
+  require_at_most(s.models, kMaxModels, "The number of models -models");
+  if (expanding) require_at_most(s.times, kMaxTimes, "The fine-tuning moves per bead -times");
+  require_within(s.d1, kMinLinkLimit, inf, "The link limit -d1", "at least " + real_text(kMinLinkLimit));
+  if (s.cost == 1) {
+    const std::string finite = "a finite number with -cost 1";
+    const std::string positive = "a positive, finite number with -cost 1";
+    const std::string height = "a number between -" + real_text(kMaxCostHeight) + " and " +
+                               real_text(kMaxCostHeight) + " with -cost 1";
+    require_within(s.rho, -largest, largest, "The far-pair shift -rho", finite);
+    require_within(s.theta1, -largest, largest, "The delta threshold -theta1", finite);
+    require_within(s.mu1, std::numeric_limits<double>::min(), largest, "The near-pair width -mu1", positive);
+    require_within(s.phi, std::numeric_limits<double>::min(), largest, "The far-pair scale -phi", positive);
+    require_within(s.beta, -kMaxCostHeight, kMaxCostHeight, "The near-pair depth -beta", height);
+    require_within(s.tau, -kMaxCostHeight, kMaxCostHeight, "The far-pair height -tau", height);
+  }
+  if (s.counts == 1) {
+    require_within(s.alpha, 0.0, kMaxAlpha, "The count cost's exponent -alpha",
+                   "between 0 and " + real_text(kMaxAlpha));
+    require_within(s.w0, 0.0, largest, "The weight of observed zeros -w0", "0 or more");
+  }
+}
+
 }  // namespace
 
 Settings parse_command_line(int argc, const char* const* argv) {
@@ -173,6 +216,7 @@ void check_settings(const Settings& settings) {
   }
   if (settings.balance && balance_method(*settings.balance) == nullptr)
     fail("The balancing -balance must be " + balance_words() + "; it is " + *settings.balance + "\n");
+  check_bounds(settings, expanding);
 }
 
 bool expands(const Settings& settings) { return settings.stages == 2 && settings.resolution < kCoarseResolution; }

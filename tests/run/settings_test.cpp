@@ -256,6 +256,53 @@ TEST(CommandLine, CheckSettingsFailsWithItsMessage) {
       {{"-i", "c.txt", "-models", "a", "-threads", "b", "-models", "2"},
        "The option -models takes a whole number; it is a\n"},
       {{"-i", "c.txt", "-counts", "1", "-stages", "1", "-models", "3", "-threads", "0", "-seed", "-5"}, nullptr},
+      // Values that could only give garbage or a run without end.
+      {{"-i", "c.txt", "-models", "1000"}, nullptr},
+      {{"-i", "c.txt", "-models", "2147483647"},
+       "The number of models -models must be at most 1000; it is 2147483647\n"},
+      {{"-i", "c.txt", "-res", "0.1", "-times", "100000"}, nullptr},
+      {{"-i", "c.txt", "-res", "0.1", "-times", "2147483647"},
+       "The fine-tuning moves per bead -times must be at most 100000; it is 2147483647\n"},
+      {{"-i", "c.txt", "-res", "1", "-times", "2147483647"}, nullptr},  // a one-stage run does not fine-tune
+      {{"-i", "c.txt", "-res", "0.1", "-times", "-3"}, nullptr},        // no moves, as ever
+      {{"-i", "c.txt", "-d1", "2"}, nullptr},
+      {{"-i", "c.txt", "-d1", "inf"}, nullptr},  // no link limit
+      {{"-i", "c.txt", "-d1", "1.99"}, "The link limit -d1 must be at least 2; it is 1.99\n"},
+      {{"-i", "c.txt", "-d1", "0"}, "The link limit -d1 must be at least 2; it is 0\n"},
+      {{"-i", "c.txt", "-d1", "-8"}, "The link limit -d1 must be at least 2; it is -8\n"},
+      {{"-i", "c.txt", "-d1", "nan"}, "The link limit -d1 must be at least 2; it is nan\n"},
+      // The restraint cost's settings matter with -cost 1 only.
+      {{"-i", "c.txt", "-rho", "nan", "-mu1", "nan", "-beta", "inf", "-tau", "nan", "-phi", "-inf"}, nullptr},
+      {{"-i", "c.txt", "-cost", "1", "-rho", "1e300", "-theta1", "-1", "-mu1", "1e300", "-phi", "1e-300",
+        "-beta", "-1e100", "-tau", "1e100"},
+       nullptr},
+      {{"-i", "c.txt", "-cost", "1", "-rho", "nan"}, "The far-pair shift -rho must be a finite number with -cost 1; it is nan\n"},
+      {{"-i", "c.txt", "-cost", "1", "-rho", "-inf"},
+       "The far-pair shift -rho must be a finite number with -cost 1; it is -inf\n"},
+      {{"-i", "c.txt", "-cost", "1", "-theta1", "inf"},
+       "The delta threshold -theta1 must be a finite number with -cost 1; it is inf\n"},
+      {{"-i", "c.txt", "-cost", "1", "-mu1", "0"},
+       "The near-pair width -mu1 must be a positive, finite number with -cost 1; it is 0\n"},
+      {{"-i", "c.txt", "-cost", "1", "-mu1", "nan"},
+       "The near-pair width -mu1 must be a positive, finite number with -cost 1; it is nan\n"},
+      {{"-i", "c.txt", "-cost", "1", "-phi", "-1"},
+       "The far-pair scale -phi must be a positive, finite number with -cost 1; it is -1\n"},
+      {{"-i", "c.txt", "-cost", "1", "-phi", "inf"},
+       "The far-pair scale -phi must be a positive, finite number with -cost 1; it is inf\n"},
+      {{"-i", "c.txt", "-cost", "1", "-beta", "inf"},
+       "The near-pair depth -beta must be a number between -1e+100 and 1e+100 with -cost 1; it is inf\n"},
+      {{"-i", "c.txt", "-cost", "1", "-tau", "1e300"},
+       "The far-pair height -tau must be a number between -1e+100 and 1e+100 with -cost 1; it is 1e+300\n"},
+      // The count cost's settings matter with -counts 1 only.
+      {{"-i", "c.txt", "-alpha", "1e300", "-w0", "-1"}, nullptr},
+      {{"-i", "c.txt", "-counts", "1", "-alpha", "0", "-w0", "0"}, nullptr},
+      {{"-i", "c.txt", "-counts", "1", "-alpha", "3", "-w0", "1e300"}, nullptr},
+      {{"-i", "c.txt", "-counts", "1", "-alpha", "1e300"},
+       "The count cost's exponent -alpha must be between 0 and 3; it is 1e+300\n"},
+      {{"-i", "c.txt", "-counts", "1", "-alpha", "-0.5"},
+       "The count cost's exponent -alpha must be between 0 and 3; it is -0.5\n"},
+      {{"-i", "c.txt", "-counts", "1", "-w0", "-0.1"},
+       "The weight of observed zeros -w0 must be 0 or more; it is -0.1\n"},
   };
   for (const CheckCase& c : cases) {
     std::string words;
@@ -312,6 +359,35 @@ TEST(CommandLineTool, ResolutionThatCannotBinIsRejectedBeforeReading) {
       EXPECT_FALSE(r.has_file("delta_matrix_out"));
       EXPECT_FALSE(r.has_file("none1"));
     }
+  }
+}
+
+// Through the built tool: one line, status 1, nothing read or written.
+TEST(CommandLineTool, RefusedValuesEndTheRunBeforeReading) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{"-counts", "2"}, "The count cost switch -counts must be 0 or 1; it is 2\n"},
+      {{"-models", "4x"}, "The option -models takes a whole number; it is 4x\n"},
+      {{"-counts", "1", "-alpha", "nan"}, "The option -alpha takes a finite number; it is nan\n"},
+      {{"-counts", "1", "-alpha", "1e300"}, "The count cost's exponent -alpha must be between 0 and 3; it is 1e+300\n"},
+      {{"-cost", "1", "-mu1", "nan"},
+       "The near-pair width -mu1 must be a positive, finite number with -cost 1; it is nan\n"},
+      {{"-d1", "0"}, "The link limit -d1 must be at least 2; it is 0\n"},
+      {{"-models", "2147483647"}, "The number of models -models must be at most 1000; it is 2147483647\n"},
+      {{"-res", "0.1", "-times", "2147483647"},
+       "The fine-tuning moves per bead -times must be at most 100000; it is 2147483647\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    std::vector<std::string> args = {"-i", "missing.txt", "-seed", "1"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    const RunResult r = run_tool(args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.has_file("delta_matrix_out"));
   }
 }
 
