@@ -1,10 +1,10 @@
 // The entry point: answer -h, --help and --version, else read the command
 // line (its notes on standard error; a run without -seed draws one and names
-// it), choose the pipeline by the resolution and the stages, run it and
-// return its status (130 or 143 when SIGINT or SIGTERM stopped it; see
-// base/interrupt.h). A failure anywhere below ends here: its message is
-// printed and the status is 1; so does an allocation or a thread the system
-// refuses, with the run's size in its message.
+// it), run its plan (run/driver.h) and return its status (130 or 143 when
+// SIGINT or SIGTERM stopped it; see base/interrupt.h). A failure anywhere
+// below ends here: its message is printed and the status is 1; so does an
+// allocation or a thread the system refuses, with the run's size in its
+// message.
 #include <new>
 #include <system_error>
 
@@ -14,7 +14,7 @@
 #include "base/run_size.h"
 #include "run/notes.h"
 #include "run/output_paths.h"
-#include "run/pipelines.h"
+#include "run/driver.h"
 #include "run/settings.h"
 #include "run/uri_resolution.h"
 #include "run/usage.h"
@@ -41,8 +41,7 @@ int main(int argc, char** argv) {
     }
     print_notes(cost_notes(settings));
     install_interrupt_handlers();
-    if (!expands(settings)) return run_single_stage(settings);
-    return run_two_stage(settings);
+    return run(settings);
   } catch (const Failure& failure) {
     return report_failure(failure);
   } catch (const std::bad_alloc&) {
