@@ -97,8 +97,8 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
       // Found without listing every model's names: a link there already, a
       // model of a huge ensemble.
       {{"-models", "9"}, "The output of -o (model 7) (out.7.txt) is the contacts file: the run would overwrite its input\n"},
-      {{"-models", "2000000000", "-o", "big.txt", "-cif", "big.1999999999.txt"},
-       "The outputs of -cif and -o (model 1999999999) are the same file (big.1999999999.txt)\n"},
+      {{"-models", "1000", "-o", "big.txt", "-cif", "big.999.txt"},
+       "The outputs of -cif and -o (model 999) are the same file (big.999.txt)\n"},
       // A link to a file not there yet names the file it would make.
       {{"-o", "new.txt", "-pdb", "dangling.pdb"}, "The outputs of -o and -pdb are the same file (dangling.pdb)\n"},
       {{"-models", "2", "-pdb", "dangling.tsv"},
@@ -364,8 +364,8 @@ TEST(Robustness, NoAddressSpaceLimitMakesTheRunAbort) {
 // An ensemble whose threads the system cannot all start (each needs a stack
 // of its own; 64 stacks do not fit in 96 MB) ends with the one line and
 // status 1 once the models already begun have ended (their structure files
-// whole), never aborts; and -models 2147483647 counts to its end without
-// overflowing (its models' records do not fit in 1 GB).
+// whole), never aborts. (-models is at most 1,000: a larger one is refused
+// before the work, see settings_test.)
 TEST(Robustness, EnsemblesBeyondTheSystemsLimitsEndWithTheMemoryLine) {
 #ifdef CHROMANNEAL_SANITIZER_RESERVES
   GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
@@ -378,7 +378,7 @@ TEST(Robustness, EnsemblesBeyondTheSystemsLimitsEndWithTheMemoryLine) {
     const char* threads;
     long long limit_mb;
   };
-  for (const Case& c : {Case{"64", "64", 96}, Case{"2147483647", "1", 1024}}) {
+  for (const Case& c : {Case{"64", "64", 96}}) {
     SCOPED_TRACE(c.models);
     const std::string dir = fs::path(temp_file("", "placeholder")).parent_path().string();
     LiveRun run(dir, {"-i", path, "-res", "1", "-models", c.models, "-threads", c.threads, "-seed", "1", "-o", "s.txt"},
