@@ -60,7 +60,8 @@ std::vector<OutputPath> output_paths(const Settings& settings) {
   const OutputPath optional[] = {{"-report", settings.report_path},
                                  {"-pdb", settings.pdb_path},
                                  {"-cif", settings.cif_path},
-                                 {"-table", settings.table_path}};
+                                 {"-table", settings.table_path},
+                                 {"-html", settings.html_path}};
   for (const OutputPath& output : optional)
     if (!output.path.empty()) outputs.push_back(output);
   if (settings.models > 1) {
