@@ -36,6 +36,8 @@ enum class OptionKind {
   OPTION("-i2", contacts_path2, std::string, text, "path", "none", "", "accepted, no effect")                         \
   OPTION("-l", length, int, integer, "integer", 0, "",                                                                \
          "accepted, no effect (the bead count comes from the contacts)")                                              \
+  OPTION("-bed", bed_path, std::string, text, "path", "", "",                                                        \
+         "the bins (chromosome start end index) of a HiC-Pro matrix; without it X_abs.bed beside X.matrix")          \
   SECTION("Resolution")                                                                                               \
   OPTION("-res", resolution, double, real, "real", 0.5, "",                                                           \
          "target resolution in Mb, the bin size; below 0.5 the run has two stages")                                   \

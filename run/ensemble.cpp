@@ -4,7 +4,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "refinement/ensemble_table.h"
 #include "run/ensemble_paths.h"
 #include "run/extra_outputs.h"
+#include "run/model_queue.h"
 
 namespace {
 
@@ -99,34 +99,14 @@ int running_models(const Settings& settings) {
   return std::max(1, std::min(threads, settings.models));
 }
 
-Settings model_outputs(const Settings& settings, int k) {
-  if (settings.models == 1) return settings;
-  Settings own = settings;
-  own.output_path = model_file_path(settings.output_path, k);
-  if (!own.table_path.empty()) own.table_path = model_file_path(settings.table_path, k);
-  if (!own.report_path.empty()) own.report_path = model_file_path(settings.report_path, k);
-  own.pdb_path.clear();
-  own.cif_path.clear();
-  return own;
-}
-
-void check_model_outputs(const Settings& settings, std::int64_t bead_count) {
-  if (settings.models == 1) {
-    check_extra_outputs(settings, bead_count);
-    return;
-  }
-  Settings shared = settings;
-  shared.table_path.clear();
-  check_extra_outputs(shared, bead_count);
-  if (settings.table_path.empty()) return;
-  for (int k = 1; k <= settings.models; ++k) check_extra_outputs(model_outputs(settings, k), bead_count);
-}
-
-std::vector<Coordinates> run_models(const Settings& settings, Reporter& reporter, const ModelWork& work) {
+std::vector<Coordinates> run_models(const Settings& settings, ModelRestraints restraints, Reporter& reporter,
+                                    const ModelWork& work) {
   const std::uint64_t time_seed = settings.seed ? 0 : time_of_day_seed();
   const int k_models = settings.models;
   if (k_models == 1) {
-    work(ModelJob{1, model_seed(settings, time_seed, 1), settings, reporter, false});
+    const ModelOutputs outputs = model_outputs(settings, 1);
+    ModelJob job{1, model_seed(settings, time_seed, 1), outputs, std::move(restraints), reporter, false};
+    work(job);
     return {};
   }
 
@@ -138,38 +118,44 @@ std::vector<Coordinates> run_models(const Settings& settings, Reporter& reporter
   append_int(heading, running);
   reporter.line(heading + " at a time.");
 
-  std::vector<Settings> own;
-  for (int k = 1; k <= k_models; ++k) own.push_back(model_outputs(settings, k));
   std::vector<ModelOutcome> outcomes(static_cast<std::size_t>(k_models));
   std::mutex mutex;
   std::condition_variable finished;
-  std::atomic<int> next{1};
-  std::atomic<bool> stop{false};
+  ModelQueue queue(k_models, std::move(restraints));
   auto worker = [&] {
-    for (;;) {
-      if (stop.load()) return;
-      const int k = next.fetch_add(1);
-      if (k > k_models) return;
+    int k = 0;
+    ModelRestraints own;
+    while (queue.take(k, own)) {
       ModelOutcome& outcome = outcomes[static_cast<std::size_t>(k - 1)];
       try {
-        outcome.coordinates = work(ModelJob{k, model_seed(settings, time_seed, k),
-                                            own[static_cast<std::size_t>(k - 1)], outcome.reporter, true});
+        const ModelOutputs outputs = model_outputs(settings, k);
+        ModelJob job{k, model_seed(settings, time_seed, k), outputs, std::move(own), outcome.reporter, true};
+        outcome.coordinates = work(job);
       } catch (...) {
         outcome.failure = std::current_exception();
-        stop.store(true);
+        queue.stop();
       }
+      own = ModelRestraints{};
       std::lock_guard<std::mutex> lock(mutex);
       outcome.done = true;
       finished.notify_all();
     }
   };
   std::vector<std::thread> threads;
-  for (int t = 0; t < running; ++t) threads.emplace_back(worker);
+  try {
+    for (int t = 0; t < running; ++t) threads.emplace_back(worker);
+  } catch (...) {
+    // The threads begun finish their models; no other model begins.
+    queue.stop();
+    for (std::thread& t : threads) t.join();
+    throw;
+  }
 
   // Each model's block as soon as it and every model before it are done.
   std::exception_ptr failure;
-  for (int k = 1; k <= k_models && !failure; ++k) {
-    ModelOutcome& outcome = outcomes[static_cast<std::size_t>(k - 1)];
+  for (int i = 0; i < k_models && !failure; ++i) {
+    const int k = i + 1;
+    ModelOutcome& outcome = outcomes[static_cast<std::size_t>(i)];
     {
       std::unique_lock<std::mutex> lock(mutex);
       finished.wait(lock, [&] { return outcome.done; });
@@ -221,9 +207,8 @@ void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, 
       Coordinates().swap(model);
       list.push_back(chains.back().get());
     }
-    Settings shared = settings;
-    shared.table_path.clear();
-    outputs.attempt([&] { write_extra_outputs(shared, ModelList(list.data(), list.size()), genome); });
+    outputs.attempt(
+        [&] { write_extra_outputs(ensemble_outputs(settings), ModelList(list.data(), list.size()), genome); });
   }
   const std::string path = ensemble_summary_path(settings.output_path);
   outputs.attempt([&] {

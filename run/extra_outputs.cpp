@@ -36,35 +36,35 @@ BeadGenome bead_genome(const Settings& settings, const ContactData& contacts) {
   return genome;
 }
 
-void check_extra_outputs(const Settings& settings, std::int64_t bead_count) {
-  if (!settings.pdb_path.empty()) check_pdb_bead_count(bead_count, settings.pdb_path);
-  for (const std::string* path : {&settings.pdb_path, &settings.cif_path, &settings.table_path}) {
+void check_extra_outputs(const ModelOutputs& outputs, std::int64_t bead_count) {
+  if (!outputs.pdb.empty()) check_pdb_bead_count(bead_count, outputs.pdb);
+  for (const std::string* path : {&outputs.pdb, &outputs.cif, &outputs.table}) {
     if (!path->empty() && !can_open_for_writing(*path)) fail_to_open(*path);
   }
 }
 
-void write_extra_outputs(const Settings& settings, const Double_list& chain, const BeadGenome& genome) {
+void write_extra_outputs(const ModelOutputs& outputs, const Double_list& chain, const BeadGenome& genome) {
   const Double_list* const models[] = {&chain};
-  write_extra_outputs(settings, models, genome);
+  write_extra_outputs(outputs, models, genome);
 }
 
-void write_extra_outputs(const Settings& settings, ModelList models, const BeadGenome& genome) {
+void write_extra_outputs(const ModelOutputs& outputs, ModelList models, const BeadGenome& genome) {
   if (models.empty()) return;
-  FirstFailure outputs;
-  if (!settings.pdb_path.empty()) {
-    outputs.attempt([&] {
-      check_pdb_fits(models, settings.pdb_path);
-      write_file(settings.pdb_path, [&](OutputFile& file) { write_pdb(models, genome, file); });
+  FirstFailure failures;
+  if (!outputs.pdb.empty()) {
+    failures.attempt([&] {
+      check_pdb_fits(models, outputs.pdb);
+      write_file(outputs.pdb, [&](OutputFile& file) { write_pdb(models, genome, file); });
     });
   }
-  if (!settings.cif_path.empty()) {
-    outputs.attempt(
-        [&] { write_file(settings.cif_path, [&](OutputFile& file) { write_mmcif(models, genome, file); }); });
+  if (!outputs.cif.empty()) {
+    failures.attempt(
+        [&] { write_file(outputs.cif, [&](OutputFile& file) { write_mmcif(models, genome, file); }); });
   }
-  if (!settings.table_path.empty()) {
-    outputs.attempt([&] {
-      write_file(settings.table_path, [&](OutputFile& file) { write_bead_table(*models.front(), genome, file); });
+  if (!outputs.table.empty()) {
+    failures.attempt([&] {
+      write_file(outputs.table, [&](OutputFile& file) { write_bead_table(*models.front(), genome, file); });
     });
   }
-  outputs.raise();
+  failures.raise();
 }

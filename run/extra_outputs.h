@@ -9,6 +9,7 @@
 #include "refinement/bead_genome.h"
 #include "refinement/model_list.h"
 #include "restraints/contact_data.h"
+#include "run/model_outputs.h"
 #include "run/settings.h"
 
 // The genomic record of the run's final chain: bin size -res; the chromosome
@@ -17,16 +18,17 @@
 // the weights of the contacts' beads.
 BeadGenome bead_genome(const Settings& settings, const ContactData& contacts);
 
-// Fails before any work when an asked output cannot be written: a file that
+// Fails before any work when an asked output (-pdb, -cif, -table of
+// `outputs`) cannot be written: a file that
 // cannot be opened, or more beads than a PDB file can number.
-void check_extra_outputs(const Settings& settings, std::int64_t bead_count);
+void check_extra_outputs(const ModelOutputs& outputs, std::int64_t bead_count);
 
 // Writes every asked output of `chain`, each one even when another could not
 // be written (a PDB whose coordinates do not fit its fields, a full disk);
 // then fails with the first such failure.
-void write_extra_outputs(const Settings& settings, const Double_list& chain, const BeadGenome& genome);
+void write_extra_outputs(const ModelOutputs& outputs, const Double_list& chain, const BeadGenome& genome);
 
 // The same for several models of the chain (one or more): all of them in the
 // PDB (MODEL records) and the mmCIF file (pdbx_PDB_model_num), the first one
 // in the bead table.
-void write_extra_outputs(const Settings& settings, ModelList models, const BeadGenome& genome);
+void write_extra_outputs(const ModelOutputs& outputs, ModelList models, const BeadGenome& genome);

@@ -9,7 +9,7 @@
 #include "base/failure.h"
 #include "base/number_format.h"
 #include "restraints/balancing.h"
-#include "run/pipelines.h"
+#include "run/run_inputs.h"
 
 namespace {
 

@@ -219,12 +219,12 @@ TEST(CountCost, KeptTotalFollowsTheChainOverALongRun) {
   const int n = 60;
   Case k;
   random_case(n, rng, true, k);
-  auto restraints = std::make_shared<Restraints>(n, Matrix(), Matrix(), 0, ContactData{0, {}}, 2.0, CostSettings{},
-                                                 contacts_of(k.counts));
+  auto restraints = make_restraints(n, Matrix(), Matrix(), 0, ContactData{0, {}}, 2.0, CostSettings{},
+                                    contacts_of(k.counts));
   ModelSettings settings;
   settings.lattice_size = 5 * n;
   settings.d1 = 40.0;
-  const CountCost& cost = restraints->count_cost(ChainId::coarse);
+  const CountCost& cost = restraints.coarse->count_cost();
   settings.temperature = cost.row_weight();
   Simulation model(restraints, settings, 9);
   for (int i = 0; i < n; ++i) model.state.chain.append_node(100.0 + 3.0 * i, 150.0, 150.0);

@@ -319,3 +319,38 @@ TEST(Robustness, NoAddressSpaceLimitMakesTheRunAbort) {
   EXPECT_GT(out_of_memory, 0);
   EXPECT_GT(complete, 0);
 }
+
+// An ensemble whose threads the system cannot all start (each needs a stack
+// of its own; 64 stacks do not fit in 96 MB) ends with the one line and
+// status 1 once the models already begun have ended (their structure files
+// whole), never aborts; and -models 2147483647 counts to its end without
+// overflowing (its models' records do not fit in 1 GB).
+TEST(Robustness, EnsemblesBeyondTheSystemsLimitsEndWithTheMemoryLine) {
+#ifdef CHROMANNEAL_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+  std::string contacts;  // 22 beads at 1 Mb (bins 0 to 21)
+  for (int i = 1; i <= 19; ++i) contacts += std::to_string(i * 1000000) + " " + std::to_string((i + 2) * 1000000) + "\n";
+  const std::string path = temp_file(contacts);
+  struct Case {
+    const char* models;
+    const char* threads;
+    long long limit_mb;
+  };
+  for (const Case& c : {Case{"64", "64", 96}, Case{"2147483647", "1", 1024}}) {
+    SCOPED_TRACE(c.models);
+    const std::string dir = fs::path(temp_file("", "placeholder")).parent_path().string();
+    LiveRun run(dir, {"-i", path, "-res", "1", "-models", c.models, "-threads", c.threads, "-seed", "1", "-o", "s.txt"},
+                c.limit_mb << 20);
+    EXPECT_EQ(run.wait(), 1);
+    const std::string last = "The run ran out of memory with 22 beads at 1 Mb resolution\n";
+    ASSERT_GE(run.out().size(), last.size());
+    EXPECT_EQ(run.out().substr(run.out().size() - last.size()), last) << run.out();
+    EXPECT_EQ(run.err(), "");
+    for (const std::string& name : names_in(dir)) {
+      if (name.rfind("s.", 0) != 0) continue;
+      EXPECT_EQ(line_count(file_bytes(dir + "/" + name)), 22u) << name;
+    }
+    fs::remove_all(dir);
+  }
+}
