@@ -88,6 +88,8 @@ enum class OptionKind {
   OPTION("-table", table_path, std::string, text, "path", "", "",                                                     \
          "tab-separated bead table: chrom start end x y z, bead k covering (k-1)*bin to k*bin bp")                    \
   OPTION("-report", report_path, std::string, text, "path", "", "", "JSON quality report of the run")                 \
+  OPTION("-html", html_path, std::string, text, "path", "", "",                                                       \
+         "one HTML page that opens offline: the chain in 3D, the contact and distance maps, the run's figures")       \
   OPTION("-o2", output_path2, std::string, text, "path", "none2", "", "accepted, no effect")                          \
   OPTION("-o3", output_path3, std::string, text, "path", "none3", "", "accepted, no effect")
 

@@ -133,6 +133,10 @@ Superposition proper_superposition(const Coordinates& a, const Coordinates& b, b
 
 double superposed_rmsd(const Coordinates& a, const Coordinates& b) { return proper_superposition(a, b, false).rmsd; }
 
+Coordinates superposed_onto(const Coordinates& a, const Coordinates& b) {
+  return proper_superposition(a, b, false).apply(b);
+}
+
 Superposition superpose(const Coordinates& a, const Coordinates& b, bool allow_mirror) {
   Superposition proper = proper_superposition(a, b, false);
   if (!allow_mirror) return proper;

@@ -19,6 +19,10 @@ using Coordinates = std::vector<Point3>;
 // a rotated copy gives 0 up to the rounding of its coordinates.
 double superposed_rmsd(const Coordinates& a, const Coordinates& b);
 
+// `b` moved onto `a` by that same translation and rotation (the same bead
+// count, at least one bead).
+Coordinates superposed_onto(const Coordinates& a, const Coordinates& b);
+
 // The motion that brings `b` closest to `a`: b_k goes to
 // rotation (b_k - centre_b) + centre_a. With `allow_mirror` the motion may
 // also reflect (contacts cannot tell a chain from its mirror image): the

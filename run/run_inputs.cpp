@@ -75,7 +75,9 @@ RunInputs read_one_stage(const Settings& settings, Reporter& reporter) {
   in.generating_line = "Generating " + real_text(res * 1000) + " kb structure";
   in.genome = bead_genome(settings, data);
   // The contacts with their counts stay only for the count cost and the report.
-  if (settings.counts == 1 || !settings.report_path.empty()) in.coarse_counts = std::move(data);
+  if (settings.counts == 1 || !settings.report_path.empty() || !settings.html_path.empty()) {
+    in.coarse_counts = std::move(data);
+  }
   return in;
 }
 
@@ -89,7 +91,7 @@ RunInputs read_two_stage(const Settings& settings, Reporter& reporter) {
   const std::string stored = stored_balance_request(settings);
   std::vector<ContactReading> readings = read_contacts_once(
       settings.contacts_path, {ReadingRequest{kCoarseResolution, true, stored},
-                               ReadingRequest{res, counts || !settings.report_path.empty() ||
+                               ReadingRequest{res, counts || !settings.report_path.empty() || !settings.html_path.empty() ||
                                                    PairWeights::needs_pairs(settings.mu2, settings.theta1),
                                               stored}},
       settings.chrom, settings.bed_path);
@@ -130,7 +132,7 @@ RunInputs read_two_stage(const Settings& settings, Reporter& reporter) {
   in.generating_line = "Generating 500 kb structure.";
   // A run stopped in the coarse cooling reports its 500 kb chain too; the
   // count cost keeps the counts only until the coarse restraints are freed.
-  if (!settings.report_path.empty()) in.reported = coarse;
+  if (!settings.report_path.empty() || !settings.html_path.empty()) in.reported = coarse;
   // The genome of the fine chain: the weights of its beads.
   in.genome = bead_genome(settings, coarse);
   if (counts) in.genome.weights = in.fine.weights;

@@ -54,6 +54,20 @@ Settings parse_command_line(int argc, const char* const* argv) {
   // The last word is never examined as an option word; every examined word,
   // values included, is compared with the options in turn.
   for (int i = 1; i + 1 < argc; ++i) apply_option(settings, argv[i], argv[i + 1]);
+  for (int i = 0; i < argc; ++i) {
+    std::string word = argv[i];
+    if (i == 0) word = word.substr(word.rfind('/') + 1);
+    if (i > 0) settings.command_line += ' ';
+    const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                               "0123456789-_.,/:=+@%") == std::string::npos;
+    if (plain) {
+      settings.command_line += word;
+      continue;
+    }
+    settings.command_line += '\'';
+    for (char c : word) settings.command_line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    settings.command_line += '\'';
+  }
   return settings;
 }
 

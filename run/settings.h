@@ -21,6 +21,9 @@ struct Settings {
   // The message of the first value word that its option refuses (see
   // OptionKind::whole and finite); empty when none.
   std::string refused;
+  // The words of the command line, the tool's name first without its folder,
+  // each quoted where a shell would need it (the -html page shows them).
+  std::string command_line;
 
   // The cost settings as the costs take them.
   CostSettings cost_settings() const;
