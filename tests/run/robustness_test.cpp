@@ -73,6 +73,11 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
       {{"-mu2", "-2"}, mu2 + "-2\n"},
       {{"-mu2", "inf"}, mu2 + "inf\n"},
       {{"-stages", "3"}, "The number of stages -stages must be 1 or 2; it is 3\n"},
+      {{"-balance", "KR"}, "The balancing -balance must be none, weights or ice; it is KR\n"},
+      {{"-counts", "1", "-balance", ""}, "The balancing -balance must be none, weights or ice; it is \n"},
+      {{"-counts", "1", "-balance", "weights"},
+       "File :< c.txt >stores no weight column to balance its counts by: -balance weights needs a balanced cooler "
+       "file (cooler balance); -balance ice balances them here\n"},
       // The checks come in their order: -t before -delta0 before -mu2.
       {{"-mu2", "0", "-delta0", "0", "-t", "-1"}, t + "-1\n"},
       {{"-mu2", "0", "-delta0", "0"}, d0 + "0\n"},
