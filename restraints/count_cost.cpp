@@ -55,6 +55,52 @@ void CountCost::sort_row(Rows& rows, std::size_t begin) {
 
 double CountCost::wish(double count) const { return scale_ * std::pow(count, -s_.alpha); }
 
+// The counted pairs of a chain at the depth it was sequenced to: as read when
+// at least half the pairs of counted beads are counted (or `spread_sparse` is
+// false); below that each count
+// is spread evenly over the 3 x 3 pairs around it (a lone count far from the
+// diagonal then wishes for a far distance, as its neighbours' zeros say).
+std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& contacts, int n, bool spread_sparse,
+                                                         double& share) {
+  std::vector<Counted> read;
+  std::vector<char> counted_bead(static_cast<std::size_t>(std::max(n, 0)), 0);
+  for (std::size_t k = 0; k < contacts.pairs.size(); ++k) {
+    const auto [a, b] = contacts.pairs[k];
+    const double c = k < contacts.counts.size() ? static_cast<double>(contacts.counts[k]) : 1.0;
+    if (!(c > 0.0) || a < 0 || b >= n || a >= b) continue;
+    read.push_back({a, b, c});
+    counted_bead[static_cast<std::size_t>(a)] = counted_bead[static_cast<std::size_t>(b)] = 1;
+  }
+  const double beads = static_cast<double>(std::count(counted_bead.begin(), counted_bead.end(), 1));
+  const double pairs = 0.5 * beads * (beads - 1.0);
+  share = pairs > 0.0 ? static_cast<double>(read.size()) / pairs : 1.0;
+  if (!spread_sparse || share >= kDenseShare) return read;
+  std::vector<Counted> spread;
+  spread.reserve(9 * read.size());
+  for (const Counted& r : read) {
+    for (int da = -1; da <= 1; ++da) {
+      for (int db = -1; db <= 1; ++db) {
+        const int a = r.a + da, b = r.b + db;
+        if (a >= 0 && b < n && a < b) spread.push_back({a, b, r.count / 9.0});
+      }
+    }
+  }
+  std::sort(spread.begin(), spread.end(),
+            [](const Counted& l, const Counted& r) { return l.a != r.a ? l.a < r.a : l.b < r.b; });
+  // Summed per pair in the sorted order, so the figures do not depend on
+  // the order of the file's lines.
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < spread.size(); ++k) {
+    if (kept > 0 && spread[kept - 1].a == spread[k].a && spread[kept - 1].b == spread[k].b) {
+      spread[kept - 1].count += spread[k].count;
+    } else {
+      spread[kept++] = spread[k];
+    }
+  }
+  spread.resize(kept);
+  return spread;
+}
+
 CountCost::CountCost(const ContactData& contacts, const CountCostSettings& settings)
     : s_(settings), n_(std::max(contacts.bead_count, 0)) {
   const std::size_t n = static_cast<std::size_t>(n_);
@@ -63,10 +109,14 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   std::vector<double> adjacent, all;
   std::vector<double> counted_at(n, 0.0);
   double smallest = std::numeric_limits<double>::infinity();
-  for (std::size_t k = 0; k < contacts.pairs.size(); ++k) {
-    const auto [a, b] = contacts.pairs[k];
-    const double c = k < contacts.counts.size() ? static_cast<double>(contacts.counts[k]) : 1.0;
-    if (!(c > 0.0) || a < 0 || b >= n_ || a >= b) continue;
+  double share = 1.0;
+  // A chain without observed zeros (a sparse fine chain) follows its counts
+  // as read.
+  const std::vector<Counted> pairs = counted_pairs(contacts, n_, s_.observed_zeros, share);
+  sparse_ = s_.observed_zeros && share < kDenseShare;
+  for (const Counted& p : pairs) {
+    const int a = p.a, b = p.b;
+    const double c = p.count;
     counted[static_cast<std::size_t>(a)].emplace_back(b, c);
     counted[static_cast<std::size_t>(b)].emplace_back(a, c);
     const double power = std::pow(c, -s_.alpha);
@@ -79,6 +129,9 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     scale_ = s_.link / median(adjacent.empty() ? all : adjacent);
     zero_distance_ = wish(0.5 * smallest);
   }
+  // On sparse data every observed zero pushes alike, the more the fewer
+  // pairs are counted (a zero there says more than a count does).
+  const double sparse_zero_weight = s_.w0 * std::min(kMostZeroWeight, std::sqrt(1.0 / std::max(share, 1e-300)));
   for (auto& row : counted) std::sort(row.begin(), row.end());
   if (s_.observed_zeros) {
     // Every pair of counted beads holds a term, in both of their rows.
@@ -125,8 +178,12 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
           link(j);
         } else if (!counted[static_cast<std::size_t>(j)].empty()) {
           const std::size_t separation = static_cast<std::size_t>(std::abs(j - bead));
-          const double share = counted_at[separation] / static_cast<double>(n - separation);
-          if (share > 0.0) add(j, zero_distance_, s_.w0 * share, 0.0);
+          const double share_at = counted_at[separation] / static_cast<double>(n - separation);
+          if (sparse_) {
+            add(j, zero_distance_, sparse_zero_weight, 0.0);
+          } else if (share_at > 0.0) {
+            add(j, zero_distance_, s_.w0 * share_at, 0.0);
+          }
         }
       }
     } else {
@@ -294,6 +351,14 @@ CHROMANNEAL_TARGET_256 double row_change_256(const Double_list& chain, const Row
 
 }  // namespace
 
+bool CountCost::occupied(const Double_list& chain, int n, int index, double x, double y, double z) {
+  bool found = false;
+  chain.index().for_each_in_box(x, y, z, x, y, z, [&](const SpatialIndex::Point& p) {
+    found = found || (p.id != index && p.id < n && p.x == x && p.y == y && p.z == z);
+  });
+  return found;
+}
+
 std::size_t CountCost::first_at_or_after(int bead, int other) const {
   const auto* begin = rows_.other.data() + rows_.start[static_cast<std::size_t>(bead)];
   const auto* end = rows_.other.data() + rows_.start[static_cast<std::size_t>(bead) + 1];
@@ -325,6 +390,7 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
   const std::size_t begin = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
   const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
                                   : first_at_or_after(index, n);
+  if (occupied(chain, n, index, x, y, z)) return std::numeric_limits<double>::infinity();
   const node to{x, y, z};
 #if defined(CHROMANNEAL_VECTOR)
   if (cpu_has_vector_256()) return row_change_256(chain, r, begin, end, to, chain.at(index));

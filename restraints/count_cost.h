@@ -41,6 +41,17 @@ class CountCost final : public ChainCost {
   // one-step move near the optimum.
   double row_weight() const { return row_weight_; }
   int bead_count() const { return n_; }
+  // Whether the counts were sparse (fewer than half the pairs of counted
+  // beads counted): then each count is spread over the 3 x 3 pairs around
+  // it and every observed zero weighs alike.
+  bool sparse() const { return sparse_; }
+
+  // The least share of counted pairs of dense counts.
+  static constexpr double kDenseShare = 0.5;
+  // The largest weight of a sparse observed zero, in units of w0.
+  static constexpr double kMostZeroWeight = 10.0;
+  // Whether a bead of 0..n-1 other than `index` lies at (x, y, z).
+  static bool occupied(const Double_list& chain, int n, int index, double x, double y, double z);
 
  private:
   struct Rows {
@@ -49,11 +60,20 @@ class CountCost final : public ChainCost {
     std::vector<double> target, weight, cap;  // term: weight * min(d - target, cap)^2
   };
   static void sort_row(Rows& rows, std::size_t begin);
+  struct Counted {
+    int a, b;
+    double count;
+  };
+  // The pairs whose count the terms follow (spread over their neighbours
+  // when sparse and `spread_sparse`), and the share of counted pairs among
+  // the pairs of counted beads (as read).
+  static std::vector<Counted> counted_pairs(const ContactData& contacts, int n, bool spread_sparse, double& share);
   // The first entry of `bead`'s row whose other bead is `other` or later.
   std::size_t first_at_or_after(int bead, int other) const;
 
   CountCostSettings s_;
   int n_;
+  bool sparse_ = false;
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0;
   Rows rows_;
 };
