@@ -22,7 +22,10 @@ gyration, each chain measured in units of its own mean link.
               [--check SPEC]
 
 --check SPEC fails (status 1) when a mean Spearman of the counts mode falls
-below its bound: SPEC is depth=bound,... (for instance dense=0.97,tenth=0.9).
+below its bound, its radius-of-gyration ratio leaves 0.8 to 1.25, two beads
+of a model share a lattice point, or a second run of a case with the same
+seed gives other bytes: SPEC is depth=bound,... (for instance
+dense=0.97,tenth=0.9).
 Figures go to standard output as a tab-separated table, then the means.
 """
 import os
@@ -183,6 +186,7 @@ def main():
     extra = opts["--extra"].split()
     print("truth\tdepth\tseed\tmode\tbeads\tcounted_share\tcontacts\tspearman\trmsd\trg_ratio\tshared_sites\tseconds")
     table = {}
+    repeats_differ = []
     with tempfile.TemporaryDirectory() as scratch:
         work = opts["--keep"] or scratch
         os.makedirs(work, exist_ok=True)
@@ -201,6 +205,13 @@ def main():
                         subprocess.run([tool, "-i", contacts, "-o", out, "-res", "1", "-seed", str(seed),
                                         *MODES[mode], *extra], check=True, stdout=subprocess.DEVNULL, cwd=work)
                         seconds = time.time() - started
+                        if opts["--check"] and mode == "counts":
+                            again = out + ".again"
+                            subprocess.run([tool, "-i", contacts, "-o", again, "-res", "1", "-seed", str(seed),
+                                            *MODES[mode], *extra], check=True, stdout=subprocess.DEVNULL, cwd=work)
+                            with open(out, "rb") as f1, open(again, "rb") as f2:
+                                if f1.read() != f2.read():
+                                    repeats_differ.append(out)
                         model = read_structure(out, len(x))
                         rho, rmsd, rg = scores(model, x)
                         shared = shared_sites(model)
@@ -222,6 +233,7 @@ def main():
                 if m[0] < float(bound) or not 0.8 <= m[2] <= 1.25 or m[3] > 0:
                     failed.append(f"{name} {depth}: spearman {m[0]:.4f} (bound {bound}), rg ratio {m[2]:.3f}, "
                                   f"shared sites {m[3]:.1f}")
+    failed += ["a second run with the same seed differs: " + path for path in repeats_differ]
     for line in failed:
         print("FAILED " + line)
     return 1 if failed else 0
