@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/option_table.h"
 #include "base/reporter.h"
 #include "lattice/chain_init.h"
 #include "lattice/double_list.h"
@@ -22,9 +23,9 @@
 // What a model is made with besides its restraints, its seed and its reporter.
 struct ModelSettings {
   int lattice_size = 0;            // edge of the lattice the coarse chain grows on (5 x its beads)
-  double temperature = 10.0;       // start temperature of the cooling (-t)
-  double d1 = 8.0;                 // longest link a move may leave (-d1)
-  double expansion_index = 0.12;   // scale of the resolution expansion (-e)
+  double temperature = option_default::temperature;  // start temperature of the cooling (-t)
+  double d1 = option_default::d1;  // longest link a move may leave (-d1)
+  double expansion_index = option_default::expansion_index;  // scale of the resolution expansion (-e)
   double min_distance = kMinDistance;
   double max_distance = kMaxDistance;
 };

@@ -2,6 +2,8 @@
 // order: a cost setting never travels as a loose positional number.
 #pragma once
 
+#include "base/option_table.h"
+
 // The costs a chain can be scored by. A new cost is one more value here and
 // one more ChainCost implementation built by Restraints::cost.
 enum class CostKind {
@@ -16,13 +18,13 @@ inline constexpr CostKind cost_kind_of_option(int value) {
 }
 
 struct CostSettings {
-  double delta0 = 8.0;   // contact distance (lattice units); depth scale of the pair potential
-  double theta1 = 0.7;   // delta threshold between near and far pairs
-  double mu1 = 20.0;     // width of the near-pair well (squared lattice units)
-  double rho = 1.0;      // shift of the far-pair distance
-  double beta = 1.0;     // depth of the near-pair well
-  double phi = 0.1;      // scale of the far-pair step
-  double tau = 1.0;      // height of the far-pair step
-  double alpha = 1.0 / 3.0;  // exponent of the count cost's wish distance
-  double w0 = 0.1;           // weight of the count cost's observed zeros
+  double delta0 = option_default::delta0;  // contact distance (lattice units); depth scale of the pair potential
+  double theta1 = option_default::theta1;  // delta threshold between near and far pairs
+  double mu1 = option_default::mu1;  // width of the near-pair well (squared lattice units)
+  double rho = option_default::rho;  // shift of the far-pair distance
+  double beta = option_default::beta;  // depth of the near-pair well
+  double phi = option_default::phi;  // scale of the far-pair step
+  double tau = option_default::tau;  // height of the far-pair step
+  double alpha = option_default::alpha;  // exponent of the count cost's wish distance
+  double w0 = option_default::w0;  // weight of the count cost's observed zeros
 };

@@ -9,14 +9,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/option_table.h"
 #include "lattice/double_list.h"
 #include "restraints/chain_cost.h"
 #include "restraints/contact_data.h"
 
 struct CountCostSettings {
-  double alpha = 1.0 / 3.0;   // exponent of the wish distance (-alpha)
-  double w0 = 0.1;            // weight of the observed zeros (-w0)
-  double link = 8.0;          // contact distance L: median adjacent wish distance, lattice units (-delta0)
+  double alpha = option_default::alpha;  // exponent of the wish distance (-alpha)
+  double w0 = option_default::w0;  // weight of the observed zeros (-w0)
+  double link = option_default::delta0;  // contact distance L: median adjacent wish distance, lattice units (-delta0)
   bool observed_zeros = true;  // false: counted pairs and chain links only (a sparse fine chain)
 };
 

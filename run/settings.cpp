@@ -17,45 +17,29 @@ int to_integer(const char* word) { return static_cast<int>(std::strtol(word, nul
 
 double to_real(const char* word) { return std::atof(word); }
 
+// Reads `value`, the value word of option `word`, by `kind` into a field.
+void read_value(OptionKind, const char*, const char* value, std::string& field, Settings&) { field = value; }
+
+void read_value(OptionKind, const char*, const char* value, int& field, Settings&) { field = to_integer(value); }
+
+void read_value(OptionKind, const char*, const char* value, std::optional<int>& field, Settings&) {
+  field = to_integer(value);
+}
+
+void read_value(OptionKind, const char*, const char* value, double& field, Settings&) { field = to_real(value); }
+
 // Applies option `word` with value `value`; false when `word` is no option.
-// The comparisons run in the order of the option table.
 bool apply_option(Settings& s, const char* word, const char* value) {
-  auto is = [word](const char* option) { return std::strcmp(word, option) == 0; };
-  if (is("-i")) s.contacts_path = value;
-  else if (is("-i2")) s.contacts_path2 = value;
-  else if (is("-o")) s.output_path = value;
-  else if (is("-o2")) s.output_path2 = value;
-  else if (is("-o3")) s.output_path3 = value;
-  else if (is("-l")) s.length = to_integer(value);
-  else if (is("-t")) s.temperature = to_real(value);
-  else if (is("-rho")) s.rho = to_real(value);
-  else if (is("-theta1")) s.theta1 = to_real(value);
-  else if (is("-delta0")) s.delta0 = to_real(value);
-  else if (is("-mu1")) s.mu1 = to_real(value);
-  else if (is("-beta")) s.beta = to_real(value);
-  else if (is("-tau")) s.tau = to_real(value);
-  else if (is("-phi")) s.phi = to_real(value);
-  else if (is("-times")) s.times = to_integer(value);
-  else if (is("-mu2")) s.mu2 = to_real(value);
-  else if (is("-cost")) s.cost = to_integer(value);
-  else if (is("-d1")) s.d1 = to_real(value);
-  else if (is("-res")) s.resolution = to_real(value);
-  else if (is("-e")) s.expansion_index = to_real(value);
-  else if (is("-t2")) s.fine_temperature = to_real(value);
-  else if (is("-seed")) s.seed = to_integer(value);
-  else if (is("-stages")) s.stages = to_integer(value);
-  else if (is("-chrom")) s.chrom = value;
-  else if (is("-counts")) s.counts = to_integer(value);
-  else if (is("-alpha")) s.alpha = to_real(value);
-  else if (is("-w0")) s.w0 = to_real(value);
-  else if (is("-report")) s.report_path = value;
-  else if (is("-pdb")) s.pdb_path = value;
-  else if (is("-cif")) s.cif_path = value;
-  else if (is("-table")) s.table_path = value;
-  else if (is("-models")) s.models = to_integer(value);
-  else if (is("-threads")) s.threads = to_integer(value);
-  else return false;
-  return true;
+#define CHROMANNEAL_SCAN_SECTION(title)
+#define CHROMANNEAL_SCAN(option, field, type, kind, shown_kind, default_value, shown, meaning) \
+  if (std::strcmp(word, option) == 0) {                                                       \
+    read_value(OptionKind::kind, option, value, s.field, s);                                  \
+    return true;                                                                              \
+  }
+  CHROMANNEAL_OPTIONS(CHROMANNEAL_SCAN_SECTION, CHROMANNEAL_SCAN)
+#undef CHROMANNEAL_SCAN
+#undef CHROMANNEAL_SCAN_SECTION
+  return false;
 }
 
 }  // namespace

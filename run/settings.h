@@ -1,48 +1,26 @@
 // The run settings: one plain record holding every option of the command
-// line, with its default, and the one scan that fills it.
+// line (its fields and defaults made from the option table), and the one scan
+// that fills it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "base/option_table.h"
 #include "refinement/simulation.h"
 #include "restraints/cost_settings.h"
 
 struct Settings {
-  std::string contacts_path = "none";  // -i: the Hi-C contacts file (required)
-  std::string contacts_path2 = "none";  // -i2: accepted, no effect
-  std::string output_path = "none1";    // -o: the structure file
-  std::string output_path2 = "none2";   // -o2: accepted, no effect
-  std::string output_path3 = "none3";   // -o3: accepted, no effect
-  int length = 0;                       // -l: accepted, no effect
-  double temperature = 10.0;            // -t: start temperature of the cooling
-  double rho = 1.0;                     // -rho: shift of the far-pair distance
-  double theta1 = 0.7;                  // -theta1: delta threshold, near/far pairs
-  double delta0 = 8.0;                  // -delta0: contact distance (lattice units)
-  double mu1 = 20.0;                    // -mu1: width of the near-pair well (squared lattice units)
-  double beta = 1.0;                    // -beta: depth of the near-pair well
-  double tau = 1.0;                     // -tau: height of the far-pair step
-  double phi = 0.1;                     // -phi: scale of the far-pair step
-  int times = 5;                        // -times: fine-tuning moves per high-resolution bead
-  double mu2 = 2.0;                     // -mu2: spread of the delta matrix (squared bins)
-  int cost = 0;                         // -cost: 1 selects the restraint cost for the cooling
-  double d1 = 8.0;                      // -d1: link limit of a move (lattice units)
-  double resolution = 0.5;              // -res: target resolution in Mb
-  double expansion_index = 0.12;        // -e: scale of the resolution expansion
-  double fine_temperature = 0.1;        // -t2: temperature of the fine-tuning
-  std::optional<int> seed;              // -seed: seed of the run's generator; time of day when absent
-  int stages = 2;                       // -stages: 1 folds at -res in one stage; 2: two stages below 0.5 Mb
-  std::string chrom;                    // -chrom: the chromosome of a pairs or cooler file
-  int counts = 0;                       // -counts: 1 scores the chain by the count cost
-  double alpha = 1.0 / 3.0;             // -alpha: exponent of the count cost's wish distance
-  double w0 = 0.1;                      // -w0: weight of the count cost's observed zeros
-  std::string report_path;              // -report: the quality report (JSON); none when empty
-  std::string pdb_path;                 // -pdb: PDB file of the final chain; none when empty
-  std::string cif_path;                 // -cif: mmCIF file of the final chain; none when empty
-  std::string table_path;               // -table: bead table (chrom start end x y z); none when empty
-  int models = 1;                       // -models: models built, from seeds s, s+1, ... (s: the seed)
-  int threads = 1;                      // -threads: models built at once; 0: one per core
+  // One field per option word, with its default (base/option_table.h).
+#define CHROMANNEAL_SETTINGS_SECTION(title)
+#define CHROMANNEAL_SETTING(word, field, type, kind, shown_kind, value, shown, meaning) type field = value;
+  CHROMANNEAL_OPTIONS(CHROMANNEAL_SETTINGS_SECTION, CHROMANNEAL_SETTING)
+#undef CHROMANNEAL_SETTING
+#undef CHROMANNEAL_SETTINGS_SECTION
+  // The message of the first value word that its option refuses (see
+  // OptionKind::whole and finite); empty when none.
+  std::string refused;
 
   // The cost settings as the costs take them.
   CostSettings cost_settings() const;

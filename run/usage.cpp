@@ -1,15 +1,24 @@
-// The usage text and version line (see usage.h). The version comes from the
-// build (CMake's project version).
+// The usage text and version line (see usage.h). The option lines are made
+// from the option table; the version comes from the build (CMake's project
+// version).
 #include "run/usage.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/number_format.h"
+#include "base/option_table.h"
 
 #ifndef CHROMANNEAL_VERSION
 #error "CHROMANNEAL_VERSION is set by the build"
 #endif
 
-const char* usage_text() {
-  return R"(chromanneal: a 3D model of a chromosome from Hi-C contacts, by simulated
+namespace {
+
+constexpr const char* kIntroduction = R"(chromanneal: a 3D model of a chromosome from Hi-C contacts, by simulated
 annealing of a bead chain on a cubic lattice.
 
 Usage: chromanneal -i CONTACTS [-res MB] [-o STRUCTURE] [OPTION VALUE]...
@@ -20,68 +29,9 @@ an earlier one, words that are no option are skipped, and the last word is
 never read as an option. Integers convert as atoi does, reals as atof does.
 
 Option     Kind     Default      Meaning
-Input
-  -i       path     (required)   the Hi-C contacts file (formats below)
-  -chrom   name     (none)       the chromosome to fold from a pairs or cooler
-                                 file (may be left out when the file holds
-                                 one); with plain contacts it only names the
-                                 chromosome in -pdb, -cif and -table
-  -i2      path     none         accepted, no effect
-  -l       integer  0            accepted, no effect (the bead count comes from
-                                 the contacts)
-Resolution
-  -res     real     0.5          target resolution in Mb, the bin size; below
-                                 0.5 the run has two stages
-Annealing
-  -t       real     10           start temperature of the cooling (x 0.9 a
-                                 level)
-  -cost    integer  0            1: cool with the restraint cost and print it
-                                 at each level; otherwise the pair potential
-  -delta0  real     8            contact distance in lattice units; depth scale
-                                 of the pair potential
-  -d1      real     8            longest link a move may leave to a chain
-                                 neighbour
-  -seed    integer  time of day  seed of the run's random generator
-  -models  integer  1            models K of an ensemble, from the seeds s to
-                                 s+K-1 (-o out.txt writes out.1.txt, ...)
-  -threads integer  1            models folded at once, one thread each; 0 =
-                                 every core
-Restraint cost
-  -theta1  real     0.7          delta threshold between near and far pairs
-  -mu2     real     2            spread of the delta matrix, in squared bins
-  -mu1     real     20           width of the near-pair well
-  -beta    real     1            depth of the near-pair well
-  -rho     real     1            shift of the far-pair distance
-  -tau     real     1            height of the far-pair step
-  -phi     real     0.1          scale of the far-pair step
-  -counts  0|1      0            1 = count-aware cost: contact counts weigh the
-                                 pairs
-  -alpha   real     1/3          exponent of the wish distance (count-aware
-                                 cost)
-  -w0      real     0.1          weight of observed zeros (count-aware cost)
-Two-stage runs
-  -stages  1|2      2            1 = fold in one stage at -res; 2 = below 0.5
-                                 Mb anneal at 500 kb, expand, fine-tune
-  -e       real     0.12         expansion index: scale of the expanded chain
-  -t2      real     0.1          temperature of the fine-tuning
-  -times   integer  5            fine-tuning moves per high-resolution bead
-Outputs
-  -o       path     none1        the structure file: the chain's coordinates,
-                                 one bead a line
-  -pdb     path     (none)       PDB file of the chain: one atom per bead,
-                                 CONECT along the chain, REMARKs giving
-                                 chromosome and bin size (at most 99999 beads,
-                                 coordinates up to 9999.999)
-  -cif     path     (none)       mmCIF file of the chain, any bead count, with
-                                 every bead's chromosome, start and end
-                                 (_chromanneal_bead)
-  -table   path     (none)       tab-separated bead table: chrom start end x y
-                                 z, bead k covering (k-1)*bin to k*bin bp
-  -report  path     (none)       JSON quality report of the run
-  -o2      path     none2        accepted, no effect
-  -o3      path     none3        accepted, no effect
+)";
 
-Every run also writes delta_matrix_out, the annealed chain's delta matrix, in
+constexpr const char* kClosing = R"(Every run also writes delta_matrix_out, the annealed chain's delta matrix, in
 the working directory, and prints its progress on standard output.
 
 Input formats (told by the file's content, plain or gzip-compressed text)
@@ -94,6 +44,67 @@ Input formats (told by the file's content, plain or gzip-compressed text)
                   that divides it): the pixels of -chrom with itself
 
 Errors are one line on standard output and exit status 1.)";
+
+// Columns of an option line: the word after two blanks, the kind, the
+// default, then the meaning, wrapped to lines of at most kLineWidth.
+constexpr std::size_t kKindColumn = 11, kDefaultColumn = 20, kMeaningColumn = 33, kLineWidth = 79;
+
+std::string default_text(const char* value) { return *value == '\0' ? "(none)" : value; }
+std::string default_text(int value) {
+  std::string out;
+  append_int(out, value);
+  return out;
+}
+std::string default_text(double value) { return real_text(value); }
+std::string default_text(std::nullopt_t) { return ""; }
+
+void pad_to(std::string& line, std::size_t column) {
+  line.resize(std::max(line.size() + 1, column), ' ');
+}
+
+// One option's lines: the meaning filled greedily, word by word.
+void append_option(std::string& out, std::string_view word, std::string_view kind, const std::string& shown,
+                   std::string_view meaning) {
+  std::string line = "  ";
+  line += word;
+  pad_to(line, kKindColumn);
+  line += kind;
+  pad_to(line, kDefaultColumn);
+  line += shown;
+  pad_to(line, kMeaningColumn);
+  bool first = true;
+  while (!meaning.empty()) {
+    const std::size_t end = meaning.find(' ');
+    const std::string_view next = meaning.substr(0, end);
+    if (!first && line.size() + 1 + next.size() > kLineWidth) {
+      out += line + "\n";
+      line.assign(kMeaningColumn, ' ');
+      first = true;
+    }
+    if (!first) line += ' ';
+    line += next;
+    first = false;
+    meaning = end == std::string_view::npos ? std::string_view() : meaning.substr(end + 1);
+  }
+  out += line + "\n";
+}
+
+std::string make_usage_text() {
+  std::string out = kIntroduction;
+#define CHROMANNEAL_USAGE_SECTION(title) out += title "\n";
+#define CHROMANNEAL_USAGE_OPTION(word, field, type, kind, shown_kind, value, shown, meaning) \
+  append_option(out, word, shown_kind, *(shown) ? std::string(shown) : default_text(value), meaning);
+  CHROMANNEAL_OPTIONS(CHROMANNEAL_USAGE_SECTION, CHROMANNEAL_USAGE_OPTION)
+#undef CHROMANNEAL_USAGE_OPTION
+#undef CHROMANNEAL_USAGE_SECTION
+  return out + "\n" + kClosing;
+}
+
+}  // namespace
+
+const char* usage_text() {
+  static const std::string text = make_usage_text();
+  return text.c_str();
 }
 
 std::string version_line() { return std::string("chromanneal ") + CHROMANNEAL_VERSION; }

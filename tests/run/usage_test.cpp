@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/option_table.h"
 #include "support/run_binary.h"
 #include "support/structure_files.h"
 
@@ -46,14 +47,9 @@ TEST(Usage, HelpAndVersionAnswerBeforeAnythingElse) {
 }
 
 TEST(Usage, ListsEveryOptionWordOfTheSettings) {
-  // The option words as the scan compares them: is("-word").
-  const std::string scan = file_bytes(CHROMANNEAL_SOURCE_DIR "/run/settings.cpp");
-  const std::regex option("is\\(\"(-[^\"]+)\"\\)");
-  std::set<std::string> words;
-  for (auto it = std::sregex_iterator(scan.begin(), scan.end(), option); it != std::sregex_iterator(); ++it) {
-    words.insert((*it)[1]);
-  }
-  ASSERT_GE(words.size(), 26u);
+  std::set<std::string> words(std::begin(kOptionWords), std::end(kOptionWords));
+  ASSERT_EQ(words.size(), std::size(kOptionWords)) << "each word once";
+  ASSERT_GE(words.size(), 33u);
   // Each word starts a line of the option table, followed by blanks.
   const std::string text = usage_text();
   for (const std::string& word : words) {
@@ -66,6 +62,25 @@ TEST(Usage, ListsEveryOptionWordOfTheSettings) {
                             "\nTwo-stage runs\n", "\nOutputs\n", "\nInput formats", "\n  plain contacts ",
                             "\n  4DN pairs ", "\n  cooler "}) {
     EXPECT_NE(text.find(group), std::string::npos) << group;
+  }
+}
+
+// The option lines are made from the table: the columns, the shown defaults
+// and the meaning filled to 79 columns, as written out here by hand.
+TEST(Usage, OptionLinesKeepTheirColumns) {
+  const std::string text = usage_text();
+  for (const char* lines : {
+           "\n  -chrom   name     (none)       the chromosome to fold from a pairs or cooler\n"
+           "                                 file (may be left out when the file holds\n"
+           "                                 one); with plain contacts it only names the\n"
+           "                                 chromosome in -pdb, -cif and -table\n  -i2 ",
+           "\n  -seed    integer  time of day  seed of the run's random generator\n",
+           "\n  -threads integer  1            models folded at once, one thread each; 0 =\n"
+           "                                 every core\nRestraint cost\n",
+           "\n  -alpha   real     1/3          exponent of the wish distance (count-aware\n",
+           "\n  -e       real     0.12         expansion index: scale of the expanded chain\n",
+       }) {
+    EXPECT_NE(text.find(lines), std::string::npos) << lines;
   }
 }
 
