@@ -130,8 +130,10 @@ def write_contacts(path, i, j, c):
 def read_structure(path, n):
     x = np.loadtxt(path, ndmin=2)
     x = x[:, -3:]  # one-stage files hold x y z, fine-structure files an index first
-    if len(x) != n:
-        raise SystemExit(f"{path}: {len(x)} beads, {n} expected")
+    # The chain ends at its last counted bead: a last bead without counts is
+    # no bead of the file.
+    if not 1 < len(x) <= n:
+        raise SystemExit(f"{path}: {len(x)} beads, at most {n} expected")
     return x
 
 
@@ -213,7 +215,7 @@ def main():
                                 if f1.read() != f2.read():
                                     repeats_differ.append(out)
                         model = read_structure(out, len(x))
-                        rho, rmsd, rg = scores(model, x)
+                        rho, rmsd, rg = scores(model, x[:len(model)])
                         shared = shared_sites(model)
                         table.setdefault((name, depth, mode), []).append((rho, rmsd, rg, shared))
                         print(f"{name}\t{depth}\t{seed}\t{mode}\t{len(x)}\t{np.mean(c > 0):.4f}\t{int(c.sum())}\t"
