@@ -73,11 +73,11 @@ enum class OptionKind {
   OPTION("-o", output_path, std::string, text, "path", "none1", "",                                                   \
          "the structure file: the chain's coordinates, one bead a line")                                              \
   OPTION("-pdb", pdb_path, std::string, text, "path", "", "",                                                         \
-         "PDB file of the chain: one atom per bead, CONECT along the chain, REMARKs giving chromosome and bin "       \
-         "size (at most 99999 beads, coordinates up to 9999.999)")                                                    \
+         "PDB file of the chain, centred on its beads: one atom per bead, CONECT along the chain, REMARKs giving "    \
+         "chromosome and bin size (at most 99999 beads)")                                                             \
   OPTION("-cif", cif_path, std::string, text, "path", "", "",                                                         \
-         "mmCIF file of the chain, any bead count, with every bead's chromosome, start and end "                      \
-         "(_chromanneal_bead)")                                                                                       \
+         "mmCIF file of the chain, centred on its beads, any bead count, with the bonds along the chain and every "   \
+         "bead's chromosome, start and end (_chromanneal_bead)")                                                      \
   OPTION("-table", table_path, std::string, text, "path", "", "",                                                     \
          "tab-separated bead table: chrom start end x y z, bead k covering (k-1)*bin to k*bin bp")                    \
   OPTION("-report", report_path, std::string, text, "path", "", "", "JSON quality report of the run")                 \

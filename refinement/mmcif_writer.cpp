@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/number_format.h"
+#include "refinement/chain_centre.h"
 
 namespace {
 
@@ -42,6 +43,23 @@ void append_number(std::string& out, long long value) {
   out.append(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
 }
 
+// The value the structure file holds for `v`: its text read back.
+double as_written(double v) {
+  char text[kRealTextMax];
+  const int length = format_real(v, text);
+  double value = 0.0;
+  std::from_chars(text, text + length, value);
+  return value;
+}
+
+// One partner of a bond: label and author names of bead `k`'s atom.
+void append_partner(std::string& out, int k) {
+  out += " A BEA ";
+  append_number(out, k);
+  out += " CA A ";
+  append_number(out, k);
+}
+
 }  // namespace
 
 void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
@@ -72,6 +90,7 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
   for (std::size_t m = 0; m < models.size(); ++m) {
     const Double_list& chain = *models[m];
     bead_count = chain.size;
+    const ChainCentre centre = chain_centre(chain);
     for (int i = 0; i < chain.size; ++i) {
       const node& bead = chain.at(i);
       out += "ATOM ";
@@ -79,7 +98,7 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
       out += " C CA . BEA A 1 ";
       append_number(out, i + 1);
       out += " ?";
-      for (double v : {bead.x, bead.y, bead.z}) {
+      for (const double v : {as_written(bead.x) - centre.x, as_written(bead.y) - centre.y, as_written(bead.z) - centre.z}) {
         out += ' ';
         append_real(out, v);
       }
@@ -92,6 +111,36 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
     }
   }
   out += "#\n";
+  // The bonds along the chain (viewers draw no bond they are not given):
+  // bead k to bead k + 1, in every model.
+  if (bead_count > 1) {
+    out +=
+        "loop_\n"
+        "_struct_conn.id\n"
+        "_struct_conn.conn_type_id\n"
+        "_struct_conn.ptnr1_label_asym_id\n"
+        "_struct_conn.ptnr1_label_comp_id\n"
+        "_struct_conn.ptnr1_label_seq_id\n"
+        "_struct_conn.ptnr1_label_atom_id\n"
+        "_struct_conn.ptnr1_auth_asym_id\n"
+        "_struct_conn.ptnr1_auth_seq_id\n"
+        "_struct_conn.ptnr2_label_asym_id\n"
+        "_struct_conn.ptnr2_label_comp_id\n"
+        "_struct_conn.ptnr2_label_seq_id\n"
+        "_struct_conn.ptnr2_label_atom_id\n"
+        "_struct_conn.ptnr2_auth_asym_id\n"
+        "_struct_conn.ptnr2_auth_seq_id\n";
+    for (int k = 1; k < bead_count; ++k) {
+      out += "covale";
+      append_number(out, k);
+      out += " covale";
+      append_partner(out, k);
+      append_partner(out, k + 1);
+      out += '\n';
+      file.flush_if_large();
+    }
+    out += "#\n";
+  }
   // Where every bead lies on the genome (base pairs, end exclusive).
   const std::string chrom = cif_value(genome.chrom);
   out +=

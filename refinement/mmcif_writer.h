@@ -1,7 +1,9 @@
 // The mmCIF writer: a chain (or several models of it) as one atom per bead in
 // chain order (atom_site, label_seq_id = bead number, pdbx_PDB_model_num =
-// model), with a _chromanneal_bead loop giving every bead's chromosome,
-// start and end. Any bead count; coordinates as the structure file writes them.
+// model), the bonds along the chain (struct_conn, shared by every model), and
+// a _chromanneal_bead loop giving every bead's chromosome, start and end. Any
+// bead count; coordinates as the structure file writes them less the model's
+// centre (chain_centre.h).
 #pragma once
 
 #include "base/text_sink.h"

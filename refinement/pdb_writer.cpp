@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "base/failure.h"
 #include "base/number_format.h"
+#include "refinement/chain_centre.h"
 
 namespace {
 
@@ -25,11 +27,12 @@ double as_written(double v) {
 // Room for the fixed form of any coordinate a chain can hold and far more.
 constexpr std::size_t kFixedTextMax = 400;
 
-// `v` as PDB's %8.3f (as printf rounds it) into `out` (kFixedTextMax chars);
-// the length, more than 8 when it does not fit the field.
-std::size_t coordinate_text(double v, char* out) {
+// `v` less `centre` as PDB's %8.3f (as printf rounds it) into `out`
+// (kFixedTextMax chars); the length, more than 8 when it does not fit the field.
+std::size_t coordinate_text(double v, double centre, char* out) {
   char digits[kFixedTextMax];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, as_written(v), std::chars_format::fixed, 3);
+  const auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, as_written(v) - centre, std::chars_format::fixed, 3);
   if (error != std::errc()) return kFixedTextMax;
   const std::size_t length = static_cast<std::size_t>(end - digits);
   const std::size_t pad = length < kCoordinateField ? kCoordinateField - length : 0;
@@ -69,14 +72,16 @@ void append_remark(std::string& out, const std::string& text) {
   out += '\n';
 }
 
-void append_atom(std::string& out, int serial, const node& bead) {
+void append_atom(std::string& out, int serial, const node& bead, const ChainCentre& centre) {
   out += "ATOM  ";
   append_padded(out, serial, 5);
   out += "  CA  BEA A";
   append_residue_number(out, serial);
   out += "    ";
   char text[kFixedTextMax];
-  for (double v : {bead.x, bead.y, bead.z}) out.append(text, coordinate_text(v, text));
+  out.append(text, coordinate_text(bead.x, centre.x, text));
+  out.append(text, coordinate_text(bead.y, centre.y, text));
+  out.append(text, coordinate_text(bead.z, centre.z, text));
   out += "  1.00  0.00           C  \n";
 }
 
@@ -104,11 +109,13 @@ void check_pdb_fits(ModelList models, const std::string& path) {
   check_pdb_bead_count(models.front()->size, path);
   char text[kFixedTextMax];
   for (const Double_list* chain : models) {
+    const ChainCentre centre = chain_centre(*chain);
     for (int i = 0; i < chain->size; ++i) {
       const node& bead = chain->at(i);
-      for (double v : {bead.x, bead.y, bead.z}) {
-        if (coordinate_text(v, text) <= kCoordinateField) continue;
-        std::string message = "The PDB file " + path + " cannot hold the coordinate " + real_text(v) + " of bead ";
+      for (const auto& [v, c] : {std::pair{bead.x, centre.x}, std::pair{bead.y, centre.y}, std::pair{bead.z, centre.z}}) {
+        if (coordinate_text(v, c, text) <= kCoordinateField) continue;
+        std::string message =
+            "The PDB file " + path + " cannot hold the coordinate " + real_text(as_written(v) - c) + " of bead ";
         append_int(message, i + 1);
         fail(message + " (its fields hold -999.999 to 9999.999): write mmCIF with -cif instead\n");
       }
@@ -142,8 +149,9 @@ void write_pdb(ModelList models, const BeadGenome& genome, TextSink& file) {
       append_padded(out, static_cast<long long>(m + 1), 4);
       out += '\n';
     }
+    const ChainCentre centre = chain_centre(chain);
     for (int i = 0; i < chain.size; ++i) {
-      append_atom(out, i + 1, chain.at(i));
+      append_atom(out, i + 1, chain.at(i), centre);
       file.flush_if_large();
     }
     if (several) out += "ENDMDL\n";

@@ -18,11 +18,12 @@ inline constexpr std::int64_t kPdbMostBeads = 99999;
 void check_pdb_bead_count(std::int64_t bead_count, const std::string& path);
 
 // Fails as above, or when a coordinate of a model does not fit in PDB's
-// fields (-999.999 to 9999.999 once written as the structure file writes it).
+// fields (-999.999 to 9999.999 once written as the structure file writes it
+// and centred as chain_centre.h says).
 void check_pdb_fits(ModelList models, const std::string& path);
 
 // Appends the PDB text of `models` to `out` (MODEL records when there are
-// several). Coordinates are the structure file's numbers at PDB's three
-// decimals; beads from 10000 on take hybrid-36 residue numbers (A000 = 10000).
+// several). Coordinates are the structure file's numbers less the model's
+// centre (chain_centre.h), at PDB's three decimals; beads from 10000 on take hybrid-36 residue numbers (A000 = 10000).
 // The models must pass check_pdb_fits.
 void write_pdb(ModelList models, const BeadGenome& genome, TextSink& out);

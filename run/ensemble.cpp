@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/first_failure.h"
 #include "base/number_format.h"
 #include "lattice/random.h"
 #include "refinement/ensemble_table.h"
@@ -189,6 +190,9 @@ void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, 
                      Reporter& reporter) {
   if (models.size() < 2) return;
   const EnsembleSummary summary = summarize_ensemble(models);
+  // The shared files and the summary are each written even when another
+  // could not be; the first failure ends the run once they all are.
+  FirstFailure outputs;
   if (!settings.pdb_path.empty() || !settings.cif_path.empty()) {
     // The writers read chains: the models' chains again, from their
     // coordinates (each dropped once its chain is built), only while these
@@ -203,9 +207,12 @@ void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, 
     }
     Settings shared = settings;
     shared.table_path.clear();
-    write_extra_outputs(shared, ModelList(list.data(), list.size()), genome);
+    outputs.attempt([&] { write_extra_outputs(shared, ModelList(list.data(), list.size()), genome); });
   }
   const std::string path = ensemble_summary_path(settings.output_path);
-  if (!write_ensemble_table(path, summary)) fail("Unable to write the ensemble summary " + path + "\n");
+  outputs.attempt([&] {
+    if (!write_ensemble_table(path, summary)) fail("Unable to write the ensemble summary " + path + "\n");
+  });
+  outputs.raise();
   report_summary(summary, path, reporter);
 }

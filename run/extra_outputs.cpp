@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "base/first_failure.h"
 #include "base/output_file.h"
 #include "refinement/bead_table_writer.h"
 #include "refinement/mmcif_writer.h"
@@ -48,14 +49,21 @@ void write_extra_outputs(const Settings& settings, const Double_list& chain, con
 
 void write_extra_outputs(const Settings& settings, ModelList models, const BeadGenome& genome) {
   if (models.empty()) return;
-  if (!settings.pdb_path.empty()) check_pdb_fits(models, settings.pdb_path);
+  FirstFailure outputs;
   if (!settings.pdb_path.empty()) {
-    write_file(settings.pdb_path, [&](OutputFile& file) { write_pdb(models, genome, file); });
+    outputs.attempt([&] {
+      check_pdb_fits(models, settings.pdb_path);
+      write_file(settings.pdb_path, [&](OutputFile& file) { write_pdb(models, genome, file); });
+    });
   }
   if (!settings.cif_path.empty()) {
-    write_file(settings.cif_path, [&](OutputFile& file) { write_mmcif(models, genome, file); });
+    outputs.attempt(
+        [&] { write_file(settings.cif_path, [&](OutputFile& file) { write_mmcif(models, genome, file); }); });
   }
   if (!settings.table_path.empty()) {
-    write_file(settings.table_path, [&](OutputFile& file) { write_bead_table(*models.front(), genome, file); });
+    outputs.attempt([&] {
+      write_file(settings.table_path, [&](OutputFile& file) { write_bead_table(*models.front(), genome, file); });
+    });
   }
+  outputs.raise();
 }

@@ -20,8 +20,9 @@ BeadGenome bead_genome(const Settings& settings, const ContactData& contacts);
 // cannot be opened, or more beads than a PDB file can number.
 void check_extra_outputs(const Settings& settings, std::int64_t bead_count);
 
-// Writes every asked output of `chain`; fails on the first that cannot be
-// written completely. The PDB's limits are checked before any file is written.
+// Writes every asked output of `chain`, each one even when another could not
+// be written (a PDB whose coordinates do not fit its fields, a full disk);
+// then fails with the first such failure.
 void write_extra_outputs(const Settings& settings, const Double_list& chain, const BeadGenome& genome);
 
 // The same for several models of the chain (one or more): all of them in the

@@ -9,6 +9,7 @@
 #include "restraints/delta_matrix.h"
 #include "restraints/delta_matrix_file.h"
 #include "base/failure.h"
+#include "base/first_failure.h"
 #include "base/interrupt.h"
 #include "base/number_format.h"
 #include "base/output_file.h"
@@ -67,27 +68,33 @@ int run_single_stage(const Settings& settings, Reporter& reporter) {
     auto model = build_and_anneal(settings, restraints, job.seed, job.reporter, &cooling);
     const std::string& path = job.settings.output_path;
     bool screen = false;
-    if (fine_layout) {
-      bool opened = false;
-      if (!model->print_chain_in_fine_layout(path, &opened)) {
-        if (!opened) fail(kOutputOpenError);
-        fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
+    // Every output is written, none dropped because another failed; the
+    // first failure ends the run once they all are.
+    FirstFailure outputs;
+    outputs.attempt([&] {
+      if (fine_layout) {
+        bool opened = false;
+        if (!model->print_chain_in_fine_layout(path, &opened)) {
+          if (!opened) fail(kOutputOpenError);
+          fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
+        }
+      } else {
+        // A stopped run names where its coordinates went (a file that cannot
+        // be opened sends them to the screen).
+        if (stop_requested() && !can_open_for_writing(path)) screen = true;
+        model->print_list_to_file(path.c_str());
       }
-    } else {
-      // A stopped run names where its coordinates went (a file that cannot be
-      // opened sends them to the screen).
-      if (stop_requested() && !can_open_for_writing(path)) screen = true;
-      model->print_list_to_file(path.c_str());
-    }
-    write_extra_outputs(job.settings, model->state.chain, genome);
+    });
+    outputs.attempt([&] { write_extra_outputs(job.settings, model->state.chain, genome); });
     auto report = [&](bool announce) {
       const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
       write_quality_report(job.settings, model->state.chain, model->restraints->coarse_contacts(),
                            RunRecord{model->state.current_cost, cooling.levels, wall.count()}, job.reporter, announce);
     };
-    if (stop_requested()) {
+    if (stop_requested() || outputs.failed()) {
       // The report of that moment, too, without a line of its own.
-      report(false);
+      outputs.attempt([&] { report(false); });
+      outputs.raise();
       report_stop(job.reporter, "the cooling", screen ? "the screen" : path);
       return Coordinates{};
     }

@@ -14,6 +14,7 @@
 #include "restraints/delta_matrix_file.h"
 #include "restraints/pair_weights.h"
 #include "base/failure.h"
+#include "base/first_failure.h"
 #include "base/memory.h"
 #include "base/number_format.h"
 #include "base/reporter.h"
@@ -102,18 +103,6 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
     double reported_cost = model->state.current_cost;
 
     const std::string& path = job.settings.output_path;
-    // The structure of the moment, whole: the fine chain, or the coarse chain
-    // when the cooling was stopped (with the other outputs of that chain).
-    auto write_structure = [&](bool coarse_chain) {
-      bool opened = false;
-      const bool written = coarse_chain ? model->print_chain_in_fine_layout(path, &opened)
-                                        : model->print_fine_structure(path, &opened);
-      if (!written) {
-        if (!opened) fail(kOutputOpenError);
-        fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
-      }
-      write_extra_outputs(job.settings, coarse_chain ? model->state.chain : model->state.fine_chain, genome);
-    };
     // The report of the chain written: the fine chain against the fine
     // counts when the report reads those, else the 500 kb chain.
     auto report = [&](bool coarse_chain, bool announce) {
@@ -130,10 +119,30 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
                              RunRecord{reported_cost, cooling.levels, wall.count()}, out, announce);
       }
     };
+    // The structure of the moment, whole: the fine chain, or the coarse chain
+    // when the cooling was stopped, with the other outputs and the report of
+    // that chain; each is written even when another failed, and the first
+    // failure ends the run once they all are.
+    auto write_outputs = [&](bool coarse_chain, bool announce) {
+      FirstFailure outputs;
+      outputs.attempt([&] {
+        bool opened = false;
+        const bool written = coarse_chain ? model->print_chain_in_fine_layout(path, &opened)
+                                          : model->print_fine_structure(path, &opened);
+        if (!written) {
+          if (!opened) fail(kOutputOpenError);
+          fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
+        }
+      });
+      outputs.attempt([&] {
+        write_extra_outputs(job.settings, coarse_chain ? model->state.chain : model->state.fine_chain, genome);
+      });
+      outputs.attempt([&] { report(coarse_chain, announce && !outputs.failed()); });
+      outputs.raise();
+    };
     auto stop = [&](bool coarse_chain, const char* stage) {
-      write_structure(coarse_chain);
       // The report of that moment, too, without a line of its own.
-      report(coarse_chain, false);
+      write_outputs(coarse_chain, false);
       report_stop(out, stage, path);
       return Coordinates{};
     };
@@ -196,8 +205,7 @@ int run_two_stage(const Settings& settings, Reporter& reporter) {
       add_levels(run_cooling(*model, settle.cooling));
     }
     out.line("Fine-tuning is done. High-resolution structure has been successfully generated.");
-    write_structure(false);
-    report(false, true);
+    write_outputs(false, true);
     return job.keep_coordinates ? chain_coordinates(model->state.fine_chain, model->state.fine_chain.size)
                                 : Coordinates{};
   });

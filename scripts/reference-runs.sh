@@ -35,6 +35,7 @@ runs=(
   "stages1|-res 0.1 -stages 1 -seed 7"
   "viewers|-res 0.1 -seed 7 -chrom chr1 -pdb s.pdb -cif s.cif -table s.tsv"
   "models|-res 1 -models 3 -threads 2 -seed 7 -cif e.cif -table e.tsv"
+  "viewers-10kb|-res 0.01 -seed 7 -pdb s.pdb -cif s.cif"
 )
 # name | command line, for messages and exit statuses (run in an empty directory)
 errors=(

@@ -1,16 +1,15 @@
 // Tests of the mmCIF writer, read back by gemmi: every bead of every model
-// with its exact coordinates, the bead loop's genomic intervals (the last one
+// with its exact coordinates on the model's centre, the bonds along the chain, the bead loop's genomic intervals (the last one
 // clipped to a known chromosome length) and chromosome names that CIF must
 // quote.
 #include "refinement/mmcif_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "base/number_format.h"
 #include "support/structure_files.h"
 
 namespace {
@@ -19,11 +18,11 @@ using structure_files::chain_of;
 using structure_files::read_with_gemmi;
 using structure_files::write_to_file;
 
-// The number the structure file holds for `v`: its text read back.
-double as_written(double v) { return std::strtod(real_text(v).c_str(), nullptr); }
-
-TEST(MmcifWriter, ModelsAtomsAndBeadIntervals) {
-  auto first = chain_of({{1003, -755.5, 0.25}, {12.3456789, 1e-7, 1234567.8}, {-3, 4, 5}});
+TEST(MmcifWriter, ModelsAtomsBondsAndBeadIntervals) {
+  // Each model on its own centre: (337.5, -249.33, 411524.33) rounds to
+  // (338, -249, 411524); (10, 11, 12.17) to (10, 11, 12). 1234567 is the
+  // structure file's 1.23457e+06.
+  auto first = chain_of({{1003, -755, 1}, {12.5, 3, 1234567}, {-3, 4, 5}});
   auto second = chain_of({{7, 8, 9}, {10, 11, 12}, {13, 14, 15.5}});
   const Double_list* const models[] = {first.get(), second.get()};
   BeadGenome genome;
@@ -32,27 +31,39 @@ TEST(MmcifWriter, ModelsAtomsAndBeadIntervals) {
   genome.chrom_size = 95000;
   const std::string path = write_to_file("two.cif", [&](OutputFile& f) { write_mmcif(models, genome, f); });
   const auto view = read_with_gemmi(path);
+  const double expected[6][3] = {{665, -506, -411523}, {-325.5, 252, 823046}, {-341, 253, -411519},
+                                 {-3, -3, -3},         {0, 0, 0},            {3, 3, 3.5}};
   ASSERT_EQ(view.atoms.size(), 6u);
   for (std::size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
-    const Double_list& chain = i < 3 ? *first : *second;
-    const node& bead = chain.at(static_cast<int>(i % 3));
     const auto& atom = view.atoms[i];
     EXPECT_EQ(atom.model, i < 3 ? "1" : "2");
     EXPECT_EQ(atom.seq, static_cast<int>(i % 3) + 1);
     EXPECT_EQ(atom.serial, static_cast<int>(i) + 1);
     EXPECT_EQ(atom.name, "CA");
     EXPECT_EQ(atom.chain, "A");
-    // Exactly the structure file's numbers: 12.3457, 1e-07, 1.23457e+06.
-    EXPECT_EQ(atom.x, as_written(bead.x));
-    EXPECT_EQ(atom.y, as_written(bead.y));
-    EXPECT_EQ(atom.z, as_written(bead.z));
+    EXPECT_EQ(atom.x, expected[i][0]);
+    EXPECT_EQ(atom.y, expected[i][1]);
+    EXPECT_EQ(atom.z, expected[i][2]);
   }
-  EXPECT_EQ(view.atoms[1].x, 12.3457);
-  EXPECT_EQ(view.atoms[1].z, 1234570.0);
+  // The bonds along the chain, once for every model.
+  const std::vector<std::pair<int, int>> bonds = {{1, 2}, {2, 3}};
+  EXPECT_EQ(view.bonds, bonds);
   const std::vector<std::string> beads = {"1 chr7 0 40000", "2 chr7 40000 80000", "3 chr7 80000 95000"};
   EXPECT_EQ(view.beads, beads);
   EXPECT_EQ(view.genome, "40000 95000");
+}
+
+TEST(MmcifWriter, ASingleBeadHasNoBond) {
+  auto chain = chain_of({{4, 5, 6}});
+  const Double_list* const models[] = {chain.get()};
+  BeadGenome genome;
+  genome.bin_size = 10;
+  const std::string path = write_to_file("one.cif", [&](OutputFile& f) { write_mmcif(models, genome, f); });
+  const auto view = read_with_gemmi(path);
+  ASSERT_EQ(view.atoms.size(), 1u);
+  EXPECT_EQ(view.atoms[0].x, 0.0);
+  EXPECT_TRUE(view.bonds.empty());
 }
 
 TEST(MmcifWriter, ChromosomeNamesReadBackAsWritten) {

@@ -1,5 +1,5 @@
 // Tests of the PDB writer: the columns of every record against a hand-made
-// file, what gemmi reads back (one model and several), the residue numbers
+// file, what gemmi reads back (one model and several, each on its centre), the residue numbers
 // past 9999 (hybrid-36) up to the last bead PDB can number, and the limits
 // that send a chain to mmCIF instead.
 #include "support/input_files.h"
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,9 +30,14 @@ BeadGenome genome_of(const char* chrom, std::int64_t bin) {
 }
 
 TEST(PdbWriter, RecordsOfOneChain) {
-  // 12.3456 keeps three decimals (12.346); 2.0004996 is 2.0005 in the
-  // structure file, whose double lies just above the half: 2.001.
-  auto chain = chain_of({{1003, -755.5, 0.25}, {12.3456, -999.5, 9999.99}, {2.0004996, 0, -7}});
+  // The centroid, rounded, is (0, 0, 225): x sums to 0.3461, y to 0, z to
+  // 1125 over 5 beads. 12.3456 keeps three decimals (12.346); 2.0004996 is
+  // 2.0005 in the structure file, whose double lies just above the half: 2.001.
+  auto chain = chain_of({{1003, -755.5, 100.25},
+                         {12.3456, -999.5, 200},
+                         {2.0004996, 0, -7},
+                         {-508.5, 877.5, 300},
+                         {-508.5, 877.5, 531.75}});
   const Double_list* const models[] = {chain.get()};
   const std::string path =
       write_to_file("one.pdb", [&](OutputFile& f) { write_pdb(models, genome_of("chr2", 50000), f); });
@@ -41,17 +47,22 @@ TEST(PdbWriter, RecordsOfOneChain) {
             "REMARK  99 chromosome chr2\n"
             "REMARK  99 bin size 50000 bp\n"
             "REMARK  99 bead 1 starts at 0 bp\n"
-            "ATOM      1  CA  BEA A   1    1003.000-755.500   0.250  1.00  0.00           C  \n"
-            "ATOM      2  CA  BEA A   2      12.346-999.5009999.990  1.00  0.00           C  \n"
-            "ATOM      3  CA  BEA A   3       2.001   0.000  -7.000  1.00  0.00           C  \n"
+            "ATOM      1  CA  BEA A   1    1003.000-755.500-124.750  1.00  0.00           C  \n"
+            "ATOM      2  CA  BEA A   2      12.346-999.500 -25.000  1.00  0.00           C  \n"
+            "ATOM      3  CA  BEA A   3       2.001   0.000-232.000  1.00  0.00           C  \n"
+            "ATOM      4  CA  BEA A   4    -508.500 877.500  75.000  1.00  0.00           C  \n"
+            "ATOM      5  CA  BEA A   5    -508.500 877.500 306.750  1.00  0.00           C  \n"
             "CONECT    1    2\n"
             "CONECT    2    1    3\n"
-            "CONECT    3    2\n"
+            "CONECT    3    2    4\n"
+            "CONECT    4    3    5\n"
+            "CONECT    5    4\n"
             "END\n");
   const auto atoms = read_with_gemmi(path).atoms;
-  ASSERT_EQ(atoms.size(), 3u);
-  const Bead expected[] = {{1003, -755.5, 0.25}, {12.346, -999.5, 9999.99}, {2.001, 0, -7}};
-  for (int k = 0; k < 3; ++k) {
+  ASSERT_EQ(atoms.size(), 5u);
+  const Bead expected[] = {
+      {1003, -755.5, -124.75}, {12.346, -999.5, -25}, {2.001, 0, -232}, {-508.5, 877.5, 75}, {-508.5, 877.5, 306.75}};
+  for (int k = 0; k < 5; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(atoms[k].seq, k + 1);
     EXPECT_EQ(atoms[k].serial, k + 1);
@@ -65,6 +76,8 @@ TEST(PdbWriter, RecordsOfOneChain) {
 }
 
 TEST(PdbWriter, SeveralModelsShareSerialsAndBonds) {
+  // Each model on its own centre: (2.5, 3.5, 4.5) rounds to (3, 4, 5),
+  // (8.5, 9.5, 10.75) to (9, 10, 11).
   auto first = chain_of({{1, 2, 3}, {4, 5, 6}});
   auto second = chain_of({{7, 8, 9}, {10, 11, 12.5}});
   const Double_list* const models[] = {first.get(), second.get()};
@@ -79,12 +92,12 @@ TEST(PdbWriter, SeveralModelsShareSerialsAndBonds) {
   const std::string body = text.substr(text.find("MODEL"));
   EXPECT_EQ(body,
             "MODEL        1\n"
-            "ATOM      1  CA  BEA A   1       1.000   2.000   3.000  1.00  0.00           C  \n"
-            "ATOM      2  CA  BEA A   2       4.000   5.000   6.000  1.00  0.00           C  \n"
+            "ATOM      1  CA  BEA A   1      -2.000  -2.000  -2.000  1.00  0.00           C  \n"
+            "ATOM      2  CA  BEA A   2       1.000   1.000   1.000  1.00  0.00           C  \n"
             "ENDMDL\n"
             "MODEL        2\n"
-            "ATOM      1  CA  BEA A   1       7.000   8.000   9.000  1.00  0.00           C  \n"
-            "ATOM      2  CA  BEA A   2      10.000  11.000  12.500  1.00  0.00           C  \n"
+            "ATOM      1  CA  BEA A   1      -2.000  -2.000  -2.000  1.00  0.00           C  \n"
+            "ATOM      2  CA  BEA A   2       1.000   1.000   1.500  1.00  0.00           C  \n"
             "ENDMDL\n"
             "CONECT    1    2\n"
             "CONECT    2    1\n"
@@ -94,7 +107,7 @@ TEST(PdbWriter, SeveralModelsShareSerialsAndBonds) {
   EXPECT_EQ(atoms[0].model, "1");
   EXPECT_EQ(atoms[3].model, "2");
   EXPECT_EQ(atoms[3].serial, 2);
-  EXPECT_DOUBLE_EQ(atoms[3].z, 12.5);
+  EXPECT_DOUBLE_EQ(atoms[3].z, 1.5);
 }
 
 TEST(PdbWriter, ResidueNumbersPast9999AreReadAsBeadNumbers) {
@@ -115,11 +128,19 @@ TEST(PdbWriter, ResidueNumbersPast9999AreReadAsBeadNumbers) {
   EXPECT_EQ(residue_field(10000), "A000");
   EXPECT_EQ(residue_field(10036), "A010");
   EXPECT_EQ(residue_field(kPdbMostBeads), "BXFZ");  // 466560 + 89999 in base 36
+  // The centre, summed naively: the mean of each axis, rounded.
+  double sum_x = 0, sum_z = 0;
+  for (const Bead& b : beads) {
+    sum_x += b[0];
+    sum_z += b[2];
+  }
+  const double centre_x = std::round(sum_x / kPdbMostBeads), centre_z = std::round(sum_z / kPdbMostBeads);
   const auto atoms = read_with_gemmi(path).atoms;
   ASSERT_EQ(atoms.size(), static_cast<std::size_t>(kPdbMostBeads));
   for (int k = 1; k <= kPdbMostBeads; ++k) {
     const auto& atom = atoms[static_cast<std::size_t>(k - 1)];
-    if (atom.seq != k || atom.serial != k || atom.x != beads[k - 1][0] || atom.z != beads[k - 1][2]) {
+    if (atom.seq != k || atom.serial != k || atom.x != beads[k - 1][0] - centre_x ||
+        atom.z != beads[k - 1][2] - centre_z) {
       FAIL() << "bead " << k << " read as residue " << atom.seq << ", serial " << atom.serial;
     }
   }
@@ -139,28 +160,41 @@ TEST(PdbWriter, LimitsPointToMmcif) {
   EXPECT_EQ(failure_of([] { check_pdb_bead_count(kPdbMostBeads + 1, "out/a.pdb"); }),
             "The PDB file out/a.pdb cannot number 100000 beads (at most 99999): write mmCIF with -cif instead\n");
   struct Case {
-    double value;
-    const char* message;  // empty: fits
+    std::vector<double> axis;  // the beads' values on one axis (5 on the others)
+    const char* message;       // empty: fits
   };
-  // The fields hold what the structure file holds, at three decimals.
+  // The fields hold what the structure file holds, less the centre, at three
+  // decimals. Eleven beads at -909.09 balance one at 9999.99 (centre 0).
+  auto balanced = [](double v) {
+    std::vector<double> axis = {v};
+    axis.insert(axis.end(), 11, -909.09);
+    return axis;
+  };
   const Case cases[] = {
-      {9999.99, ""},
-      {-999.999, ""},
-      {9999.994, ""},  // written 9999.99
-      {9999.996, "The PDB file a.pdb cannot hold the coordinate 10000 of bead 2 (its fields hold -999.999 to "
-                 "9999.999): write mmCIF with -cif instead\n"},
-      {-999.9996, "The PDB file a.pdb cannot hold the coordinate -1000 of bead 2 (its fields hold -999.999 to "
+      {{-999.999, 0, 999.999}, ""},
+      {balanced(9999.99), ""},
+      {balanced(9999.994), ""},  // written 9999.99
+      {balanced(9999.996), "The PDB file a.pdb cannot hold the coordinate 10000 of bead 1 (its fields hold -999.999 to "
+                           "9999.999): write mmCIF with -cif instead\n"},
+      {{-999.9996, 0, 999.9996}, "The PDB file a.pdb cannot hold the coordinate -1000 of bead 1 (its fields hold "
+                                 "-999.999 to 9999.999): write mmCIF with -cif instead\n"},
+      // Far from the origin, near each other: centred, they fit.
+      {{13285, 13286}, ""},
+      // Centre 1100: bead 1 at -1100.
+      {{0, 2200}, "The PDB file a.pdb cannot hold the coordinate -1100 of bead 1 (its fields hold -999.999 to "
                   "9999.999): write mmCIF with -cif instead\n"},
-      {13285, "The PDB file a.pdb cannot hold the coordinate 13285 of bead 2 (its fields hold -999.999 to "
-              "9999.999): write mmCIF with -cif instead\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
+    SCOPED_TRACE(c.axis.front());
     for (int axis = 0; axis < 3; ++axis) {
-      Bead bead = {5, 5, 5};
-      bead[static_cast<std::size_t>(axis)] = c.value;
+      std::vector<Bead> beads;
+      for (double v : c.axis) {
+        Bead bead = {5, 5, 5};
+        bead[static_cast<std::size_t>(axis)] = v;
+        beads.push_back(bead);
+      }
       auto fits = chain_of({{1, 1, 1}, {5, 5, 5}});
-      auto chain = chain_of({{1, 1, 1}, bead});
+      auto chain = chain_of(beads);
       // The second model is checked too.
       const Double_list* const models[] = {fits.get(), chain.get()};
       EXPECT_EQ(failure_of([&] { check_pdb_fits(models, "a.pdb"); }), c.message);

@@ -5,6 +5,7 @@ a line, for the writer tests to compare with the chain written:
   atom MODEL CHAIN SEQNUM RESNAME ATOMNAME ELEMENT SERIAL X Y Z
   bead ID CHROM START END          (mmCIF: the _chromanneal_bead loop)
   genome BIN_SIZE CHROM_SIZE       (mmCIF: the _chromanneal_genome record)
+  bond SEQNUM1 SEQNUM2             (mmCIF: each bond of struct_conn, as gemmi links it)
 
 Coordinates are printed exactly (repr of the double gemmi holds); a value
 CIF leaves unknown prints as '?'."""
@@ -24,6 +25,8 @@ def main(path):
                     out.append(f"atom {model.name} {chain.name} {residue.seqid.num} {residue.name} "
                                f"{atom.name} {atom.element.name} {atom.serial} {p.x!r} {p.y!r} {p.z!r}")
     if path.endswith(".cif"):
+        for c in structure.connections:
+            out.append(f"bond {c.partner1.res_id.seqid.num} {c.partner2.res_id.seqid.num}")
         block = gemmi.cif.read(path).sole_block()
 
         def text(value):

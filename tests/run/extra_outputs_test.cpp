@@ -1,16 +1,19 @@
 // Tests of the viewer outputs of a run (-pdb, -cif, -table, -chrom) through
 // the built tool: gemmi reads the PDB and mmCIF files and finds the structure
-// file's beads in order with its coordinates; the table's intervals follow
-// the bin size; the run itself is unchanged; and the failures that send a
-// chain to mmCIF or name a file that cannot be written.
+// file's beads in order with its coordinates on their centre (at 10 kb too)
+// and the mmCIF bonds (as gemmi and PyMOL read them); the table's intervals follow the bin size; the run
+// itself is unchanged; the failures that name a file that cannot be written;
+// and a write error that drops no other output.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/extra_outputs.h"
@@ -40,10 +43,11 @@ std::vector<std::vector<std::string>> rows_of(const std::string& text, char sepa
 
 double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
-// The structure file's number at PDB's three decimals.
-double at_three_decimals(double v) {
+// A number at PDB's three decimals, and as the structure file writes numbers
+// (%g: 829.2 - 832 is -2.8).
+double printed(const char* format, double v) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.3f", v);
+  std::snprintf(text, sizeof text, format, v);
   return number(text);
 }
 
@@ -54,7 +58,8 @@ TEST(ExtraOutputs, ViewersReadTheStructureFilesBeads) {
     std::size_t beads;
     int first_coordinate;  // column of x in the structure file (the fine layout starts with the index)
   };
-  const Case cases[] = {{"1", 1000000, 250, 0}, {"0.1", 100000, 2493, 1}};
+  // At 10 kb the lattice's numbers pass PDB's 9999.999; centred they fit.
+  const Case cases[] = {{"1", 1000000, 250, 0}, {"0.1", 100000, 2493, 1}, {"0.01", 10000, 24923, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.res);
     const std::vector<std::string> plain = {"-i", example_contacts_path(), "-res", c.res, "-o", "structure.txt",
@@ -81,6 +86,12 @@ TEST(ExtraOutputs, ViewersReadTheStructureFilesBeads) {
     ASSERT_EQ(cif.beads.size(), c.beads);
     ASSERT_EQ(table.size(), c.beads + 1);
     EXPECT_EQ(table[0], (std::vector<std::string>{"chrom", "start", "end", "x", "y", "z"}));
+    // The viewers' centre: the structure file's mean on each axis, rounded.
+    double centre[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < c.beads; ++i) {
+      for (std::size_t a = 0; a < 3; ++a) centre[a] += number(structure[i][static_cast<std::size_t>(c.first_coordinate) + a]);
+    }
+    for (double& v : centre) v = std::round(v / static_cast<double>(c.beads));
     int wrong = 0;
     for (std::size_t i = 0; i < c.beads && wrong < 5; ++i) {
       const long long k = static_cast<long long>(i) + 1;
@@ -90,7 +101,8 @@ TEST(ExtraOutputs, ViewersReadTheStructureFilesBeads) {
       const double from_cif[3] = {cif.atoms[i].x, cif.atoms[i].y, cif.atoms[i].z};
       bool same = pdb[i].seq == k && cif.atoms[i].seq == k;
       for (int a = 0; a < 3; ++a) {
-        same = same && from_pdb[a] == at_three_decimals(v[a]) && from_cif[a] == v[a];
+        same = same && from_pdb[a] == printed("%.3f", v[a] - centre[a]) &&
+               from_cif[a] == printed("%g", v[a] - centre[a]);
         same = same && table[i + 1][3 + static_cast<std::size_t>(a)] == xyz[a];
       }
       const std::string start = std::to_string((k - 1) * c.bin), end = std::to_string(k * c.bin);
@@ -101,6 +113,16 @@ TEST(ExtraOutputs, ViewersReadTheStructureFilesBeads) {
         ++wrong;
       }
     }
+    // gemmi links every bead of the mmCIF file to the next.
+    ASSERT_EQ(cif.bonds.size(), c.beads - 1);
+    for (std::size_t i = 0; i + 1 < c.beads; ++i) {
+      if (cif.bonds[i] != std::pair<int, int>(int(i) + 1, int(i) + 2)) {
+        ADD_FAILURE() << "bond " << i + 1 << " joins " << cif.bonds[i].first << " and " << cif.bonds[i].second;
+        break;
+      }
+    }
+    // And so does PyMOL.
+    EXPECT_EQ(structure_files::pymol_chain_bonds(r.dir + "/s.cif"), static_cast<int>(c.beads) - 1);
     const std::string text = r.file("s.pdb");
     EXPECT_NE(text.find("REMARK  99 chromosome chr1\nREMARK  99 bin size " + std::to_string(c.bin) +
                         " bp\nREMARK  99 bead 1 starts at 0 bp\n"),
@@ -198,27 +220,22 @@ TEST(ExtraOutputs, FailuresNameTheFile) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    std::string message;       // the whole output, or its first part when `partial`
-    bool partial;
+    std::string message;       // the whole output
     bool structure_written;
   };
   const Case cases[] = {
       {"more beads than PDB numbers: before any work",
        {"-res", "0.001", "-pdb", "s.pdb", "-cif", "s.cif"},
-       "The PDB file s.pdb cannot number 249222 beads (at most 99999): write mmCIF with -cif instead\n", false,
-       false},
-      {"coordinates past PDB's fields: after the structure file, before any other output",
-       {"-res", "0.01", "-cif", "s.cif", "-pdb", "s.pdb", "-table", "s.tsv"},
-       "The PDB file s.pdb cannot hold the coordinate ", true, true},
+       "The PDB file s.pdb cannot number 249222 beads (at most 99999): write mmCIF with -cif instead\n", false},
       {"a PDB file that cannot be opened (single stage)",
        {"-res", "1", "-pdb", "missing/s.pdb"},
-       "Unable to open the output file missing/s.pdb\n", false, false},
+       "Unable to open the output file missing/s.pdb\n", false},
       {"a table that cannot be opened (two stages)",
        {"-res", "0.1", "-table", "missing/s.tsv", "-pdb", "s.pdb"},
-       "Unable to open the output file missing/s.tsv\n", false, false},
+       "Unable to open the output file missing/s.tsv\n", false},
       {"an mmCIF file that cannot be opened",
        {"-res", "0.25", "-cif", "missing/s.cif"},
-       "Unable to open the output file missing/s.cif\n", false, false},
+       "Unable to open the output file missing/s.cif\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -226,16 +243,7 @@ TEST(ExtraOutputs, FailuresNameTheFile) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult r = run_tool(args);
     EXPECT_EQ(r.status, 1);
-    if (c.partial) {
-      const std::size_t at = r.out.find(c.message);
-      ASSERT_NE(at, std::string::npos) << r.out;
-      const std::string last = r.out.substr(at);
-      EXPECT_EQ(last.find('\n'), last.size() - 1) << last;
-      const std::string tail = "(its fields hold -999.999 to 9999.999): write mmCIF with -cif instead\n";
-      EXPECT_EQ(last.substr(last.size() - tail.size()), tail);
-    } else {
-      EXPECT_EQ(r.out, c.message);
-    }
+    EXPECT_EQ(r.out, c.message);
     EXPECT_EQ(r.has_file("structure.txt"), c.structure_written);
     EXPECT_EQ(r.has_file("delta_matrix_out"), c.structure_written);
     for (const char* name : {"s.pdb", "s.cif", "s.tsv"}) EXPECT_FALSE(r.has_file(name)) << name;
@@ -243,16 +251,44 @@ TEST(ExtraOutputs, FailuresNameTheFile) {
   }
 }
 
-TEST(ExtraOutputs, AWriteErrorIsReported) {
+TEST(ExtraOutputs, AWriteErrorDropsNoOtherOutput) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   const std::string dir = std::filesystem::path(temp_file("", "placeholder")).parent_path().string();
-  const std::string link = dir + "/full.tsv";
+  const std::string link = dir + "/full.out";
   std::filesystem::create_symlink("/dev/full", link);
-  RunResult r = run_tool({"-i", example_contacts_path(), "-res", "1", "-seed", "7", "-table", link});
-  EXPECT_EQ(r.status, 1);
-  const std::string message = "Unable to write the output file " + link + " completely! Is the disk full?\n";
-  ASSERT_GE(r.out.size(), message.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - message.size()), message);
+  // Each output in turn fills the disk; every other one is still written
+  // whole, and the run ends on the one message.
+  struct Case {
+    const char* word;  // the option whose file is /dev/full
+    const char* res;
+  };
+  const Case cases[] = {{"-pdb", "1"}, {"-cif", "0.1"}, {"-table", "1"}, {"-o", "0.1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    std::vector<std::string> args = {"-i", example_contacts_path(), "-res", c.res, "-seed", "7"};
+    const std::pair<const char*, const char*> outputs[] = {
+        {"-o", "s.txt"}, {"-pdb", "s.pdb"}, {"-cif", "s.cif"}, {"-table", "s.tsv"}, {"-report", "r.json"}};
+    for (const auto& [word, name] : outputs) {
+      args.push_back(word);
+      args.push_back(std::string(word) == c.word ? link : name);
+    }
+    RunResult r = run_tool(args);
+    EXPECT_EQ(r.status, 1);
+    const std::string message = "Unable to write the output file " + link + " completely! Is the disk full?\n";
+    ASSERT_GE(r.out.size(), message.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - message.size()), message);
+    for (const auto& [word, name] : outputs) {
+      if (std::string(word) == c.word) continue;
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(r.has_file(name));
+      const std::string text = r.file(name);
+      // Whole: each file's own last line.
+      const std::string& last = std::string(word) == "-pdb"     ? "END\n"
+                                : std::string(word) == "-report" ? "}\n"
+                                                                 : "\n";
+      EXPECT_EQ(text.substr(text.size() - last.size()), last);
+    }
+  }
   std::filesystem::remove_all(dir);
 }
 

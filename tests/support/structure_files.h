@@ -1,7 +1,7 @@
 // Test support for the viewer outputs: chains made from coordinate lists,
 // the text a writer puts into a file through OutputFile, and what gemmi (an
 // independent reader, through tests/refinement/read_structure.py) finds in
-// a PDB or mmCIF file.
+// a PDB or mmCIF file, and the bonds PyMOL draws.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,10 +13,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/output_file.h"
 #include "lattice/double_list.h"
+#include "support/input_files.h"
 #include "support/run_binary.h"
 
 namespace structure_files {
@@ -56,6 +58,7 @@ struct GemmiView {
   std::vector<Atom> atoms;
   std::vector<std::string> beads;
   std::string genome;
+  std::vector<std::pair<int, int>> bonds;  // mmCIF: the residue numbers each bond joins
 };
 
 inline GemmiView read_with_gemmi(const std::string& path) {
@@ -83,6 +86,10 @@ inline GemmiView read_with_gemmi(const std::string& path) {
       view.atoms.push_back(a);
     } else if (kind == "bead") {
       view.beads.push_back(line.substr(5));
+    } else if (kind == "bond") {
+      std::pair<int, int> bond;
+      words >> bond.first >> bond.second;
+      view.bonds.push_back(bond);
     } else if (kind == "genome") {
       view.genome = line.substr(7);
     } else {
@@ -90,6 +97,19 @@ inline GemmiView read_with_gemmi(const std::string& path) {
     }
   }
   return view;
+}
+
+// How many of the bonds PyMOL draws in `path` join bead k to bead k + 1
+// (through tests/refinement/pymol_bonds.py).
+inline int pymol_chain_bonds(const std::string& path) {
+  const std::string text = command_output(
+      "/usr/bin/python3 " CHROMANNEAL_SOURCE_DIR "/tests/refinement/pymol_bonds.py '" + path + "' 2>/dev/null");
+  const std::size_t at = text.find("chain_bonds ");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "PyMOL: " << text;
+    return -1;
+  }
+  return std::atoi(text.c_str() + at + 12);
 }
 
 }  // namespace structure_files

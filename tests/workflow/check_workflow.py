@@ -120,7 +120,8 @@ def main():
             expect(float(row["mean_rmsd"]) > 0 and float(row["seconds"]) >= 0, f"{name}: {row}")
 
         # One ensemble through gemmi: the models of the mmCIF file are the
-        # structure files, and their RMSDs are those of the summary file.
+        # structure files (each on its centre: the mean of its beads, rounded),
+        # and their RMSDs are those of the summary file.
         import gemmi
         import numpy as np
 
@@ -132,7 +133,10 @@ def main():
         for k, model in enumerate(structure, start=1):
             xyz = [[a.pos.x, a.pos.y, a.pos.z] for chain in model for residue in chain for a in residue]
             expect(len(xyz) == beads, f"model {k}: {len(xyz)} atoms, {beads} beads")
-            listed = read_coordinate_list(f"{folder}/structure.{k}.txt")
+            listed = np.array(read_coordinate_list(f"{folder}/structure.{k}.txt"))
+            if len(listed):
+                mean = listed.mean(axis=0)
+                listed = listed - np.sign(mean) * np.floor(np.abs(mean) + 0.5)  # halves away from zero
             expect(len(listed) == len(xyz) and np.allclose(listed, xyz, atol=1e-3),
                    f"model {k} of ensemble.cif differs from structure.{k}.txt")
             chains.append(np.array(xyz))
