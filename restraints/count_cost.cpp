@@ -133,10 +133,15 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   // pairs are counted (a zero there says more than a count does).
   const double sparse_zero_weight = s_.w0 * std::min(kMostZeroWeight, std::sqrt(1.0 / std::max(share, 1e-300)));
   for (auto& row : counted) std::sort(row.begin(), row.end());
-  if (s_.observed_zeros) {
+  double counted_beads = 0.0;
+  for (const auto& row : counted) counted_beads += !row.empty();
+  // Sparse counts whose zeros outnumber their counted pairs by more than the
+  // settings allow find their zeros near a move; all others keep them in the
+  // rows (a row is read faster than the beads near a move are found).
+  const double zero_pairs = 0.5 * counted_beads * (counted_beads - 1.0) - static_cast<double>(pairs.size());
+  zeros_near_ = sparse_ && zero_pairs > s_.zero_rows_per_count * static_cast<double>(pairs.size());
+  if (s_.observed_zeros && !zeros_near_) {
     // Every pair of counted beads holds a term, in both of their rows.
-    double counted_beads = 0.0;
-    for (const auto& row : counted) counted_beads += !row.empty();
     constexpr double kBytesPerEntry = sizeof(int) + 3 * sizeof(double);
     if (!fits_in_memory(counted_beads * counted_beads * kBytesPerEntry)) {
       std::string message = "The count cost of ";
@@ -167,7 +172,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       if (std::abs(other - bead) == 1) longest_link_wish_ = std::max(longest_link_wish_, target);
       add(other, target, 1.0, kTwoSided);
     };
-    if (s_.observed_zeros && !row.empty()) {
+    if (s_.observed_zeros && !zeros_near_ && !row.empty()) {
       // Every other bead: its count, the link, an observed zero or nothing.
       std::size_t next = 0;
       for (int j = 0; j < n_; ++j) {
@@ -195,11 +200,33 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       };
       if (bead > 0 && uncounted(bead - 1)) link(bead - 1);
       if (bead + 1 < n_ && uncounted(bead + 1)) link(bead + 1);
+      if (zeros_near_ && !row.empty()) {
+        // Its observed zeros are found near it when it moves, as a term with
+        // every other counted bead; each such bead of its row takes its term
+        // back.
+        const std::size_t end = rows_.other.size();
+        double partners = 0.0;
+        for (std::size_t e = static_cast<std::size_t>(rows_.start[i]); e < end; ++e) {
+          const int j = rows_.other[e];
+          if (counted[static_cast<std::size_t>(j)].empty()) continue;
+          partners += 1.0;
+          rows_.other.push_back(j);
+          rows_.target.push_back(zero_distance_);
+          rows_.weight.push_back(-sparse_zero_weight);
+          rows_.cap.push_back(0.0);
+        }
+        weights += sparse_zero_weight * (counted_beads - 1.0 - partners);
+      }
     }
     sort_row(rows_, static_cast<std::size_t>(rows_.start[i]));
     rows_.start[i + 1] = static_cast<std::int64_t>(rows_.other.size());
   }
   if (n_ > 0) row_weight_ = std::max(weights / static_cast<double>(n_), 1e-12);
+  if (zeros_near_) {
+    std::vector<char> flags(n);
+    for (std::size_t i = 0; i < n; ++i) flags[i] = !counted[i].empty();
+    zeros_ = ObservedZeros(zero_distance_, sparse_zero_weight, std::move(flags));
+  }
 }
 
 // Sums of a row's terms in four lanes (entry k of the range in lane k mod 4),
@@ -381,6 +408,7 @@ double CountCost::total(const Double_list& chain, int n) const {
 #endif
     sum += row_total(chain, r, begin, end, chain.at(i));
   }
+  if (!zeros_.empty()) sum += zeros_.total(chain, n);
   return sum;
 }
 
@@ -392,8 +420,10 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
                                   : first_at_or_after(index, n);
   if (occupied(chain, n, index, x, y, z)) return std::numeric_limits<double>::infinity();
   const node to{x, y, z};
+  const double zeros =
+      zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z);
 #if defined(CHROMANNEAL_VECTOR)
-  if (cpu_has_vector_256()) return row_change_256(chain, r, begin, end, to, chain.at(index));
+  if (cpu_has_vector_256()) return row_change_256(chain, r, begin, end, to, chain.at(index)) + zeros;
 #endif
-  return row_change(chain, r, begin, end, to, chain.at(index));
+  return row_change(chain, r, begin, end, to, chain.at(index)) + zeros;
 }

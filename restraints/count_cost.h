@@ -13,12 +13,16 @@
 #include "lattice/double_list.h"
 #include "restraints/chain_cost.h"
 #include "restraints/contact_data.h"
+#include "restraints/observed_zeros.h"
 
 struct CountCostSettings {
   double alpha = option_default::alpha;  // exponent of the wish distance (-alpha)
   double w0 = option_default::w0;  // weight of the observed zeros (-w0)
   double link = option_default::delta0;  // contact distance L: median adjacent wish distance, lattice units (-delta0)
   bool observed_zeros = true;  // false: counted pairs and chain links only (a sparse fine chain)
+  // Sparse counts with more observed zeros than this per counted pair find
+  // their zeros near a move instead of keeping them in the rows.
+  double zero_rows_per_count = 4.0;
 };
 
 class CountCost final : public ChainCost {
@@ -46,6 +50,8 @@ class CountCost final : public ChainCost {
   // beads counted): then each count is spread over the 3 x 3 pairs around
   // it and every observed zero weighs alike.
   bool sparse() const { return sparse_; }
+  // Whether the observed zeros are found near a move (else kept in the rows).
+  bool zeros_found_near() const { return zeros_near_; }
 
   // The least share of counted pairs of dense counts.
   static constexpr double kDenseShare = 0.5;
@@ -74,7 +80,8 @@ class CountCost final : public ChainCost {
 
   CountCostSettings s_;
   int n_;
-  bool sparse_ = false;
+  bool sparse_ = false, zeros_near_ = false;
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0;
   Rows rows_;
+  ObservedZeros zeros_;  // sparse counts: the observed zeros, found near a bead (else in the rows)
 };

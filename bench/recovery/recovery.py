@@ -11,7 +11,8 @@ near zero; or b = 1 with --no-bias), at three depths:
   sparse  a few thousand contacts in all, mostly ones
 
 Each case is written as a plain contacts file (bead i at position
-i * 1e6 + 5e5, so -res 1 makes one bead per bin), the tool folds it with each
+i * 1e6 + 5e5, so -res 1 makes one bead per bin; beyond 2,000 beads 1e5 and
+-res 0.1 -stages 1), the tool folds it with each
 mode, and the model is scored against the truth: the Spearman correlation of
 all pair distances, the RMSD after superposition with the best scale (mirror
 allowed, in units of the truth's mean link) and the ratio of the radii of
@@ -120,11 +121,22 @@ def draw_counts(rng, x, depth, bias):
     return i, j, c
 
 
-def write_contacts(path, i, j, c):
+def bin_size(n):
+    """Bins of 1 Mb (-res 1) up to 2,000 beads, else of 100 kb folded in one stage
+    (plain positions are 32-bit)."""
+    return 1000000 if n <= 2000 else 100000
+
+
+def fold_options(n):
+    return ["-res", "1"] if n <= 2000 else ["-res", "0.1", "-stages", "1"]
+
+
+def write_contacts(path, i, j, c, n):
     keep = c > 0
+    size = bin_size(n)
     with open(path, "w") as f:
         for a, b, k in zip(i[keep], j[keep], c[keep]):
-            f.write(f"{a * 1000000 + 500000}\t{b * 1000000 + 500000}\t{k}\n")
+            f.write(f"{a * size + size // 2}\t{b * size + size // 2}\t{k}\n")
 
 
 def read_structure(path, n):
@@ -199,17 +211,17 @@ def main():
                     x = truth(name, rng)
                     i, j, c = draw_counts(rng, x, depth, bias)
                     contacts = os.path.join(work, f"{name}_{depth}_{seed}.txt")
-                    write_contacts(contacts, i, j, c)
+                    write_contacts(contacts, i, j, c, len(x))
                     np.savetxt(os.path.join(work, f"{name}_{depth}_{seed}.truth"), x, fmt="%.5f")
                     for mode in opts["--modes"].split(","):
                         out = os.path.join(work, f"{name}_{depth}_{seed}.{mode}.out")
                         started = time.time()
-                        subprocess.run([tool, "-i", contacts, "-o", out, "-res", "1", "-seed", str(seed),
+                        subprocess.run([tool, "-i", contacts, "-o", out, *fold_options(len(x)), "-seed", str(seed),
                                         *MODES[mode], *extra], check=True, stdout=subprocess.DEVNULL, cwd=work)
                         seconds = time.time() - started
                         if opts["--check"] and mode == "counts":
                             again = out + ".again"
-                            subprocess.run([tool, "-i", contacts, "-o", again, "-res", "1", "-seed", str(seed),
+                            subprocess.run([tool, "-i", contacts, "-o", again, *fold_options(len(x)), "-seed", str(seed),
                                             *MODES[mode], *extra], check=True, stdout=subprocess.DEVNULL, cwd=work)
                             with open(out, "rb") as f1, open(again, "rb") as f2:
                                 if f1.read() != f2.read():

@@ -176,12 +176,17 @@ TEST(CountCost, TotalIsTheSumOfTheDefinition) {
       s.observed_zeros = zeros;
       const ContactData data = contacts_of(k.counts);
       if (data.pairs.empty()) continue;
-      const CountCost cost(data, s);
       double share = 1.0;
       spread_if_sparse(k.counts, share);
-      EXPECT_EQ(cost.sparse(), zeros && share < 0.5);
       const double naive = naive_total(k.counts, k.chain, s);
-      EXPECT_NEAR(cost.total(k.chain, n), naive, 1e-9 * std::max(1.0, std::fabs(naive)));
+      // Sparse zeros in the rows and found near each bead.
+      for (double rows_per_count : {4.0, 0.0}) {
+        s.zero_rows_per_count = rows_per_count;
+        const CountCost cost(data, s);
+        EXPECT_EQ(cost.sparse(), zeros && share < 0.5);
+        EXPECT_EQ(cost.zeros_found_near(), cost.sparse() && rows_per_count == 0.0);
+        EXPECT_NEAR(cost.total(k.chain, n), naive, 1e-9 * std::max(1.0, std::fabs(naive)));
+      }
     }
   }
 }
@@ -196,6 +201,7 @@ TEST(CountCost, ChangeIsTheDifferenceOfTwoTotals) {
     if (data.pairs.empty()) continue;
     CountCostSettings s;
     s.observed_zeros = round % 3 != 0;
+    s.zero_rows_per_count = round % 8 == 1 ? 0.0 : 4.0;
     const CountCost cost(data, s);
     for (int m = 0; m < 20; ++m) {
       const int index = static_cast<int>(rng() % static_cast<unsigned>(n));
@@ -233,30 +239,37 @@ TEST(CountCost, AMoveOntoAnotherBeadIsRefused) {
 }
 
 TEST(CountCost, KeptTotalFollowsTheChainOverALongRun) {
-  std::mt19937_64 rng(3);
-  const int n = 60;
-  Case k;
-  random_case(n, rng, true, k);
-  auto restraints = std::make_shared<Restraints>(n, Matrix(), Matrix(), 0, ContactData{0, {}}, 2.0, CostSettings{},
-                                                 contacts_of(k.counts));
-  ModelSettings settings;
-  settings.lattice_size = 5 * n;
-  settings.d1 = 40.0;
-  const CountCost& cost = restraints->count_cost(ChainId::coarse);
-  settings.temperature = cost.row_weight();
-  Simulation model(restraints, settings, 9);
-  for (int i = 0; i < n; ++i) model.state.chain.append_node(100.0 + 3.0 * i, 150.0, 150.0);
-  double worst = 0.0;
-  for (int t = 0; t < 200000; ++t) {
-    model.simulate_once(CostKind::counts, ChainId::coarse);
-    if (t % 1000 == 0) model.state.temperature *= 0.97;
-    if (t % 97 == 0) {
-      const double full = cost.total(model.state.chain, n);
-      worst = std::max(worst, std::fabs(model.state.current_cost - full) / std::max(1.0, std::fabs(full)));
+  // Dense counts, sparse ones with their zeros in the rows, and sparser ones
+  // whose zeros are found near a move.
+  for (unsigned sparse_every : {0u, 6u, 60u}) {
+    SCOPED_TRACE(testing::Message() << "sparse " << sparse_every);
+    std::mt19937_64 rng(3);
+    const int n = 60;
+    Case k;
+    random_case(n, rng, true, k, sparse_every);
+    auto restraints = std::make_shared<Restraints>(n, Matrix(), Matrix(), 0, ContactData{0, {}}, 2.0, CostSettings{},
+                                                   contacts_of(k.counts));
+    ModelSettings settings;
+    settings.lattice_size = 5 * n;
+    settings.d1 = 40.0;
+    const CountCost& cost = restraints->count_cost(ChainId::coarse);
+    EXPECT_EQ(cost.sparse(), sparse_every > 0);
+    EXPECT_EQ(cost.zeros_found_near(), sparse_every == 60u);
+    settings.temperature = cost.row_weight();
+    Simulation model(restraints, settings, 9);
+    for (int i = 0; i < n; ++i) model.state.chain.append_node(100.0 + 3.0 * i, 150.0, 150.0);
+    double worst = 0.0;
+    for (int t = 0; t < 200000; ++t) {
+      model.simulate_once(CostKind::counts, ChainId::coarse);
+      if (t % 1000 == 0) model.state.temperature *= 0.97;
+      if (t % 97 == 0) {
+        const double full = cost.total(model.state.chain, n);
+        worst = std::max(worst, std::fabs(model.state.current_cost - full) / std::max(1.0, std::fabs(full)));
+      }
     }
+    EXPECT_LT(worst, 1e-9);
+    EXPECT_GT(model.state.counters.kept, 1000);
   }
-  EXPECT_LT(worst, 1e-9);
-  EXPECT_GT(model.state.counters.kept, 1000);
 }
 
 }  // namespace
