@@ -137,9 +137,11 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   for (const auto& row : counted) counted_beads += !row.empty();
   // Sparse counts whose zeros outnumber their counted pairs by more than the
   // settings allow find their zeros near a move; all others keep them in the
-  // rows (a row is read faster than the beads near a move are found).
+  // rows (a row is read faster than the beads near a move are found: their
+  // reach spans most of a chain of a few thousand beads).
   const double zero_pairs = 0.5 * counted_beads * (counted_beads - 1.0) - static_cast<double>(pairs.size());
-  zeros_near_ = sparse_ && zero_pairs > s_.zero_rows_per_count * static_cast<double>(pairs.size());
+  zeros_near_ = sparse_ && zero_pairs > s_.zero_rows_per_count * static_cast<double>(pairs.size()) &&
+                zero_pairs > s_.zero_row_pairs;
   if (s_.observed_zeros && !zeros_near_) {
     // Every pair of counted beads holds a term, in both of their rows.
     constexpr double kBytesPerEntry = sizeof(int) + 3 * sizeof(double);

@@ -20,9 +20,11 @@ struct CountCostSettings {
   double w0 = option_default::w0;  // weight of the observed zeros (-w0)
   double link = option_default::delta0;  // contact distance L: median adjacent wish distance, lattice units (-delta0)
   bool observed_zeros = true;  // false: counted pairs and chain links only (a sparse fine chain)
-  // Sparse counts with more observed zeros than this per counted pair find
-  // their zeros near a move instead of keeping them in the rows.
+  // Sparse counts with more observed zeros than this per counted pair, and
+  // more than zero_row_pairs of them, find their zeros near a move instead
+  // of keeping them in the rows (2^20 pairs: 56 MB of rows).
   double zero_rows_per_count = 4.0;
+  double zero_row_pairs = 1048576.0;
 };
 
 class CountCost final : public ChainCost {

@@ -182,6 +182,7 @@ TEST(CountCost, TotalIsTheSumOfTheDefinition) {
       // Sparse zeros in the rows and found near each bead.
       for (double rows_per_count : {4.0, 0.0}) {
         s.zero_rows_per_count = rows_per_count;
+        s.zero_row_pairs = rows_per_count;
         const CountCost cost(data, s);
         EXPECT_EQ(cost.sparse(), zeros && share < 0.5);
         EXPECT_EQ(cost.zeros_found_near(), cost.sparse() && rows_per_count == 0.0);
@@ -201,7 +202,7 @@ TEST(CountCost, ChangeIsTheDifferenceOfTwoTotals) {
     if (data.pairs.empty()) continue;
     CountCostSettings s;
     s.observed_zeros = round % 3 != 0;
-    s.zero_rows_per_count = round % 8 == 1 ? 0.0 : 4.0;
+    s.zero_rows_per_count = s.zero_row_pairs = round % 8 == 1 ? 0.0 : 4.0;
     const CountCost cost(data, s);
     for (int m = 0; m < 20; ++m) {
       const int index = static_cast<int>(rng() % static_cast<unsigned>(n));
@@ -239,9 +240,8 @@ TEST(CountCost, AMoveOntoAnotherBeadIsRefused) {
 }
 
 TEST(CountCost, KeptTotalFollowsTheChainOverALongRun) {
-  // Dense counts, sparse ones with their zeros in the rows, and sparser ones
-  // whose zeros are found near a move.
-  for (unsigned sparse_every : {0u, 6u, 60u}) {
+  // Dense counts and sparse ones (zeros in the rows).
+  for (unsigned sparse_every : {0u, 6u}) {
     SCOPED_TRACE(testing::Message() << "sparse " << sparse_every);
     std::mt19937_64 rng(3);
     const int n = 60;
@@ -254,7 +254,6 @@ TEST(CountCost, KeptTotalFollowsTheChainOverALongRun) {
     settings.d1 = 40.0;
     const CountCost& cost = restraints->count_cost(ChainId::coarse);
     EXPECT_EQ(cost.sparse(), sparse_every > 0);
-    EXPECT_EQ(cost.zeros_found_near(), sparse_every == 60u);
     settings.temperature = cost.row_weight();
     Simulation model(restraints, settings, 9);
     for (int i = 0; i < n; ++i) model.state.chain.append_node(100.0 + 3.0 * i, 150.0, 150.0);
@@ -270,6 +269,43 @@ TEST(CountCost, KeptTotalFollowsTheChainOverALongRun) {
     EXPECT_LT(worst, 1e-9);
     EXPECT_GT(model.state.counters.kept, 1000);
   }
+}
+
+TEST(CountCost, KeptTotalWithZerosFoundNearFollowsTheChain) {
+  // Sparse counts whose zeros are found near a move: a Metropolis loop of
+  // lattice steps over the cost's kept total, checked against full totals.
+  std::mt19937_64 rng(21);
+  const int n = 80;
+  Case k;
+  random_case(n, rng, true, k, 8u);
+  CountCostSettings s;
+  s.zero_rows_per_count = s.zero_row_pairs = 0.0;
+  const CountCost cost(contacts_of(k.counts), s);
+  ASSERT_TRUE(cost.zeros_found_near());
+  KeptTotal kept;
+  double temperature = cost.row_weight(), worst = 0.0;
+  int moved = 0;
+  for (int t = 0; t < 100000; ++t) {
+    const int index = static_cast<int>(rng() % n);
+    const node& at = k.chain.at(index);
+    const double x = at.x + static_cast<double>(rng() % 3) - 1.0, y = at.y + static_cast<double>(rng() % 3) - 1.0,
+                 z = at.z + static_cast<double>(rng() % 3) - 1.0;
+    const MoveScore score = cost.score(k.chain, n, index, x, y, z, kept);
+    const double change = score.new_cost - score.old_cost;
+    const bool keep = change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
+    if (keep) {
+      k.chain.move_bead(index, x, y, z);
+      ++moved;
+    }
+    cost.keep(k.chain, keep ? score.new_cost : score.old_cost, kept);
+    if (t % 1000 == 0) temperature *= 0.95;
+    if (t % 89 == 0) {
+      const double full = cost.total(k.chain, n);
+      worst = std::max(worst, std::fabs(kept.total - full) / std::max(1.0, std::fabs(full)));
+    }
+  }
+  EXPECT_LT(worst, 1e-9);
+  EXPECT_GT(moved, 1000);
 }
 
 }  // namespace
