@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 // How a value word is read (run/settings.cpp).
 enum class OptionKind {
@@ -35,6 +36,8 @@ enum class OptionKind {
   OPTION("-i2", contacts_path2, std::string, text, "path", "none", "", "accepted, no effect")                         \
   OPTION("-l", length, int, integer, "integer", 0, "",                                                                \
          "accepted, no effect (the bead count comes from the contacts)")                                              \
+  OPTION("-bed", bed_path, std::string, text, "path", "", "",                                                        \
+         "the bins (chromosome start end index) of a HiC-Pro matrix; without it X_abs.bed beside X.matrix")          \
   SECTION("Resolution")                                                                                               \
   OPTION("-res", resolution, double, real, "real", 0.5, "",                                                           \
          "target resolution in Mb, the bin size; below 0.5 the run has two stages")                                   \
@@ -63,6 +66,10 @@ enum class OptionKind {
   OPTION("-alpha", alpha, double, real, "real", 1.0 / 3.0, "1/3",                                                     \
          "exponent of the wish distance (count-aware cost)")                                                          \
   OPTION("-w0", w0, double, real, "real", 0.1, "", "weight of observed zeros (count-aware cost)")                     \
+  OPTION("-balance", balance, std::optional<std::string>, text, "none|weights|ice", std::nullopt,                     \
+         "weights, else ice", "balancing of the counts (count-aware cost): none = raw counts, weights = the cooler "   \
+         "file's weight column, ice = iterative correction of the contacts read; by default only where the "         \
+         "contacts are dense enough, else the raw counts")                                                            \
   SECTION("Two-stage runs")                                                                                           \
   OPTION("-stages", stages, int, integer, "1|2", 2, "",                                                               \
          "1 = fold in one stage at -res; 2 = below 0.5 Mb anneal at 500 kb, expand, fine-tune")                       \
@@ -81,6 +88,8 @@ enum class OptionKind {
   OPTION("-table", table_path, std::string, text, "path", "", "",                                                     \
          "tab-separated bead table: chrom start end x y z, bead k covering (k-1)*bin to k*bin bp")                    \
   OPTION("-report", report_path, std::string, text, "path", "", "", "JSON quality report of the run")                 \
+  OPTION("-html", html_path, std::string, text, "path", "", "",                                                       \
+         "one HTML page that opens offline: the chain in 3D, the contact and distance maps, the run's figures")       \
   OPTION("-o2", output_path2, std::string, text, "path", "none2", "", "accepted, no effect")                          \
   OPTION("-o3", output_path3, std::string, text, "path", "none3", "", "accepted, no effect")
 

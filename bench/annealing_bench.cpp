@@ -96,7 +96,7 @@ std::unique_ptr<Simulation> initialised_model(const SampleMatrices& r, double te
   ModelSettings model_settings = s.model_settings(n);
   model_settings.temperature = temperature;
   auto model = std::make_unique<Simulation>(
-      std::make_shared<Restraints>(n, r.contacts, r.delta, 0, ContactData{0, {}}, s.mu2, s.cost_settings()),
+      make_restraints(n, r.contacts, r.delta, 0, ContactData{0, {}}, s.mu2, s.cost_settings()),
       model_settings, kSeed);
   QuietStdout quiet;
   while (!model->rand_initialize()) {

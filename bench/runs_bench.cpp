@@ -23,7 +23,7 @@
 #include "restraints/delta_matrix.h"
 #include "restraints/pair_weights.h"
 #include "refinement/cooling.h"
-#include "run/pipelines.h"
+#include "run/run_inputs.h"
 #include "run/settings.h"
 #include "refinement/simulation.h"
 
@@ -119,7 +119,7 @@ std::unique_ptr<Simulation> cooled_two_stage_model(double res, const Settings& s
   const int fine_count = fine.bead_count;
   Matrix delta = calculate_t1(n, contacts, s.mu2);
   auto model = std::make_unique<Simulation>(
-      std::make_shared<Restraints>(n, std::move(contacts), std::move(delta), fine_count, std::move(fine), s.mu2,
+      make_restraints(n, std::move(contacts), std::move(delta), fine_count, std::move(fine), s.mu2,
                                    s.cost_settings()),
       s.model_settings(n), kSeed);
   while (!model->rand_initialize()) {

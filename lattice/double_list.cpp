@@ -23,7 +23,10 @@ int reached(double position, int size) {
 
 void Double_list::append_node(double x, double y, double z) {
   std::size_t i = static_cast<std::size_t>(size);
-  if ((i >> kBlockBits) == blocks_.size()) blocks_.push_back(std::make_unique<node[]>(kBlockMask + 1));
+  if ((i >> kBlockBits) == blocks_.size()) {
+    blocks_.push_back(std::make_unique<node[]>(kBlockMask + 1));
+    block_places_.push_back(&blocks_.back()[0].x);
+  }
   node& n = at(size);
   n = node{x, y, z, nullptr, tail_};
   if (tail_ == nullptr) head = &n;
@@ -64,6 +67,7 @@ void Double_list::set_value(double position, double x, double y, double z) {
 
 void Double_list::clear() {
   blocks_.clear();
+  block_places_.clear();
   head = nullptr;
   tail_ = nullptr;
   size = 0;

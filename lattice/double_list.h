@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "base/kernels/bead_places.h"
 #include "lattice/spatial_index.h"
 
 // One bead or lattice point. In a candidate list only x, y and z carry
@@ -21,6 +23,9 @@ struct node {
   node* next = nullptr;
   node* prev = nullptr;
 };
+static_assert(sizeof(node) == BeadPlaces::kStride * sizeof(double) && offsetof(node, x) == 0 &&
+                  offsetof(node, y) == sizeof(double) && offsetof(node, z) == 2 * sizeof(double),
+              "the kernels read a bead's x, y and z as the chain keeps them");
 
 // The failures of the chain's getters, also met by readers of the chain
 // that read it as the getters would.
@@ -71,6 +76,8 @@ class Double_list {
     ++version_;
   }
   const SpatialIndex& index() const { return index_; }
+  // The beads' places for the kernels (base/kernels/bead_places.h).
+  BeadPlaces places() const { return BeadPlaces{block_places_.data()}; }
   // Changes whenever a bead is appended, moved or the list is cleared.
   std::uint64_t version() const { return version_; }
   // True when every bead sits on a lattice point (whole-number coordinates).
@@ -84,12 +91,13 @@ class Double_list {
   }
 
  private:
-  static constexpr std::size_t kBlockBits = 12;
+  static constexpr std::size_t kBlockBits = BeadPlaces::kBlockBits;
   static constexpr std::size_t kBlockMask = (std::size_t{1} << kBlockBits) - 1;
   // 0-based index of the bead at `position` for a getter, or ends the run.
   int locate_for_get(double position, const char* empty_message) const;
 
   std::vector<std::unique_ptr<node[]>> blocks_;
+  std::vector<const double*> block_places_;  // each block's first x, for places()
   node* tail_ = nullptr;
   SpatialIndex index_;
   std::uint64_t version_ = 0;

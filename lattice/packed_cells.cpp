@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "base/cpu_features.h"
+#include "base/kernels/vector_build.h"
 
 #if defined(CHROMANNEAL_VECTOR)
 #include <emmintrin.h>

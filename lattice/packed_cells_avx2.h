@@ -1,12 +1,12 @@
 // The 256-bit vector forms of the loops that read the packed offsets of a
 // cell's lattice points (packed_cells.h): the pair potential's sum of table
 // terms and the expansion's spacing test. Built where CHROMANNEAL_VECTOR is
-// set (base/cpu_features.h), run only where cpu_has_vector_256() holds.
+// set (base/kernels/vector_build.h), run only where cpu_has_vector_256() holds.
 #pragma once
 
 #include <cstdint>
 
-#include "base/cpu_features.h"
+#include "base/kernels/vector_build.h"
 #include "lattice/packed_cells.h"
 
 #if defined(CHROMANNEAL_VECTOR)

@@ -1,16 +1,21 @@
 // The genomic place of every bead of a chain: the chromosome's name, the bin
-// size and, where known, the chromosome's length. Bead k (from 1) covers
+// size and, where known, the chromosome's length (and, in a balanced count
+// run, each bead's weight). Bead k (from 1) covers
 // (k-1) x bin to k x bin base pairs, the last one clipped to the length.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct BeadGenome {
   std::string chrom = ".";      // the chromosome's name; "." when not known
   std::int64_t bin_size = 0;    // base pairs per bead
   std::int64_t chrom_size = 0;  // the chromosome's length in base pairs; 0 when not known
+  // A balanced count run's weight of each bead (NaN where masked), for the
+  // chain at this bin size; empty: no weights to show.
+  std::vector<double> weights{};
 
   // First base pair of bead `k` (from 1).
   std::int64_t start(std::int64_t k) const { return (k - 1) * bin_size; }

@@ -1,11 +1,15 @@
 // The bead table writer (see bead_table_writer.h).
 #include "refinement/bead_table_writer.h"
 
+#include <cmath>
+
 #include "base/number_format.h"
 
 void write_bead_table(const Double_list& chain, const BeadGenome& genome, TextSink& file) {
   std::string& out = file.buffer();
-  out += "chrom\tstart\tend\tx\ty\tz\n";
+  // The weight column, where the genome has the weights of this chain's beads.
+  const bool weighted = static_cast<std::size_t>(chain.size) == genome.weights.size();
+  out += weighted ? "chrom\tstart\tend\tx\ty\tz\tweight\n" : "chrom\tstart\tend\tx\ty\tz\n";
   for (int i = 0; i < chain.size; ++i) {
     const node& bead = chain.at(i);
     out += genome.chrom;
@@ -16,6 +20,12 @@ void write_bead_table(const Double_list& chain, const BeadGenome& genome, TextSi
     for (double v : {bead.x, bead.y, bead.z}) {
       out += '\t';
       append_real(out, v);
+    }
+    if (weighted) {
+      const double w = genome.weights[static_cast<std::size_t>(i)];
+      out += '\t';
+      if (std::isnan(w)) out += "NaN";
+      else append_real(out, w);
     }
     out += '\n';
     file.flush_if_large();

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/cpu_features.h"
+#include "base/kernels/vector_build.h"
 
 #if defined(CHROMANNEAL_VECTOR)
 #include <immintrin.h>

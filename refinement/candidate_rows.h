@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/cpu_features.h"
+#include "base/kernels/vector_build.h"
 
 #if defined(CHROMANNEAL_VECTOR)
 #include <emmintrin.h>

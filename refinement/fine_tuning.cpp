@@ -28,7 +28,7 @@ long long Simulation::trial_batch(CostKind kind, ChainId chain, long long moves)
     // Only the pair potential settles trials; the current cost is the
     // settled bead's own cost where it now stands.
     const node& place = list.at(settling.pending);
-    state.current_cost = restraints->pair_cost(chain)
+    state.current_cost = pair_cost(chain)
                              .bead_costs(list, settling.pending, restraints->bead_count(chain), place.x, place.y, place.z)
                              .old_cost;
   }

@@ -158,7 +158,7 @@ bool Simulation::trial(CostKind kind, ChainId chain, Settling* settling) {
   Double_list& list = state.of(chain);
   const int count = restraints->bead_count(chain);
   if (list.size == 0) fail(kEmptyChainGet);
-  const ChainCost& cost = restraints->cost(kind, chain);
+  const ChainCost& cost = this->cost(kind, chain);
   ++state.counters.trials;
   MoveCache* cache = move_cache_for(chain, cost, list, count);
   bool kept = false;

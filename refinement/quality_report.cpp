@@ -95,7 +95,7 @@ QualityFigures quality_figures(const Double_list& chain, const ContactData& cont
   std::vector<std::vector<int>> counted_by_separation(static_cast<std::size_t>(std::max(n, 1)));
   for (std::size_t k = 0; k < contacts.pairs.size(); ++k) {
     const auto [a, b] = contacts.pairs[k];
-    const double c = k < contacts.counts.size() ? static_cast<double>(contacts.counts[k]) : 1.0;
+    const double c = contacts.count(k);
     if (!(c > 0.0) || a < 0 || a >= b || b >= n) continue;
     d.push_back(distance(chain.at(a), chain.at(b)));
     wish.push_back(std::pow(c, -1.0 / 3.0));
@@ -167,6 +167,15 @@ std::string quality_report_json(const QualityFigures& f, const RunRecord& run) {
   number("link_max", f.link_max);
   number("stratified_contact_auc", f.stratified_auc);
   integer("auc_separations", f.auc_separations);
+  if (!run.balance.empty()) {
+    auto text = [&](const char* name, const std::string& v) {
+      field(name);
+      out += "\"" + v + "\",\n";
+    };
+    text("counts", run.balance == "none" ? "raw" : "balanced");
+    text("balance", run.balance);
+    integer("masked_beads", run.masked_beads);
+  }
   number("final_cost", run.final_cost);
   integer("cooling_levels", static_cast<long long>(run.levels.size()));
   field("levels");

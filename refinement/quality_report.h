@@ -2,7 +2,8 @@
 // counts it was folded from (rank and linear correlations of distance with
 // count^(-1/3), the median distance of counted pairs against all pairs, the
 // contact AUC within each genomic separation), its links, and how the run
-// went (final cost, cooling levels, wall time), written as one JSON object.
+// went (final cost, cooling levels, wall time), written as one JSON object;
+// a count run's report also says whether its counts were balanced, and how.
 #pragma once
 
 #include <string>
@@ -33,6 +34,11 @@ struct RunRecord {
   double final_cost = 0.0;
   std::vector<CoolingLevel> levels;
   double wall_seconds = 0.0;
+  // A count run's counts, as its cost used them and the figures read them:
+  // the balancing ("none" for raw counts) and the beads it masked. Empty in
+  // a run without the count cost: the report then has no such fields.
+  std::string balance{};
+  int masked_beads = 0;
 };
 
 // The report as JSON text (NaN figures as null).

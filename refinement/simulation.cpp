@@ -8,7 +8,9 @@
 #include "base/failure.h"
 #include "base/number_format.h"
 #include "base/output_file.h"
+#include "refinement/cooling.h"
 #include "refinement/expansion.h"
+#include "refinement/fine_tuning.h"
 #include "refinement/structure_writers.h"
 #include "restraints/pair_potential_cost.h"
 
@@ -40,9 +42,10 @@ class ReporterSink final : public TextSink {
 
 }  // namespace
 
-Simulation::Simulation(std::shared_ptr<Restraints> restraints_, const ModelSettings& settings_, std::uint64_t seed,
+Simulation::Simulation(ModelRestraints restraints_, const ModelSettings& settings_, std::uint64_t seed,
                        Reporter& reporter_)
-    : restraints(std::move(restraints_)),
+    : restraints(std::move(restraints_.shared)),
+      coarse(std::move(restraints_.coarse)),
       settings(settings_),
       lattice_size(settings_.lattice_size),
       bead_count(restraints->bead_count()),
@@ -50,27 +53,23 @@ Simulation::Simulation(std::shared_ptr<Restraints> restraints_, const ModelSetti
       state(seed, settings_.temperature),
       reporter(reporter_) {}
 
-bool Simulation::rand_initialize() {
-  if (grow_chain(state.chain, bead_count, GrowthRules{lattice_size, settings.min_distance, settings.max_distance},
-                 state.rng)) {
-    return true;
-  }
+bool Simulation::grow(ChainId chain) {
+  const bool fine = chain == ChainId::fine;
+  const GrowthRules rules{fine ? 5 * fine_bead_count : lattice_size, settings.min_distance, settings.max_distance};
+  if (grow_chain(state.of(chain), fine ? fine_bead_count : bead_count, rules, state.rng)) return true;
   reporter.line(
       "The size of candidate nodes are 0! initialization failed! There are no enough space. Erase everything "
       "and restar");
   return false;
 }
 
-bool Simulation::grow_fine_chain() {
-  if (grow_chain(state.fine_chain, fine_bead_count,
-                 GrowthRules{5 * fine_bead_count, settings.min_distance, settings.max_distance}, state.rng)) {
-    return true;
-  }
-  reporter.line(
-      "The size of candidate nodes are 0! initialization failed! There are no enough space. Erase everything "
-      "and restar");
-  return false;
-}
+bool Simulation::rand_initialize() { return grow(ChainId::coarse); }
+
+bool Simulation::grow_fine_chain() { return grow(ChainId::fine); }
+
+CoolingCounters Simulation::cool(const CoolingPlan& plan) { return run_cooling(*this, plan); }
+
+long long Simulation::fine_tune(long long moves) { return ::fine_tune(*this, moves); }
 
 std::vector<node> Simulation::find_neighbours_init(const Double_list& list) {
   return next_bead_candidates(list, GrowthRules{lattice_size, settings.min_distance, settings.max_distance},
@@ -98,7 +97,7 @@ double Simulation::calculate_cost1(double bead, double chain_selector, double co
   }
   const int index = bead <= 1.0 ? 0 : static_cast<int>(std::ceil(bead)) - 1;
   const node& at = list.at(index);
-  return restraints->pair_cost(chain).bead_costs(list, index, n, at.x, at.y, at.z).old_cost;
+  return pair_cost(chain).bead_costs(list, index, n, at.x, at.y, at.z).old_cost;
 }
 
 double Simulation::calculate_cost2(double /*bead*/) {
@@ -108,7 +107,7 @@ double Simulation::calculate_cost2(double /*bead*/) {
     if (state.chain.size == 0) fail(kEmptyChainGet);
     if (state.chain.size < bead_count) fail(kBeyondGet);
   }
-  return restraints->cost(CostKind::restraint, ChainId::coarse).total(state.chain, bead_count);
+  return cost(CostKind::restraint, ChainId::coarse).total(state.chain, bead_count);
 }
 
 int Simulation::expand_list(double res) {
@@ -129,7 +128,7 @@ int Simulation::expand_list(double res) {
 }
 
 void Simulation::release_coarse_restraints() {
-  restraints->release_coarse();
+  coarse.reset();
   state.release_coarse();
 }
 
@@ -157,17 +156,17 @@ void Simulation::print_pdb_format() {
 }
 
 bool Simulation::print_fine_structure(const std::string& path, bool* opened) {
-  OutputFile file;
-  *opened = file.open(path);
-  if (!*opened) return false;
-  write_fine_structure(state.fine_chain, file);
-  return file.finish();
+  return write_fine_layout(ChainId::fine, path, opened);
 }
 
 bool Simulation::print_chain_in_fine_layout(const std::string& path, bool* opened) {
+  return write_fine_layout(ChainId::coarse, path, opened);
+}
+
+bool Simulation::write_fine_layout(ChainId chain, const std::string& path, bool* opened) {
   OutputFile file;
   *opened = file.open(path);
   if (!*opened) return false;
-  write_fine_structure(state.chain, file);
+  write_fine_structure(state.of(chain), file);
   return file.finish();
 }

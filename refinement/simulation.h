@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "base/invariant.h"
 #include "base/option_table.h"
 #include "base/reporter.h"
 #include "lattice/chain_init.h"
 #include "lattice/double_list.h"
 #include "lattice/move_candidates.h"
 #include "refinement/chain_state.h"
+#include "refinement/cooling.h"
 #include "restraints/cost_settings.h"
 #include "restraints/restraints.h"
 
@@ -38,12 +40,14 @@ inline constexpr int kFetchAheadBeads = 4096;
 
 class Simulation {
  public:
-  Simulation(std::shared_ptr<Restraints> restraints, const ModelSettings& settings, std::uint64_t seed,
+  Simulation(ModelRestraints restraints, const ModelSettings& settings, std::uint64_t seed,
              Reporter& reporter = stdout_reporter());
   Simulation(const Simulation&) = delete;
   Simulation& operator=(const Simulation&) = delete;
 
-  const std::shared_ptr<Restraints> restraints;  // shared; only read while models run
+  const std::shared_ptr<const Restraints> restraints;  // shared by every model of the run
+  // The coarse chain's restraints, held until release_coarse_restraints.
+  std::shared_ptr<const CoarseRestraints> coarse;
   const ModelSettings settings;
   const int lattice_size;      // settings.lattice_size
   const int bead_count;        // beads of `state.chain`
@@ -51,8 +55,34 @@ class Simulation {
   ChainState state;
   Reporter& reporter;
 
-  // Chain initialisation: grows `state.chain`; false (after its message)
-  // when a bead found no place.
+  // The cost of `kind` on a chain; the pair potential's and the count
+  // cost's. The coarse chain is scored only while the model holds its
+  // restraints.
+  const ChainCost& cost(CostKind kind, ChainId chain) const {
+    return chain == ChainId::fine ? restraints->fine_cost(kind) : coarse_restraints().cost(kind);
+  }
+  const PairPotentialCost& pair_cost(ChainId chain) const {
+    return chain == ChainId::fine ? restraints->fine_pair_cost() : coarse_restraints().pair_cost();
+  }
+  const CountCost& count_cost(ChainId chain) const {
+    return chain == ChainId::fine ? restraints->fine_count_cost() : coarse_restraints().count_cost();
+  }
+  const CoarseRestraints& coarse_restraints() const {
+    CHROMANNEAL_ASSERT(coarse != nullptr, "the coarse chain was scored after its restraints were released");
+    return *coarse;
+  }
+
+  // The temperature of the Metropolis rule; a stage sets it before its work.
+  double temperature() const { return state.temperature; }
+  void set_temperature(double temperature) { state.temperature = temperature; }
+  // The fine chain's own link limit (the count cost's), in place of -d1.
+  void set_fine_link_limit(double limit) { state.fine_link_limit = limit; }
+
+  // Grows a chain as a random walk on a lattice of 5 x its beads (the coarse
+  // chain on the model's lattice); false (after its message) when a bead
+  // found no place.
+  bool grow(ChainId chain);
+  // Chain initialisation: grow(ChainId::coarse).
   bool rand_initialize();
   std::vector<node> find_neighbours_init(const Double_list& list);
 
@@ -83,13 +113,16 @@ class Simulation {
 
   // Resolution expansion of the annealed coarse chain into `state.fine_chain`.
   int expand_list(double res);
-  // Grows `state.fine_chain` afresh as a random walk, as rand_initialize
-  // grows the coarse chain (on a lattice of 5 x its beads); false after its
-  // message when a bead found no place.
+  // Grows `state.fine_chain` afresh: grow(ChainId::fine).
   bool grow_fine_chain();
-  // Frees the coarse chain's restraints once that chain is annealed and only
-  // read, so that the fine chain can take their memory. Only while no other
-  // model shares the restraints and still scores its coarse chain.
+  // The cooling of a plan, from the current temperature (refinement/cooling.h).
+  CoolingCounters cool(const CoolingPlan& plan);
+  // `moves` trials of the fine chain at the current temperature; the moves
+  // kept (refinement/fine_tuning.h).
+  long long fine_tune(long long moves);
+  // Drops the model's hold on the coarse chain's restraints and what it kept
+  // for that chain, once the chain is annealed and only read: the last model
+  // holding them frees them, so that the fine chains can take their memory.
   void release_coarse_restraints();
 
   // Structure writers: the coordinate list (on screen, after a message, when
@@ -102,6 +135,8 @@ class Simulation {
   // Writes the coarse chain in the same layout (a one-stage run below 0.5 Mb,
   // or a two-stage run stopped in its cooling); false on a write error.
   bool print_chain_in_fine_layout(const std::string& path, bool* opened);
+  // Writes a chain in the fine-structure layout; the two above.
+  bool write_fine_layout(ChainId chain, const std::string& path, bool* opened);
 
  private:
   // A drawn move: the bead, the place it would move to, and whether the

@@ -3,10 +3,14 @@
 // signature: a cooler file).
 #include "restraints/byte_source.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/failure.h"
+#include "base/memory.h"
 #include "restraints/gzip_source.h"
 #include "restraints/reader_messages.h"
 
@@ -53,6 +57,31 @@ class OwningGzip : public ByteSource {
   std::unique_ptr<ByteSource> inner_;
 };
 
+// Whether HDF5 can open the file at `path` by its name: the library takes
+// the name's real path, which a pipe or a deleted file lacks.
+bool openable_by_name(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return false;
+  struct stat about;
+  const bool regular = ::stat(real, &about) == 0 && S_ISREG(about.st_mode);
+  std::free(real);
+  return regular;
+}
+
+// The bytes of `file` after the `prefix` already read, with it.
+std::string whole_stream(std::FILE* file, std::string prefix, const std::string& path) {
+  std::string bytes = std::move(prefix);
+  char block[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+    if (!fits_in_memory(static_cast<double>(bytes.size() + got) * 2.0))
+      fail(file_prefix(path) + "is an HDF5 stream too large to hold in memory: give it as a file\n");
+    bytes.append(block, got);
+  }
+  if (std::ferror(file)) fail(file_prefix(path) + "open error\n");
+  return bytes;
+}
+
 }  // namespace
 
 ContactsInput open_contacts_input(const std::string& path) {
@@ -65,6 +94,10 @@ ContactsInput open_contacts_input(const std::string& path) {
   ContactsInput input;
   if (got == kSignatureBytes && std::memcmp(first, kHdf5Signature, kSignatureBytes) == 0) {
     input.hdf5 = true;
+    if (!openable_by_name(path)) {
+      input.hdf5_in_memory = true;
+      input.hdf5_image = whole_stream(file.get(), std::move(prefix), path);
+    }
   } else if (got >= 2 && static_cast<unsigned char>(first[0]) == 0x1f && static_cast<unsigned char>(first[1]) == 0x8b) {
     input.text = std::make_unique<OwningGzip>(std::move(file), std::move(prefix), path);
   } else {

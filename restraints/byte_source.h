@@ -18,10 +18,14 @@ class ByteSource {
 };
 
 // An open contacts file: a text input (plain or gzip, told by the content),
-// or an HDF5 file, which is read through its own library by path.
+// or an HDF5 file, which is read through its own library by path, or from
+// its bytes when it has no path the library can open (a pipe, a file
+// already deleted).
 struct ContactsInput {
   bool hdf5 = false;
   std::unique_ptr<ByteSource> text;  // set unless hdf5
+  bool hdf5_in_memory = false;
+  std::string hdf5_image;  // the whole file, when hdf5_in_memory
 };
 
 // Opens `path` and looks at its first bytes. A file that cannot be opened

@@ -33,7 +33,7 @@ void PairCounts::grow() {
 Binnings::Binnings(const std::vector<ReadingRequest>& requests, const std::string& path)
     : path_(path), count_(requests.size()) {
   binnings_.reserve(requests.size());
-  for (const ReadingRequest& r : requests) binnings_.emplace_back(r.resolution * 1000000.0, r.keep_pairs);
+  for (const ReadingRequest& r : requests) binnings_.emplace_back(r.resolution * 1000000.0, r.keep_pairs, r.stored_balance);
 }
 
 void Binnings::defer(std::size_t i, std::string message) { defer(binnings_[i], std::move(message)); }
@@ -70,5 +70,20 @@ ContactReading Binnings::finish(std::size_t i, double beads, const std::string& 
   data.chrom_size = chrom_size;
   binning.pairs.sorted(data.pairs, data.counts);
   binning.pairs = PairCounts();
+  if (!binning.weights.empty()) {
+    // Each pair's balanced count: the sum of its pixels' (both sorted by key).
+    std::sort(binning.balanced.begin(), binning.balanced.end());
+    data.balanced.assign(data.pairs.size(), 0.0);
+    std::size_t p = 0;
+    for (std::size_t k = 0; k < data.pairs.size(); ++k) {
+      const std::uint64_t key = (static_cast<std::uint64_t>(data.pairs[k].first) << 32) |
+                                static_cast<std::uint64_t>(data.pairs[k].second);
+      while (p < binning.balanced.size() && binning.balanced[p].first < key) ++p;
+      for (; p < binning.balanced.size() && binning.balanced[p].first == key; ++p) data.balanced[k] += binning.balanced[p].second;
+    }
+    data.weights = std::move(binning.weights);
+    data.balance = std::move(binning.balance);
+    binning.balanced = {};
+  }
   return reading;
 }

@@ -59,6 +59,8 @@ class Binnings {
 
   std::size_t size() const { return binnings_.size(); }
   double bin_size(std::size_t i) const { return binnings_[i].bin_size; }
+  // The vector a reading balances by (ReadingRequest::stored_balance).
+  const std::string& stored_balance(std::size_t i) const { return binnings_[i].stored_balance; }
   bool all_failed() const { return waiting_ == count_; }
 
   // The first failure of a resolution is the one it reports.
@@ -86,6 +88,19 @@ class Binnings {
   // A pixel of resolution i: its two bins (from 1) and its count.
   void add_pixel(std::size_t i, int a, int b, std::uint32_t count) { add_bins(binnings_[i], a, b, count, 0); }
 
+  // Balancing by a vector the file stores, at the file's bins: a pixel's
+  // balanced count (c w_a w_b; bins from 1, a != b), summed per bead pair at
+  // resolution i, and the beads' weights (NaN where masked), named `balance`.
+  void add_balanced_pixel(std::size_t i, int a, int b, double balanced) {
+    if (a == b || !(balanced > 0.0) || !binnings_[i].keep_pairs || !binnings_[i].deferred.empty()) return;
+    const std::uint64_t low = static_cast<std::uint64_t>(std::min(a, b) - 1);
+    binnings_[i].balanced.emplace_back((low << 32) | static_cast<std::uint64_t>(std::max(a, b) - 1), balanced);
+  }
+  void set_weights(std::size_t i, std::vector<double> weights, std::string balance) {
+    binnings_[i].weights = std::move(weights);
+    binnings_[i].balance = std::move(balance);
+  }
+
   // The reading of resolution i with `beads` beads (a failure when a 32-bit
   // integer cannot count them or some bin lies beyond the last), naming
   // `chrom` of `chrom_size` bp. Frees what the resolution held.
@@ -93,14 +108,18 @@ class Binnings {
 
  private:
   struct Binning {
-    Binning(double size, bool keep) : bin_size(size), keep_pairs(keep) {}
+    Binning(double size, bool keep, std::string stored) : bin_size(size), keep_pairs(keep), stored_balance(std::move(stored)) {}
     double bin_size;
     bool keep_pairs;
+    std::string stored_balance;
     int highest_bin = 0;
     long long highest_bin_line = 0;
     bool any_pair = false;
     std::string deferred;
     PairCounts pairs;
+    std::vector<std::pair<std::uint64_t, double>> balanced;  // (pair key, balanced count) per pixel
+    std::vector<double> weights;
+    std::string balance;
   };
 
   static void add_bins(Binning& binning, int a, int b, std::uint32_t count, long long line) {

@@ -3,6 +3,7 @@
 // the requests a reading answers and a reading's outcome.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -18,6 +19,27 @@ struct ContactData {
   std::vector<std::uint32_t> counts{};
   std::int64_t chrom_size = 0;  // the chromosome's length in bp; 0 when the file does not give it
   std::string chrom{};          // the chromosome's name; empty for a plain contacts file
+
+  // Balanced counts (see balancing.h). When `weights` is not empty the
+  // contacts are balanced: each bead's weight (NaN where the bead is masked),
+  // and `balanced`, parallel to `pairs`, each pair's balanced count (c w_a w_b
+  // summed over the file's bins of the pair; 0 where a bead is masked).
+  // `balance` names what they hold ("weights", "ice", ...; empty: raw counts).
+  std::vector<double> weights{};
+  std::vector<double> balanced{};
+  std::string balance{};
+
+  bool is_balanced() const { return !weights.empty(); }
+  // Whether bead `bead` (0-based) has no weight: it keeps its chain links only.
+  bool masked(int bead) const {
+    return is_balanced() && std::isnan(weights[static_cast<std::size_t>(bead)]);
+  }
+  // The count a cost or a figure reads for pair k: balanced where the
+  // contacts are, else the raw count (1 where the reader gave none).
+  double count(std::size_t k) const {
+    if (is_balanced()) return balanced[k];
+    return k < counts.size() ? static_cast<double>(counts[k]) : 1.0;
+  }
 };
 
 // One of the readings of read_contacts_once: the resolution, and whether its
@@ -26,6 +48,10 @@ struct ContactData {
 struct ReadingRequest {
   double resolution;
   bool keep_pairs;
+  // The name of a per-bin vector the file stores to balance the counts by at
+  // its own bins, before they are binned at `resolution` (a cooler file's
+  // "weight" column); empty: raw counts only. A file without it fails the reading.
+  std::string stored_balance{};
 };
 
 // What a reading gives: its contacts, or the message it fails with.

@@ -13,9 +13,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <set>
+#include <utility>
 
 #include "base/failure.h"
+#include "base/memory.h"
 #include "base/number_format.h"
+#include "restraints/byte_source.h"
+#include "restraints/cooler_uri.h"
+#include "restraints/hdf5_chunks.h"
 #include "restraints/hdf5_library.h"
 #include "restraints/reader_messages.h"
 
@@ -42,10 +49,16 @@ class Handle {
 
 class CoolerFile {
  public:
-  explicit CoolerFile(const std::string& path)
-      : path_(path), h5_(library(path)), file_(h5_.H5Fopen(path.c_str(), kHdf5ReadOnly, H5P_DEFAULT), h5_.H5Fclose) {
+  // The file `file` (or its bytes, `image`, when not null), named `path` in
+  // messages (the path as given, a cooler URI included).
+  CoolerFile(const std::string& path, const std::string& file, const std::string* image)
+      : path_(path), h5_(library(path)), file_(open(h5_, file, image), h5_.H5Fclose) {
     if (!file_.ok())
       fail(file_prefix(path_) + "is an HDF5 file that cannot be opened (damaged or truncated)\n");
+    Handle creation(h5_.H5Fget_create_plist(file_.get()), h5_.H5Pclose);
+    std::size_t lengths = 0;
+    if (!creation.ok() || h5_.H5Pget_sizes(creation.get(), &address_bytes_, &lengths) < 0 || address_bytes_ > 16)
+      damaged("the superblock");
   }
 
   const std::string& path() const { return path_; }
@@ -67,64 +80,113 @@ class CoolerFile {
     return true;
   }
 
-  long long length(const std::string& name) const {
-    Handle set(h5_.H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), h5_.H5Dclose);
-    if (!set.ok()) damaged(name);
-    Handle space(h5_.H5Dget_space(set.get()), h5_.H5Sclose);
-    hsize_t size = 0;
-    if (!space.ok() || h5_.H5Sget_simple_extent_ndims(space.get()) != 1 ||
-        h5_.H5Sget_simple_extent_dims(space.get(), &size, nullptr) < 0)
-      damaged(name);
-    return static_cast<long long>(size);
-  }
+  // A one-dimensional dataset of the type class `kind` (or, for kCount, a
+  // floating-point one), its extent and chunk layout checked before any read.
+  enum Kind { kInteger, kCount, kText };
+  class Dataset {
+   public:
+    Dataset(const CoolerFile& file, const std::string& name, Kind kind)
+        : file_(file), name_(name),
+          set_(file.h5_.H5Dopen2(file.file_.get(), name.c_str(), H5P_DEFAULT), file.h5_.H5Dclose),
+          space_(set_.ok() ? file.h5_.H5Dget_space(set_.get()) : -1, file.h5_.H5Sclose),
+          type_(set_.ok() ? file.h5_.H5Dget_type(set_.get()) : -1, file.h5_.H5Tclose) {
+      const Hdf5Library& h5 = file.h5_;
+      if (!set_.ok() || !space_.ok() || !type_.ok() || h5.H5Sget_simple_extent_ndims(space_.get()) != 1 ||
+          h5.H5Sget_simple_extent_dims(space_.get(), &size_, nullptr) < 0)
+        file.damaged(name);
+      const H5T_class_t type_class = h5.H5Tget_class(type_.get());
+      const bool fits = kind == kInteger ? type_class == H5T_INTEGER
+                        : kind == kCount ? type_class == H5T_INTEGER || type_class == H5T_FLOAT
+                                         : type_class == H5T_STRING;
+      if (!fits) file.damaged(name);
+      variable_ = kind == kText && h5.H5Tis_variable_str(type_.get()) != 0;
+      // A variable-length string is stored as its length and a heap address and index.
+      const std::size_t width = variable_ ? 8 + file.address_bytes_ : h5.H5Tget_size(type_.get());
+      if (width == 0 || !chunk_layout(h5, set_.get(), width, &layout_)) file.damaged(name);
+    }
+    long long size() const { return size_ > kLargest ? kLargest : static_cast<long long>(size_); }
+    hid_t type() const { return type_.get(); }
+    bool variable() const { return variable_; }
 
-  // `count` values of the one-dimensional dataset `name` from `start`, as `type`.
+    // Refuses a range of the dataset that runs past its extent.
+    void check_range(long long start, long long count) const {
+      if (start < 0 || count < 0 || start > size() || count > size() - start) file_.damaged(name_);
+    }
+    // `count` (> 0) values from `start` (a checked range) into `into`, as
+    // `memory_type`, through a memory space of exactly `count` values.
+    void read(hid_t memory_type, long long start, long long count, void* into) const {
+      const Hdf5Library& h5 = file_.h5_;
+      const hsize_t first = static_cast<hsize_t>(start), n = static_cast<hsize_t>(count);
+      if (layout_.chunk > 0)
+        for (hsize_t k = first / layout_.chunk; k <= (first + n - 1) / layout_.chunk; ++k)
+          if (file_.whole_chunks_.insert({name_, k}).second && !chunk_is_whole(h5, set_.get(), layout_, k * layout_.chunk))
+            file_.damaged(name_);
+      Handle memory(h5.H5Screate_simple(1, &n, nullptr), h5.H5Sclose);
+      if (!memory.ok() || h5.H5Sselect_hyperslab(space_.get(), H5S_SELECT_SET, &first, nullptr, &n, nullptr) < 0 ||
+          h5.H5Dread(set_.get(), memory_type, memory.get(), space_.get(), H5P_DEFAULT, into) < 0)
+        file_.damaged(name_);
+    }
+    // The buffers of a read of variable-length strings, returned to the library.
+    void reclaim(hid_t memory_type, long long count, void* texts) const {
+      const hsize_t n = static_cast<hsize_t>(count);
+      Handle memory(file_.h5_.H5Screate_simple(1, &n, nullptr), file_.h5_.H5Sclose);
+      if (memory.ok()) file_.h5_.H5Dvlen_reclaim(memory_type, memory.get(), H5P_DEFAULT, texts);
+    }
+
+   private:
+    static constexpr hsize_t kLargest = static_cast<hsize_t>(std::numeric_limits<long long>::max());
+    const CoolerFile& file_;
+    const std::string& name_;
+    Handle set_, space_, type_;
+    hsize_t size_ = 0;
+    ChunkLayout layout_;
+    bool variable_ = false;
+  };
+
+  long long length(const std::string& name) const { return Dataset(*this, name, kInteger).size(); }
+
+  // `count` values of the one-dimensional dataset `name` from `start`, as
+  // `memory_type` (T's native type); the range is checked before the buffer
+  // is made.
   template <class T>
-  void read(const std::string& name, hid_t type, long long start, long long count, T* into) const {
-    Handle set(h5_.H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), h5_.H5Dclose);
-    if (!set.ok()) damaged(name);
-    Handle space(h5_.H5Dget_space(set.get()), h5_.H5Sclose);
-    hsize_t size = 0;
-    if (!space.ok() || h5_.H5Sget_simple_extent_ndims(space.get()) != 1 ||
-        h5_.H5Sget_simple_extent_dims(space.get(), &size, nullptr) < 0 || start < 0 || count < 0 ||
-        static_cast<hsize_t>(start + count) > size)
-      damaged(name);
-    if (count == 0) return;
-    const hsize_t first = static_cast<hsize_t>(start), n = static_cast<hsize_t>(count);
-    Handle memory(h5_.H5Screate_simple(1, &n, nullptr), h5_.H5Sclose);
-    if (!memory.ok() || h5_.H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &first, nullptr, &n, nullptr) < 0 ||
-        h5_.H5Dread(set.get(), type, memory.get(), space.get(), H5P_DEFAULT, into) < 0)
-      damaged(name);
+  std::vector<T> values(const std::string& name, Kind kind, hid_t memory_type, long long start, long long count) const {
+    const Dataset set(*this, name, kind);
+    set.check_range(start, count);
+    if (!fits_in_memory(static_cast<double>(count) * sizeof(T))) damaged(name);
+    std::vector<T> out(static_cast<std::size_t>(count));
+    if (count > 0) set.read(memory_type, start, count, out.data());
+    return out;
   }
   std::vector<long long> integers(const std::string& name, long long start, long long count) const {
-    std::vector<long long> values(static_cast<std::size_t>(count));
-    read(name, h5_.native_llong, start, count, values.data());
-    return values;
+    return values<long long>(name, kInteger, h5_.native_llong, start, count);
+  }
+  // Into a buffer of at least `count` values (a block of pixels).
+  template <class T>
+  void read(const std::string& name, Kind kind, hid_t memory_type, long long start, long long count, T* into) const {
+    const Dataset set(*this, name, kind);
+    set.check_range(start, count);
+    if (count > 0) set.read(memory_type, start, count, into);
   }
 
   std::vector<std::string> strings(const std::string& name) const {
-    Handle set(h5_.H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), h5_.H5Dclose);
-    if (!set.ok()) damaged(name);
-    const long long n = length(name);
-    Handle type(h5_.H5Dget_type(set.get()), h5_.H5Tclose);
-    if (!type.ok() || h5_.H5Tget_class(type.get()) != H5T_STRING) damaged(name);
+    const Dataset set(*this, name, kText);
+    const long long n = set.size();
+    if (!fits_in_memory(static_cast<double>(n) * 64.0)) damaged(name);
     std::vector<std::string> out;
-    const htri_t variable = h5_.H5Tis_variable_str(type.get());
-    if (variable < 0) damaged(name);
-    if (variable > 0) {
+    if (n == 0) return out;
+    if (set.variable()) {
       Handle memory_type(h5_.H5Tcopy(h5_.c_string), h5_.H5Tclose);
       h5_.H5Tset_size(memory_type.get(), H5T_VARIABLE);
-      h5_.H5Tset_cset(memory_type.get(), h5_.H5Tget_cset(type.get()));  // ASCII or UTF-8 as stored
+      h5_.H5Tset_cset(memory_type.get(), h5_.H5Tget_cset(set.type()));  // ASCII or UTF-8 as stored
       std::vector<char*> texts(static_cast<std::size_t>(n), nullptr);
-      if (h5_.H5Dread(set.get(), memory_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, texts.data()) < 0) damaged(name);
+      set.read(memory_type.get(), 0, n, texts.data());
       for (char* t : texts) out.emplace_back(t == nullptr ? "" : t);
-      Handle space(h5_.H5Dget_space(set.get()), h5_.H5Sclose);
-      h5_.H5Dvlen_reclaim(memory_type.get(), space.get(), H5P_DEFAULT, texts.data());
+      set.reclaim(memory_type.get(), n, texts.data());
     } else {
-      const std::size_t width = h5_.H5Tget_size(type.get());
-      if (width == 0) damaged(name);
+      const std::size_t width = h5_.H5Tget_size(set.type());
+      if (!fits_in_memory(static_cast<double>(width) * static_cast<double>(n))) damaged(name);
       std::vector<char> bytes(width * static_cast<std::size_t>(n));
-      if (n > 0 && h5_.H5Dread(set.get(), type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, bytes.data()) < 0) damaged(name);
+      set.read(set.type(), 0, n, bytes.data());
       for (long long k = 0; k < n; ++k) {
         const char* text = bytes.data() + static_cast<std::size_t>(k) * width;
         out.emplace_back(text, std::find(text, text + width, '\0') - text);
@@ -179,6 +241,19 @@ class CoolerFile {
   }
 
  private:
+  // The file by its path, or from its bytes in memory (`image`, when not null).
+  static hid_t open(const Hdf5Library& h5, const std::string& path, const std::string* image) {
+    if (image == nullptr) return h5.H5Fopen(path.c_str(), kHdf5ReadOnly, H5P_DEFAULT);
+    Handle access(h5.H5Pcreate(h5.file_access), h5.H5Pclose);
+    // The library copies the image; no file is read or written.
+    if (!access.ok() || h5.H5Pset_fapl_core(access.get(), 1 << 20, 0) < 0 ||
+        h5.H5Pset_file_image(access.get(), const_cast<char*>(image->data()), image->size()) < 0)
+      return -1;
+    // Under a name of its own: the library looks up the real path of a name
+    // that is a symbolic link (as /dev/fd/N is), which a pipe has none of.
+    return h5.H5Fopen("/nonexistent/chromanneal-image.h5", kHdf5ReadOnly, access.get());
+  }
+
   static const Hdf5Library& library(const std::string& path) {
     std::string why;
     const Hdf5Library* lib = hdf5_library(&why);
@@ -189,6 +264,9 @@ class CoolerFile {
   const std::string& path_;
   const Hdf5Library& h5_;
   Handle file_;
+  std::size_t address_bytes_ = 8;  // of the file's addresses
+  // The chunks (dataset, index) found whole, each checked once.
+  mutable std::set<std::pair<std::string, hsize_t>> whole_chunks_;
 };
 
 // A stored resolution: its bin size and the group that holds it ("" for the root).
@@ -197,23 +275,48 @@ struct Stored {
   std::string group;
 };
 
-std::vector<Stored> stored_resolutions(const CoolerFile& file) {
+// The cooler at `group` (the root when empty): its bin size.
+Stored cooler_at(const CoolerFile& file, const std::string& group) {
+  const std::string object = group.empty() ? "/" : group;
+  long long size = 0;
+  if (file.string_attribute(object, "bin-type") == "variable")
+    fail(file_prefix(file.path()) + "is a cooler file of bins of varying size: the reader takes fixed bins only\n");
+  if (!file.integer_attribute(object, "bin-size", &size) || size < 1) file.damaged("the bin-size");
+  return {size, group};
+}
+
+// The groups of the file that hold a cooler, as URIs name them (resolutions/N, cells/NAME).
+std::vector<std::string> cooler_groups(const CoolerFile& file) {
+  std::vector<std::string> groups;
+  for (const char* parent : {"resolutions", "cells"})
+    if (file.exists(std::string("/") + parent))
+      for (const std::string& name : file.children(std::string("/") + parent)) groups.push_back(std::string(parent) + "/" + name);
+  return groups;
+}
+
+// The resolutions a reading may start from: the one cooler of the group a
+// URI names (`group`, "/" for the root), else every stored one.
+std::vector<Stored> stored_resolutions(const CoolerFile& file, const std::string& group) {
   std::vector<Stored> stored;
-  if (file.exists("/resolutions")) {
+  if (!group.empty()) {
+    const std::string g = group == "/" ? "" : group;
+    long long size = 0;
+    if ((!g.empty() && !file.exists(g)) || !file.integer_attribute(group, "bin-size", &size))
+      fail(no_cooler_group(file.path(), group.substr(1), cooler_groups(file)));
+    stored.push_back(cooler_at(file, g));
+  } else if (file.exists("/resolutions")) {
     for (const std::string& name : file.children("/resolutions")) {
-      const std::string group = "/resolutions/" + name;
+      const std::string g = "/resolutions/" + name;
       // The group's name is its bin size, as the cooler library reads it.
       long long size = 0;
       const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), size);
-      if (error != std::errc() || end != name.data() + name.size() || size < 1) file.damaged(group);
-      stored.push_back({size, group});
+      if (error != std::errc() || end != name.data() + name.size() || size < 1) file.damaged(g);
+      stored.push_back({size, g});
     }
+  } else if (file.exists("/cells")) {
+    fail(several_coolers(file.path(), cooler_groups(file)));
   } else {
-    long long size = 0;
-    if (file.string_attribute("/", "bin-type") == "variable")
-      fail(file_prefix(file.path()) + "is a cooler file of bins of varying size: the reader takes fixed bins only\n");
-    if (!file.integer_attribute("/", "bin-size", &size) || size < 1) file.damaged("the bin-size");
-    stored.push_back({size, ""});
+    stored.push_back(cooler_at(file, ""));
   }
   if (stored.empty()) file.damaged("/resolutions");
   std::sort(stored.begin(), stored.end(), [](const Stored& a, const Stored& b) { return a.bin_size < b.bin_size; });
@@ -251,35 +354,63 @@ void read_block(const CoolerFile& file, const std::string& g, long long chrom, l
                 long long beads, Binnings& binnings, std::size_t reading) {
   const std::vector<long long> bins = file.integers(g + "/indexes/chrom_offset", chrom, 2);
   const long long lo = bins[0], hi = bins[1];
-  if (lo < 0 || hi < lo) file.damaged(g + "/indexes/chrom_offset");
+  // bin1_offset holds one row more than there are bins.
+  if (lo < 0 || hi < lo || hi >= file.length(g + "/indexes/bin1_offset")) file.damaged(g + "/indexes/chrom_offset");
   const std::vector<long long> rows = file.integers(g + "/indexes/bin1_offset", lo, hi - lo + 1);
   for (std::size_t r = 1; r < rows.size(); ++r)
     if (rows[r] < rows[r - 1] || rows[0] < 0) file.damaged(g + "/indexes/bin1_offset");
   const long long p0 = rows.front(), p1 = rows.back();
+  const long long merged = to / from;  // stored bins in one bin of the reading
+  // Balancing by a stored column of the bins, where the reading asks for it
+  // and the file has it: each pixel at the file's bins, each bead the mean of
+  // its bins' weights (NaN when all of them are masked).
+  const std::string& column = binnings.stored_balance(reading);
+  std::vector<double> weights;
+  if (!column.empty() && file.exists(g + "/bins/" + column)) {
+    weights = file.values<double>(g + "/bins/" + column, CoolerFile::kCount, file.lib().native_double, lo, hi - lo);
+    std::vector<double> sum(static_cast<std::size_t>(beads), 0.0), weighed(static_cast<std::size_t>(beads), 0.0);
+    for (long long k = 0; k < hi - lo; ++k) {
+      const double w = weights[static_cast<std::size_t>(k)];
+      const long long bead = k / merged;
+      if (bead >= beads) file.damaged(g + "/indexes/chrom_offset");
+      if (std::isfinite(w)) {
+        sum[static_cast<std::size_t>(bead)] += w;
+        weighed[static_cast<std::size_t>(bead)] += 1.0;
+      }
+    }
+    for (std::size_t b = 0; b < sum.size(); ++b)
+      sum[b] = weighed[b] > 0.0 ? sum[b] / weighed[b] : std::numeric_limits<double>::quiet_NaN();
+    binnings.set_weights(reading, std::move(sum), "weights");
+  }
   std::vector<long long> bin2(kPixelBlock);
   std::vector<double> count(kPixelBlock);
   std::size_t row = 0;  // rows[row] <= p < rows[row + 1]
-  for (long long p = p0; p < p1; p += static_cast<long long>(kPixelBlock)) {
+  for (long long p = p0; p < p1; p += std::min(p1 - p, static_cast<long long>(kPixelBlock))) {
     const long long n = std::min(p1 - p, static_cast<long long>(kPixelBlock));
-    file.read(g + "/pixels/bin2_id", file.lib().native_llong, p, n, bin2.data());
-    file.read(g + "/pixels/count", file.lib().native_double, p, n, count.data());
+    file.read(g + "/pixels/bin2_id", CoolerFile::kInteger, file.lib().native_llong, p, n, bin2.data());
+    file.read(g + "/pixels/count", CoolerFile::kCount, file.lib().native_double, p, n, count.data());
     for (long long k = 0; k < n; ++k) {
       while (rows[row + 1] <= p + k) ++row;
       const long long b2 = bin2[static_cast<std::size_t>(k)];
       const double c = count[static_cast<std::size_t>(k)];
       if (b2 < lo || b2 >= hi || !(c > 0.0)) continue;
-      const long long a = static_cast<long long>(row) * from / to, b = (b2 - lo) * from / to;
+      const long long a = static_cast<long long>(row) / merged, b = (b2 - lo) / merged;
       if (a >= beads || b >= beads) file.damaged(g + "/indexes/chrom_offset");  // more bins than the length holds
       binnings.add_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1), pixel_count(c));
+      if (!weights.empty())
+        binnings.add_balanced_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1),
+                                    c * weights[static_cast<std::size_t>(row)] * weights[static_cast<std::size_t>(b2 - lo)]);
     }
   }
 }
 
 }  // namespace
 
-std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binnings, const std::string& chrom) {
-  CoolerFile file(path);
-  const std::vector<Stored> stored = stored_resolutions(file);
+std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binnings, const std::string& chrom,
+                                        const std::string* image) {
+  const CoolerUri uri = split_cooler_uri(path);
+  CoolerFile file(path, uri.file, image);
+  const std::vector<Stored> stored = stored_resolutions(file, uri.group);
   const std::string& g0 = stored.front().group;
   const std::vector<std::string> names = file.strings(g0 + "/chroms/name");
   const std::vector<long long> lengths = file.integers(g0 + "/chroms/length", 0, static_cast<long long>(names.size()));
@@ -305,9 +436,19 @@ std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binni
       readings.push_back(binnings.finish(i, 1.0));
       continue;
     }
-    const long long beads = (chrom_length + wanted - 1) / wanted;
-    read_block(file, source->group, index, source->bin_size, wanted, beads, binnings, i);
+    const long long beads = chrom_length / wanted + (chrom_length % wanted != 0 ? 1 : 0);
+    // More beads than the binning counts: refused by it, without a read.
+    if (static_cast<double>(beads) < kInt32Limit) read_block(file, source->group, index, source->bin_size, wanted, beads, binnings, i);
     readings.push_back(binnings.finish(i, static_cast<double>(beads), name, chrom_length));
   }
   return readings;
+}
+
+long long cooler_uri_bin_size(const std::string& path) {
+  const CoolerUri uri = split_cooler_uri(path);
+  if (uri.group.empty()) return 0;
+  const ContactsInput input = open_contacts_input(uri.file);
+  if (!input.hdf5) fail(no_cooler_file(path, uri.file));
+  CoolerFile file(path, uri.file, input.hdf5_in_memory ? &input.hdf5_image : nullptr);
+  return stored_resolutions(file, uri.group).front().bin_size;
 }

@@ -9,21 +9,12 @@
 #include <limits>
 #include <numeric>
 
-#include "base/cpu_features.h"
 #include "base/failure.h"
+#include "base/kernels/kernel_table.h"
 #include "base/memory.h"
 #include "base/number_format.h"
 
-#if defined(CHROMANNEAL_VECTOR)
-#include <immintrin.h>
-#endif
-
 namespace {
-
-inline double squared_distance(const node& a, double x, double y, double z) {
-  const double dx = a.x - x, dy = a.y - y, dz = a.z - z;
-  return (dx * dx + dy * dy) + dz * dz;
-}
 
 // The median as numpy takes it: the mean of the two middle values of an even
 // number of values.
@@ -66,8 +57,9 @@ std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& cont
   std::vector<char> counted_bead(static_cast<std::size_t>(std::max(n, 0)), 0);
   for (std::size_t k = 0; k < contacts.pairs.size(); ++k) {
     const auto [a, b] = contacts.pairs[k];
-    const double c = k < contacts.counts.size() ? static_cast<double>(contacts.counts[k]) : 1.0;
-    if (!(c > 0.0) || a < 0 || b >= n || a >= b) continue;
+    const double c = contacts.count(k);
+    // A masked bead has no count terms: it keeps its chain links only.
+    if (!(c > 0.0) || a < 0 || b >= n || a >= b || contacts.masked(a) || contacts.masked(b)) continue;
     read.push_back({a, b, c});
     counted_bead[static_cast<std::size_t>(a)] = counted_bead[static_cast<std::size_t>(b)] = 1;
   }
@@ -81,7 +73,9 @@ std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& cont
     for (int da = -1; da <= 1; ++da) {
       for (int db = -1; db <= 1; ++db) {
         const int a = r.a + da, b = r.b + db;
-        if (a >= 0 && b < n && a < b) spread.push_back({a, b, r.count / 9.0});
+        if (a >= 0 && b < n && a < b && !contacts.masked(a) && !contacts.masked(b)) {
+          spread.push_back({a, b, r.count / 9.0});
+        }
       }
     }
   }
@@ -231,155 +225,6 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   }
 }
 
-// Sums of a row's terms in four lanes (entry k of the range in lane k mod 4),
-// added as (lane 0 + lane 1) + (lane 2 + lane 3): the same figures with
-// two-wide vectors as without them.
-namespace {
-
-struct RowView {
-  const int* other;
-  const double *target, *weight, *cap;
-};
-
-inline double term_at(const RowView& r, std::size_t e, double d2) {
-  const double v = std::min(std::sqrt(d2) - r.target[e], r.cap[e]);
-  return r.weight[e] * (v * v);
-}
-
-// Sum over entries [begin, end) of the terms at point p.
-double row_total(const Double_list& chain, const RowView& r, std::size_t begin, std::size_t end, const node& p) {
-  double lanes[4] = {0.0, 0.0, 0.0, 0.0};
-  std::size_t e = begin;
-#if defined(CHROMANNEAL_VECTOR)
-  __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
-  const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y), pz = _mm_set1_pd(p.z);
-  auto two = [&](std::size_t k) {
-    const node& b0 = chain.at(r.other[k]);
-    const node& b1 = chain.at(r.other[k + 1]);
-    const __m128d dx = _mm_sub_pd(px, _mm_set_pd(b1.x, b0.x));
-    const __m128d dy = _mm_sub_pd(py, _mm_set_pd(b1.y, b0.y));
-    const __m128d dz = _mm_sub_pd(pz, _mm_set_pd(b1.z, b0.z));
-    const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
-    const __m128d v = _mm_min_pd(_mm_sub_pd(_mm_sqrt_pd(d2), _mm_loadu_pd(r.target + k)), _mm_loadu_pd(r.cap + k));
-    return _mm_mul_pd(_mm_loadu_pd(r.weight + k), _mm_mul_pd(v, v));
-  };
-  for (; e + 4 <= end; e += 4) {
-    low = _mm_add_pd(low, two(e));
-    high = _mm_add_pd(high, two(e + 2));
-  }
-  _mm_storeu_pd(lanes, low);
-  _mm_storeu_pd(lanes + 2, high);
-#endif
-  for (; e < end; ++e) lanes[(e - begin) % 4] += term_at(r, e, squared_distance(chain.at(r.other[e]), p.x, p.y, p.z));
-  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-}
-
-// Sum over entries [begin, end) of each term at point a less its term at b.
-double row_change(const Double_list& chain, const RowView& r, std::size_t begin, std::size_t end, const node& a,
-                  const node& b) {
-  double lanes[4] = {0.0, 0.0, 0.0, 0.0};
-  std::size_t e = begin;
-#if defined(CHROMANNEAL_VECTOR)
-  __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
-  const __m128d ax = _mm_set1_pd(a.x), ay = _mm_set1_pd(a.y), az = _mm_set1_pd(a.z);
-  const __m128d bx = _mm_set1_pd(b.x), by = _mm_set1_pd(b.y), bz = _mm_set1_pd(b.z);
-  auto two = [&](std::size_t k) {
-    const node& o0 = chain.at(r.other[k]);
-    const node& o1 = chain.at(r.other[k + 1]);
-    const __m128d ox = _mm_set_pd(o1.x, o0.x), oy = _mm_set_pd(o1.y, o0.y), oz = _mm_set_pd(o1.z, o0.z);
-    const __m128d t = _mm_loadu_pd(r.target + k), c = _mm_loadu_pd(r.cap + k);
-    auto term = [&](__m128d qx, __m128d qy, __m128d qz) {
-      const __m128d dx = _mm_sub_pd(qx, ox), dy = _mm_sub_pd(qy, oy), dz = _mm_sub_pd(qz, oz);
-      const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
-      const __m128d v = _mm_min_pd(_mm_sub_pd(_mm_sqrt_pd(d2), t), c);
-      return _mm_mul_pd(v, v);
-    };
-    return _mm_mul_pd(_mm_loadu_pd(r.weight + k), _mm_sub_pd(term(ax, ay, az), term(bx, by, bz)));
-  };
-  for (; e + 4 <= end; e += 4) {
-    low = _mm_add_pd(low, two(e));
-    high = _mm_add_pd(high, two(e + 2));
-  }
-  _mm_storeu_pd(lanes, low);
-  _mm_storeu_pd(lanes + 2, high);
-#endif
-  for (; e < end; ++e) {
-    const node& o = chain.at(r.other[e]);
-    const double va = std::min(std::sqrt(squared_distance(o, a.x, a.y, a.z)) - r.target[e], r.cap[e]);
-    const double vb = std::min(std::sqrt(squared_distance(o, b.x, b.y, b.z)) - r.target[e], r.cap[e]);
-    lanes[(e - begin) % 4] += r.weight[e] * (va * va - vb * vb);
-  }
-  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-}
-
-
-#if defined(CHROMANNEAL_VECTOR)
-// The same sums four entries at a time, one entry per lane: the same
-// operations on every lane as the two-wide form, so the same figures.
-CHROMANNEAL_TARGET_256 double row_total_256(const Double_list& chain, const RowView& r, std::size_t begin,
-                                                     std::size_t end, const node& p) {
-  __m256d acc = _mm256_setzero_pd();
-  const __m256d px = _mm256_set1_pd(p.x), py = _mm256_set1_pd(p.y), pz = _mm256_set1_pd(p.z);
-  std::size_t e = begin;
-  for (; e + 4 <= end; e += 4) {
-    const node& b0 = chain.at(r.other[e]);
-    const node& b1 = chain.at(r.other[e + 1]);
-    const node& b2 = chain.at(r.other[e + 2]);
-    const node& b3 = chain.at(r.other[e + 3]);
-    const __m256d dx = _mm256_sub_pd(px, _mm256_set_pd(b3.x, b2.x, b1.x, b0.x));
-    const __m256d dy = _mm256_sub_pd(py, _mm256_set_pd(b3.y, b2.y, b1.y, b0.y));
-    const __m256d dz = _mm256_sub_pd(pz, _mm256_set_pd(b3.z, b2.z, b1.z, b0.z));
-    const __m256d d2 =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
-    const __m256d v =
-        _mm256_min_pd(_mm256_sub_pd(_mm256_sqrt_pd(d2), _mm256_loadu_pd(r.target + e)), _mm256_loadu_pd(r.cap + e));
-    acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(r.weight + e), _mm256_mul_pd(v, v)));
-  }
-  double lanes[4];
-  _mm256_storeu_pd(lanes, acc);
-  for (; e < end; ++e) lanes[(e - begin) % 4] += term_at(r, e, squared_distance(chain.at(r.other[e]), p.x, p.y, p.z));
-  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-}
-
-CHROMANNEAL_TARGET_256 double row_change_256(const Double_list& chain, const RowView& r, std::size_t begin,
-                                                      std::size_t end, const node& a, const node& b) {
-  __m256d acc = _mm256_setzero_pd();
-  const __m256d ax = _mm256_set1_pd(a.x), ay = _mm256_set1_pd(a.y), az = _mm256_set1_pd(a.z);
-  const __m256d bx = _mm256_set1_pd(b.x), by = _mm256_set1_pd(b.y), bz = _mm256_set1_pd(b.z);
-  std::size_t e = begin;
-  for (; e + 4 <= end; e += 4) {
-    const node& o0 = chain.at(r.other[e]);
-    const node& o1 = chain.at(r.other[e + 1]);
-    const node& o2 = chain.at(r.other[e + 2]);
-    const node& o3 = chain.at(r.other[e + 3]);
-    const __m256d ox = _mm256_set_pd(o3.x, o2.x, o1.x, o0.x);
-    const __m256d oy = _mm256_set_pd(o3.y, o2.y, o1.y, o0.y);
-    const __m256d oz = _mm256_set_pd(o3.z, o2.z, o1.z, o0.z);
-    const __m256d t = _mm256_loadu_pd(r.target + e), c = _mm256_loadu_pd(r.cap + e);
-    auto term = [&](__m256d qx, __m256d qy, __m256d qz) CHROMANNEAL_TARGET_256 {
-      const __m256d dx = _mm256_sub_pd(qx, ox), dy = _mm256_sub_pd(qy, oy), dz = _mm256_sub_pd(qz, oz);
-      const __m256d d2 =
-          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
-      const __m256d v = _mm256_min_pd(_mm256_sub_pd(_mm256_sqrt_pd(d2), t), c);
-      return _mm256_mul_pd(v, v);
-    };
-    acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(r.weight + e), _mm256_sub_pd(term(ax, ay, az), term(bx, by, bz))));
-  }
-  double lanes[4];
-  _mm256_storeu_pd(lanes, acc);
-  for (; e < end; ++e) {
-    const node& o = chain.at(r.other[e]);
-    const double va = std::min(std::sqrt(squared_distance(o, a.x, a.y, a.z)) - r.target[e], r.cap[e]);
-    const double vb = std::min(std::sqrt(squared_distance(o, b.x, b.y, b.z)) - r.target[e], r.cap[e]);
-    lanes[(e - begin) % 4] += r.weight[e] * (va * va - vb * vb);
-  }
-  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-}
-
-#endif
-
-}  // namespace
-
 bool CountCost::occupied(const Double_list& chain, int n, int index, double x, double y, double z) {
   bool found = false;
   chain.index().for_each_in_box(x, y, z, x, y, z, [&](const SpatialIndex::Point& p) {
@@ -396,19 +241,15 @@ std::size_t CountCost::first_at_or_after(int bead, int other) const {
 
 double CountCost::total(const Double_list& chain, int n) const {
   const int beads = std::min(n, n_);
-  const RowView r{rows_.other.data(), rows_.target.data(), rows_.weight.data(), rows_.cap.data()};
+  const CountRow row{rows_.other.data(), rows_.target.data(), rows_.weight.data(), rows_.cap.data()};
+  const BeadPlaces places = chain.places();
+  const CountRowTotal row_total = kernels().count_row_total;
   double sum = 0.0;
   for (int i = 0; i < beads; ++i) {
     const std::size_t end =
         beads == n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(i) + 1]) : first_at_or_after(i, beads);
     const std::size_t begin = first_at_or_after(i, i + 1);
-#if defined(CHROMANNEAL_VECTOR)
-    if (cpu_has_vector_256()) {
-      sum += row_total_256(chain, r, begin, end, chain.at(i));
-      continue;
-    }
-#endif
-    sum += row_total(chain, r, begin, end, chain.at(i));
+    sum += row_total(places, row, begin, end, places.at(i));
   }
   if (!zeros_.empty()) sum += zeros_.total(chain, n);
   return sum;
@@ -416,16 +257,13 @@ double CountCost::total(const Double_list& chain, int n) const {
 
 double CountCost::change(const Double_list& chain, int n, int index, double x, double y, double z) const {
   if (index < 0 || index >= n_ || index >= n) return 0.0;
-  const RowView r{rows_.other.data(), rows_.target.data(), rows_.weight.data(), rows_.cap.data()};
+  const CountRow row{rows_.other.data(), rows_.target.data(), rows_.weight.data(), rows_.cap.data()};
   const std::size_t begin = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
   const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
                                   : first_at_or_after(index, n);
   if (occupied(chain, n, index, x, y, z)) return std::numeric_limits<double>::infinity();
-  const node to{x, y, z};
-  const double zeros =
-      zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z);
-#if defined(CHROMANNEAL_VECTOR)
-  if (cpu_has_vector_256()) return row_change_256(chain, r, begin, end, to, chain.at(index)) + zeros;
-#endif
-  return row_change(chain, r, begin, end, to, chain.at(index)) + zeros;
+  const double to[3] = {x, y, z};
+  const BeadPlaces beads = chain.places();
+  const double zeros = zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z);
+  return kernels().count_row_change(beads, row, begin, end, to, beads.at(index)) + zeros;
 }

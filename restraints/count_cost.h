@@ -29,8 +29,9 @@ struct CountCostSettings {
 
 class CountCost final : public ChainCost {
  public:
-  // The terms of a chain of `contacts.bead_count` beads; pairs whose count is
-  // 0 count as uncounted.
+  // The terms of a chain of `contacts.bead_count` beads, from its balanced
+  // counts where it has them; pairs whose count is 0 count as uncounted, and
+  // a masked bead (contacts.masked) has no count terms, its chain links only.
   CountCost(const ContactData& contacts, const CountCostSettings& settings);
 
   // Sum over bead pairs i < j of beads 0..n-1, row by row.

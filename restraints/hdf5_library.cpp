@@ -30,6 +30,7 @@ Hdf5Library load(std::string& why) {
   const hid_t* llong = static_cast<const hid_t*>(find("H5T_NATIVE_LLONG_g"));
   const hid_t* real = static_cast<const hid_t*>(find("H5T_NATIVE_DOUBLE_g"));
   const hid_t* text = static_cast<const hid_t*>(find("H5T_C_S1_g"));
+  const hid_t* access = static_cast<const hid_t*>(find("H5P_CLS_FILE_ACCESS_ID_g"));
   if (!complete || lib.H5open() < 0) {
     why = CHROMANNEAL_HDF5_SONAME;
     lib.H5open = nullptr;
@@ -38,6 +39,7 @@ Hdf5Library load(std::string& why) {
   lib.native_llong = *llong;
   lib.native_double = *real;
   lib.c_string = *text;
+  lib.file_access = *access;
   lib.H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);  // the reader reports its own faults
   return lib;
 }

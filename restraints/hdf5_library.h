@@ -14,14 +14,18 @@
   X(H5Dvlen_reclaim) X(H5Sclose) X(H5Screate_simple) X(H5Sselect_hyperslab) X(H5Sget_simple_extent_ndims)      \
   X(H5Sget_simple_extent_dims) X(H5Tclose) X(H5Tcopy) X(H5Tget_class) X(H5Tget_size) X(H5Tset_size)            \
   X(H5Tget_cset) X(H5Tset_cset) X(H5Tis_variable_str) X(H5Aexists_by_name) X(H5Aopen_by_name) X(H5Aclose)      \
-  X(H5Aget_type) X(H5Aread) X(H5free_memory)
+  X(H5Aget_type) X(H5Aread) X(H5free_memory)  \
+  X(H5Dget_create_plist) X(H5Pget_layout) X(H5Pget_chunk) X(H5Pget_nfilters) X(H5Pget_filter2)                 \
+  X(H5Dget_chunk_info_by_coord) X(H5Dread_chunk) X(H5Fget_create_plist) X(H5Pget_sizes) X(H5Pcreate)            \
+  X(H5Pclose) X(H5Pset_fapl_core) X(H5Pset_file_image)
 
 struct Hdf5Library {
 #define CHROMANNEAL_HDF5_MEMBER(name) decltype(&::name) name = nullptr;
   CHROMANNEAL_HDF5_FUNCTIONS(CHROMANNEAL_HDF5_MEMBER)
 #undef CHROMANNEAL_HDF5_MEMBER
-  // The library's predefined types (H5T_NATIVE_LLONG, H5T_NATIVE_DOUBLE, H5T_C_S1).
-  hid_t native_llong = -1, native_double = -1, c_string = -1;
+  // The library's predefined types (H5T_NATIVE_LLONG, H5T_NATIVE_DOUBLE, H5T_C_S1)
+  // and the class of file access property lists (H5P_FILE_ACCESS).
+  hid_t native_llong = -1, native_double = -1, c_string = -1, file_access = -1;
 };
 
 inline constexpr unsigned kHdf5ReadOnly = 0x0000u;  // H5F_ACC_RDONLY without its library calls

@@ -40,3 +40,17 @@ std::string unknown_chromosome(const std::string& path, const std::string& name,
 std::string several_chromosomes(const std::string& path, const std::vector<std::string>& names) {
   return file_prefix(path) + "holds several chromosomes (" + name_list(names) + "): choose one with -chrom\n";
 }
+
+std::string no_cooler_group(const std::string& path, const std::string& group, const std::vector<std::string>& groups) {
+  return file_prefix(path) + "has no cooler at ::" + (group.empty() ? "/" : group) + " (its coolers: " +
+         name_list(groups) + ")\n";
+}
+
+std::string no_cooler_file(const std::string& path, const std::string& file) {
+  return file_prefix(path) + "names a group of a cooler file, but " + file + " is no cooler file\n";
+}
+
+std::string several_coolers(const std::string& path, const std::vector<std::string>& groups) {
+  return file_prefix(path) + "holds several coolers: choose one as FILE::GROUP (its coolers: " + name_list(groups) +
+         ")\n";
+}

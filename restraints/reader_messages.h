@@ -16,3 +16,13 @@ std::string unknown_chromosome(const std::string& path, const std::string& name,
 
 // The file holds several chromosomes and no -chrom chose one.
 std::string several_chromosomes(const std::string& path, const std::vector<std::string>& names);
+
+// A cooler URI names a group `group` (without its leading slash) that holds
+// no cooler; the message lists the first 25 of the file's `groups` that do.
+std::string no_cooler_group(const std::string& path, const std::string& group, const std::vector<std::string>& groups);
+
+// A cooler URI names a group of `file`, which is no cooler file.
+std::string no_cooler_file(const std::string& path, const std::string& file);
+
+// A file of several coolers none of which the path chose (a single-cell cooler).
+std::string several_coolers(const std::string& path, const std::vector<std::string>& groups);

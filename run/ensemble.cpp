@@ -4,7 +4,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -14,11 +13,13 @@
 
 #include "base/failure.h"
 #include "base/first_failure.h"
+#include "base/interrupt.h"
 #include "base/number_format.h"
 #include "lattice/random.h"
 #include "refinement/ensemble_table.h"
 #include "run/ensemble_paths.h"
 #include "run/extra_outputs.h"
+#include "run/model_queue.h"
 
 namespace {
 
@@ -43,15 +44,9 @@ struct ModelOutcome {
   Coordinates coordinates;
   std::exception_ptr failure;
   bool done = false;
+  bool skipped = false;  // not begun when a stop was requested: nothing of it is written
 };
 
-std::string seed_text(std::uint64_t seed, const Settings& settings) {
-  // A -seed word is an int: its seeds are written as the word would be.
-  std::string out;
-  if (settings.seed) append_int(out, static_cast<std::int64_t>(seed));
-  else out = std::to_string(seed);
-  return out;
-}
 
 void report_summary(const EnsembleSummary& s, const std::string& path, Reporter& reporter) {
   std::string line = "Ensemble of ";
@@ -80,6 +75,14 @@ int usable_cores() {
 
 }  // namespace
 
+std::string seed_text(std::uint64_t seed, const Settings& settings) {
+  // A -seed word is an int: its seeds are written as the word would be.
+  std::string out;
+  if (settings.seed) append_int(out, static_cast<std::int64_t>(seed));
+  else out = std::to_string(seed);
+  return out;
+}
+
 std::uint64_t model_seed(const Settings& settings, std::uint64_t time_seed, int k) {
   if (!settings.seed) return time_seed + static_cast<std::uint64_t>(k - 1);
   const int wrapped = static_cast<int>(static_cast<std::int64_t>(*settings.seed) + (k - 1));
@@ -92,34 +95,14 @@ int running_models(const Settings& settings) {
   return std::max(1, std::min(threads, settings.models));
 }
 
-Settings model_outputs(const Settings& settings, int k) {
-  if (settings.models == 1) return settings;
-  Settings own = settings;
-  own.output_path = model_file_path(settings.output_path, k);
-  if (!own.table_path.empty()) own.table_path = model_file_path(settings.table_path, k);
-  if (!own.report_path.empty()) own.report_path = model_file_path(settings.report_path, k);
-  own.pdb_path.clear();
-  own.cif_path.clear();
-  return own;
-}
-
-void check_model_outputs(const Settings& settings, std::int64_t bead_count) {
-  if (settings.models == 1) {
-    check_extra_outputs(settings, bead_count);
-    return;
-  }
-  Settings shared = settings;
-  shared.table_path.clear();
-  check_extra_outputs(shared, bead_count);
-  if (settings.table_path.empty()) return;
-  for (int k = 1; k <= settings.models; ++k) check_extra_outputs(model_outputs(settings, k), bead_count);
-}
-
-std::vector<Coordinates> run_models(const Settings& settings, Reporter& reporter, const ModelWork& work) {
+std::vector<Coordinates> run_models(const Settings& settings, ModelRestraints restraints, Reporter& reporter,
+                                    const ModelWork& work) {
   const std::uint64_t time_seed = settings.seed ? 0 : time_of_day_seed();
   const int k_models = settings.models;
   if (k_models == 1) {
-    work(ModelJob{1, model_seed(settings, time_seed, 1), settings, reporter, false});
+    const ModelOutputs outputs = model_outputs(settings, 1);
+    ModelJob job{1, model_seed(settings, time_seed, 1), outputs, std::move(restraints), reporter, false};
+    work(job);
     return {};
   }
 
@@ -131,47 +114,61 @@ std::vector<Coordinates> run_models(const Settings& settings, Reporter& reporter
   append_int(heading, running);
   reporter.line(heading + " at a time.");
 
-  std::vector<Settings> own;
-  for (int k = 1; k <= k_models; ++k) own.push_back(model_outputs(settings, k));
   std::vector<ModelOutcome> outcomes(static_cast<std::size_t>(k_models));
   std::mutex mutex;
   std::condition_variable finished;
-  std::atomic<int> next{1};
-  std::atomic<bool> stop{false};
+  ModelQueue queue(k_models, std::move(restraints));
   auto worker = [&] {
-    for (;;) {
-      if (stop.load()) return;
-      const int k = next.fetch_add(1);
-      if (k > k_models) return;
+    int k = 0;
+    ModelRestraints own;
+    while (queue.take(k, own)) {
       ModelOutcome& outcome = outcomes[static_cast<std::size_t>(k - 1)];
-      try {
-        outcome.coordinates = work(ModelJob{k, model_seed(settings, time_seed, k),
-                                            own[static_cast<std::size_t>(k - 1)], outcome.reporter, true});
-      } catch (...) {
-        outcome.failure = std::current_exception();
-        stop.store(true);
+      if (stop_requested()) {
+        outcome.skipped = true;
+      } else {
+        try {
+          const ModelOutputs outputs = model_outputs(settings, k);
+          ModelJob job{k, model_seed(settings, time_seed, k), outputs, std::move(own), outcome.reporter, true};
+          outcome.coordinates = work(job);
+        } catch (...) {
+          outcome.failure = std::current_exception();
+          queue.stop();
+        }
       }
+      own = ModelRestraints{};
       std::lock_guard<std::mutex> lock(mutex);
       outcome.done = true;
       finished.notify_all();
     }
   };
   std::vector<std::thread> threads;
-  for (int t = 0; t < running; ++t) threads.emplace_back(worker);
+  try {
+    for (int t = 0; t < running; ++t) threads.emplace_back(worker);
+  } catch (...) {
+    // The threads begun finish their models; no other model begins.
+    queue.stop();
+    for (std::thread& t : threads) t.join();
+    throw;
+  }
 
   // Each model's block as soon as it and every model before it are done.
   std::exception_ptr failure;
-  for (int k = 1; k <= k_models && !failure; ++k) {
-    ModelOutcome& outcome = outcomes[static_cast<std::size_t>(k - 1)];
+  for (int i = 0; i < k_models && !failure; ++i) {
+    const int k = i + 1;
+    ModelOutcome& outcome = outcomes[static_cast<std::size_t>(i)];
     {
       std::unique_lock<std::mutex> lock(mutex);
       finished.wait(lock, [&] { return outcome.done; });
     }
     std::string block = "Model ";
     append_int(block, k);
-    block += ", seed " + seed_text(model_seed(settings, time_seed, k), settings) + ", structure file " +
-             model_file_path(settings.output_path, k) + ":\n";
-    block += outcome.reporter.kept();
+    block += ", seed " + seed_text(model_seed(settings, time_seed, k), settings);
+    if (outcome.skipped) {
+      block += std::string(": not started, the run being stopped by ") + stop_signal_name() + "; no file written\n";
+    } else {
+      block += ", structure file " + model_file_path(settings.output_path, k) + ":\n";
+      block += outcome.reporter.kept();
+    }
     reporter.text(block);
     reporter.flush();
     std::string().swap(outcome.reporter.kept());
@@ -187,13 +184,13 @@ std::vector<Coordinates> run_models(const Settings& settings, Reporter& reporter
 }
 
 void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, const BeadGenome& genome,
-                     Reporter& reporter) {
+                     Reporter& reporter, PageContents page) {
   if (models.size() < 2) return;
   const EnsembleSummary summary = summarize_ensemble(models);
   // The shared files and the summary are each written even when another
   // could not be; the first failure ends the run once they all are.
   FirstFailure outputs;
-  if (!settings.pdb_path.empty() || !settings.cif_path.empty()) {
+  if (!settings.pdb_path.empty() || !settings.cif_path.empty() || !settings.html_path.empty()) {
     // The writers read chains: the models' chains again, from their
     // coordinates (each dropped once its chain is built), only while these
     // files are written.
@@ -205,9 +202,10 @@ void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, 
       Coordinates().swap(model);
       list.push_back(chains.back().get());
     }
-    Settings shared = settings;
-    shared.table_path.clear();
-    outputs.attempt([&] { write_extra_outputs(shared, ModelList(list.data(), list.size()), genome); });
+    outputs.attempt(
+        [&] { write_extra_outputs(ensemble_outputs(settings), ModelList(list.data(), list.size()), genome); });
+    page.models = ModelList(list.data(), list.size());
+    outputs.attempt([&] { write_html_output(ensemble_outputs(settings), page); });
   }
   const std::string path = ensemble_summary_path(settings.output_path);
   outputs.attempt([&] {

@@ -1,7 +1,6 @@
 // The entry point: answer -h, --help and --version, else read the command
-// line, choose the pipeline by the resolution and the stages, run it and
-// return its status (130 or 143 when SIGINT or SIGTERM stopped it; see
-// base/interrupt.h). A failure anywhere below ends here: its message is
+// line, run its plan (run/driver.h) and return its status (130 or 143 when
+// SIGINT or SIGTERM stopped it; see base/interrupt.h). A failure anywhere below ends here: its message is
 // printed and the status is 1; so does an allocation or a thread the system
 // refuses, with the run's size in its message.
 #include <new>
@@ -12,8 +11,9 @@
 #include "base/output.h"
 #include "base/run_size.h"
 #include "run/output_paths.h"
-#include "run/pipelines.h"
+#include "run/driver.h"
 #include "run/settings.h"
+#include "run/uri_resolution.h"
 #include "run/usage.h"
 
 int main(int argc, char** argv) {
@@ -26,12 +26,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    const Settings settings = parse_command_line(argc, argv);
+    Settings settings = parse_command_line(argc, argv);
+    take_uri_resolution(settings, sets_resolution(argc, argv));
     check_settings(settings);
     check_output_paths(settings.contacts_path, output_paths(settings));
     install_interrupt_handlers();
-    if (!expands(settings)) return run_single_stage(settings);
-    return run_two_stage(settings);
+    return run(settings);
   } catch (const Failure& failure) {
     return report_failure(failure);
   } catch (const std::bad_alloc&) {

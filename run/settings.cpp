@@ -8,7 +8,8 @@
 
 #include "base/failure.h"
 #include "base/number_format.h"
-#include "run/pipelines.h"
+#include "restraints/balancing.h"
+#include "run/run_inputs.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ void read_value(OptionKind, const char*, const char* value, std::optional<int>& 
 }
 
 void read_value(OptionKind, const char*, const char* value, double& field, Settings&) { field = to_real(value); }
+
+void read_value(OptionKind, const char*, const char* value, std::optional<std::string>& field, Settings&) {
+  field = value;
+}
 
 // Applies option `word` with value `value`; false when `word` is no option.
 bool apply_option(Settings& s, const char* word, const char* value) {
@@ -49,6 +54,20 @@ Settings parse_command_line(int argc, const char* const* argv) {
   // The last word is never examined as an option word; every examined word,
   // values included, is compared with the options in turn.
   for (int i = 1; i + 1 < argc; ++i) apply_option(settings, argv[i], argv[i + 1]);
+  for (int i = 0; i < argc; ++i) {
+    std::string word = argv[i];
+    if (i == 0) word = word.substr(word.rfind('/') + 1);
+    if (i > 0) settings.command_line += ' ';
+    const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                               "0123456789-_.,/:=+@%") == std::string::npos;
+    if (plain) {
+      settings.command_line += word;
+      continue;
+    }
+    settings.command_line += '\'';
+    for (char c : word) settings.command_line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    settings.command_line += '\'';
+  }
   return settings;
 }
 
@@ -94,6 +113,8 @@ void check_settings(const Settings& settings) {
     append_int(message, settings.stages);
     fail(message + "\n");
   }
+  if (settings.balance && balance_method(*settings.balance) == nullptr)
+    fail("The balancing -balance must be " + balance_words() + "; it is " + *settings.balance + "\n");
 }
 
 bool expands(const Settings& settings) { return settings.stages == 2 && settings.resolution < kCoarseResolution; }

@@ -21,6 +21,9 @@ struct Settings {
   // The message of the first value word that its option refuses (see
   // OptionKind::whole and finite); empty when none.
   std::string refused;
+  // The words of the command line, the tool's name first without its folder,
+  // each quoted where a shell would need it (the -html page shows them).
+  std::string command_line;
 
   // The cost settings as the costs take them.
   CostSettings cost_settings() const;
@@ -53,7 +56,8 @@ Settings parse_command_line(int argc, const char* const* argv);
 // -threads below 0; -t is below 0 or not finite; -t2 likewise (runs that
 // expand only); -delta0 outside [kMinDelta0, kMaxDelta0]; -e not above 0 or
 // above kMaxExpansionIndex (runs that expand only); -mu2 not above 0 or not
-// finite; -stages other than 1 or 2.
+// finite; -stages other than 1 or 2; -balance given with a value that is no
+// balancing.
 void check_settings(const Settings& settings);
 
 // True when the run expands a 500 kb chain (two stages, below 0.5 Mb).

@@ -41,7 +41,11 @@ Input formats (told by the file's content, plain or gzip-compressed text)
   4DN pairs       a .pairs or .pairs.gz file starting "## pairs format v1.0":
                   the contacts of -chrom with itself, one each
   cooler          a .cool file, or an .mcool at the resolution -res (or one
-                  that divides it): the pixels of -chrom with itself
+                  that divides it): the pixels of -chrom with itself; FILE::
+                  resolutions/N, FILE::/ and FILE.scool::cells/NAME read the
+                  one cooler they name (its bin size is -res when none is set)
+  HiC-Pro         X.matrix (told by its name) with its bins X_abs.bed beside
+                  it or named by -bed: the pixels of -chrom with itself
 
 Errors are one line on standard output and exit status 1.)";
 

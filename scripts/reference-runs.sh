@@ -32,6 +32,9 @@ runs=(
   "mu2|-res 1 -mu2 0.5 -rho 2 -beta 3 -tau 2 -phi 0.3 -mu1 10 -cost 1 -seed 9"
   "counts|-res 1 -counts 1 -seed 7"
   "counts-fine|-res 0.05 -counts 1 -alpha 1 -w0 0.01 -seed 5"
+  "counts-raw|-res 1 -counts 1 -balance none -seed 7"
+  "counts-fine-raw|-res 0.05 -counts 1 -alpha 1 -w0 0.01 -balance none -seed 5"
+  "counts-ice|-res 0.25 -counts 1 -balance ice -seed 7 -table s.tsv"
   "stages1|-res 0.1 -stages 1 -seed 7"
   "viewers|-res 0.1 -seed 7 -chrom chr1 -pdb s.pdb -cif s.cif -table s.tsv"
   "models|-res 1 -models 3 -threads 2 -seed 7 -cif e.cif -table e.tsv"
@@ -49,6 +52,8 @@ errors=(
   "single-bead|-i SAMPLE -res 1000"
   "single-bead-fine|-i SMALL -res 0.1"
   "unwritable|-i SAMPLE -res 1 -seed 1 -o /nonexistent/dir/s.txt"
+  "bad-balance|-i SAMPLE -res 1 -balance KR"
+  "no-weights|-i SAMPLE -res 1 -counts 1 -balance weights"
   "unwritable-fine|-i SAMPLE -res 0.1 -seed 1 -o /nonexistent/dir/s.txt"
 )
 

@@ -20,8 +20,9 @@ gyration, each chain measured in units of its own mean link.
 
   recovery.py TOOL [--truths walk250,tads1000,helix250] [--depths dense,tenth,sparse]
               [--seeds 1,2,3] [--modes counts,cost] [--no-bias] [--keep DIR]
-              [--check SPEC]
+              [--check SPEC] [--extra "OPTION..."]
 
+--extra adds the tool's options to every run (for instance "-balance none").
 --check SPEC fails (status 1) when a mean Spearman of the counts mode falls
 below its bound, its radius-of-gyration ratio leaves 0.8 to 1.25, two beads
 of a model share a lattice point, or a second run of a case with the same

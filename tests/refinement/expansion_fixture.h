@@ -29,7 +29,7 @@ inline std::unique_ptr<Simulation> make_model_of(int n, const std::vector<Point>
   ModelSettings settings;
   settings.lattice_size = 5 * n;
   settings.expansion_index = expansion_index;
-  auto restraints = std::make_shared<Restraints>(n, zero_matrix(n), zero_matrix(n), fine_bead_count, fine, 2.0,
+  auto restraints = make_restraints(n, zero_matrix(n), zero_matrix(n), fine_bead_count, fine, 2.0,
                                                  CostSettings{});
   auto model = std::make_unique<Simulation>(std::move(restraints), settings, seed);
   for (const Point& p : coarse) model->state.chain.append_node(p.x, p.y, p.z);

@@ -339,9 +339,9 @@ TEST(Metropolis, TheCoarseChainIsNotScoredAfterItsRestraintsAreReleased) {
     setup.beads = {{0, 0, 0}, {3, 0, 0}, {6, 0, 0}};
     setup.fine_beads = {{0, 0, 0}, {3, 0, 0}};
     auto model = fixture::build_model(setup);
+    const std::weak_ptr<const CoarseRestraints> coarse = model->coarse;
     model->release_coarse_restraints();
-    EXPECT_TRUE(model->restraints->contact_matrix().empty());
-    EXPECT_TRUE(model->restraints->delta_matrix().empty());
+    EXPECT_TRUE(coarse.expired());  // the model held them alone: they are freed
     model->simulate_many(cost_mode, 2, 50);
     EXPECT_DEATH(model->simulate_once(cost_mode, 0),
                  "Internal error: the coarse chain was scored after its restraints were released");

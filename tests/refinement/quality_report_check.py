@@ -125,12 +125,12 @@ def main():
                     c = rng.poisson(300.0 * (j - i) ** -1.3)
                     if c > 0 and i not in (7, 30) and j not in (7, 30):
                         f.write(f"{i * 1000000 + 5}\t{j * 1000000 + 17}\t{c}\n")
-        report, coords, counts = check_run(tool, work, path, ["-res", "1", "-counts", "1", "-seed", "3"], 1e6, "counts")
+        report, coords, counts = check_run(tool, work, path, ["-res", "1", "-counts", "1", "-balance", "none", "-seed", "3"], 1e6, "counts")
         i, j, target, weight, one_sided = count_terms(counts, 1.0 / 3.0, 0.1, 8.0)
         d = np.linalg.norm(coords[i] - coords[j], axis=1)
         r = np.where(one_sided, np.minimum(d - target, 0.0), d - target)
         check("counts final_cost", report["final_cost"], float((weight * r * r).sum()))
-        check_run(tool, work, path, ["-res", "1", "-counts", "1", "-alpha", "2", "-w0", "0.5", "-seed", "4"], 1e6,
+        check_run(tool, work, path, ["-res", "1", "-counts", "1", "-balance", "none", "-alpha", "2", "-w0", "0.5", "-seed", "4"], 1e6,
                   "alpha 2")
         # A two-stage run reports its fine chain (scored without the zeros).
         path = os.path.join(work, "fine.txt")
@@ -140,7 +140,7 @@ def main():
                     c = rng.poisson(200.0 * (j - i) ** -1.2)
                     if c > 0:
                         f.write(f"{i * 100000 + 5}\t{j * 100000 + 17}\t{c}\n")
-        report, coords, counts = check_run(tool, work, path, ["-res", "0.1", "-counts", "1", "-seed", "2"], 1e5,
+        report, coords, counts = check_run(tool, work, path, ["-res", "0.1", "-counts", "1", "-balance", "none", "-seed", "2"], 1e5,
                                            "two-stage")
         i, j, target, weight, one_sided = count_terms(counts, 1.0 / 3.0, 0.1, 8.0, zeros=False)
         d = np.linalg.norm(coords[i] - coords[j], axis=1)

@@ -247,12 +247,12 @@ TEST(CountCost, KeptTotalFollowsTheChainOverALongRun) {
     const int n = 60;
     Case k;
     random_case(n, rng, true, k, sparse_every);
-    auto restraints = std::make_shared<Restraints>(n, Matrix(), Matrix(), 0, ContactData{0, {}}, 2.0, CostSettings{},
-                                                   contacts_of(k.counts));
+    auto restraints = make_restraints(n, Matrix(), Matrix(), 0, ContactData{0, {}}, 2.0, CostSettings{},
+                                      contacts_of(k.counts));
     ModelSettings settings;
     settings.lattice_size = 5 * n;
     settings.d1 = 40.0;
-    const CountCost& cost = restraints->count_cost(ChainId::coarse);
+    const CountCost& cost = restraints.coarse->count_cost();
     EXPECT_EQ(cost.sparse(), sparse_every > 0);
     settings.temperature = cost.row_weight();
     Simulation model(restraints, settings, 9);

@@ -189,7 +189,7 @@ TEST(FinePairPotential, CostOfAFineBeadMatchesTheThreeClassSums) {
         cost.delta0 = delta0;
         ModelSettings model_settings;
         model_settings.lattice_size = 5;
-        Simulation model(std::make_shared<Restraints>(1, one, one, n, set.data, w, cost), model_settings, 1);
+        Simulation model(make_restraints(1, one, one, n, set.data, w, cost), model_settings, 1);
         model.state.chain.append_node(0, 0, 0);
         for (const node& b : beads) model.state.fine_chain.append_node(b.x, b.y, b.z);
         bool classes_matter = false;

@@ -102,7 +102,7 @@ TEST(Ensemble, EveryModelIsItsSingleRun) {
       {"one stage, restraint cost, every core", {"-res", "1", "-cost", "1"}, 3, 2, "0", 3},
       {"two stages", {"-res", "0.1"}, 5, 3, "3", 3},
       {"two stages on one thread, a seed wrapped past the largest int", {"-res", "0.25"}, 2147483647, 2, "1", 3},
-      {"two stages, count cost", {"-res", "0.25", "-counts", "1"}, 3, 2, "2", 3},
+      {"two stages, count cost (and its balancing line)", {"-res", "0.25", "-counts", "1"}, 3, 2, "2", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

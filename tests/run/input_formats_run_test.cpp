@@ -1,5 +1,5 @@
 // Tests of the input formats through the built tool: the same contacts as
-// 4DN pairs (plain and gzip), .cool and .mcool give the plain file's run
+// 4DN pairs (plain and gzip), .cool, .mcool and HiC-Pro give the plain file's run
 // byte for byte (standard output, "delta_matrix_out", the structure), and
 // every bad input of these formats stops the run with its one line.
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@ TEST(InputFormatsRun, EveryFormatGivesThePlainRun) {
         {"-i", inputs.pairs_gz},
         {"-i", inputs.cool, "-chrom", "chr1"},
         {"-i", inputs.mcool},
+        {"-i", inputs.hicpro},
     };
     for (std::vector<std::string> args : runs) {
       SCOPED_TRACE(args[1]);
@@ -56,6 +57,7 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
   const std::string cool = file_bytes(cooler_test_file("toy.symm.upper.2.cool"));
   const std::string mcool = file_bytes(cooler_test_file("toy.symm.upper.2.mcool"));
   const std::string hdf5_signature = "\x89HDF\r\n\x1a\n";
+  const std::string hicpro_bed = "chr1\t0\t1000000\t1\nchr1\t1000000\t2000000\t2\nchr1\t2000000\t2500000\t3\n";
   const Case cases[] = {
       {"a chromosome the pairs file does not hold",
        {{"c.pairs", head + "#chromsize: chr1 4000000\n#chromsize: chr2 5000000\n" + row}},
@@ -136,6 +138,46 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
        {{"c.cool", file_bytes(cooler_test_file("toy.symm.upper.var.cool"))}},
        {"-chrom", "chr1"},
        "File :< c.cool >is a cooler file of bins of varying size: the reader takes fixed bins only\n"},
+      {"a HiC-Pro matrix without its bed file",
+       {{"c.matrix", "1\t2\t3\n"}},
+       {},
+       "File :< c.matrix >is a HiC-Pro matrix whose bed file c_abs.bed is missing (name it with -bed)\n"},
+      {"-bed naming a file that is missing",
+       {{"c.matrix", "1\t2\t3\n"}},
+       {"-bed", "b.bed"},
+       "File :< c.matrix >is a HiC-Pro matrix whose bed file b.bed is missing (name it with -bed)\n"},
+      {"a matrix bin the bed file does not hold",
+       {{"c.matrix", "1\t2\t3\n1\t4\t1\n"}, {"c_abs.bed", hicpro_bed}},
+       {},
+       "File :< c.matrix >has a bin that c_abs.bed does not hold on line 2\n"},
+      {"a matrix line of two numbers",
+       {{"c.matrix", "1\t2\t3\n1\t2\n"}, {"c_abs.bed", hicpro_bed}},
+       {},
+       "File :< c.matrix >has a line that is not 'bin bin count' on line 2\n"},
+      {"a matrix bin that is no whole number",
+       {{"c.matrix", "1.5\t2\t3\n"}, {"c_abs.bed", hicpro_bed}},
+       {},
+       "File :< c.matrix >has a line that is not 'bin bin count' on line 1\n"},
+      {"a bed line without its index",
+       {{"c.matrix", "1\t2\t3\n"}, {"c_abs.bed", "chr1\t0\t1000000\n"}},
+       {},
+       "File :< c_abs.bed >has a line that is not 'chromosome start end index' on line 1\n"},
+      {"bed indices out of order",
+       {{"c.matrix", "1\t2\t3\n"}, {"c_abs.bed", "chr1\t0\t1000000\t1\nchr1\t1000000\t2000000\t3\n"}},
+       {},
+       "File :< c_abs.bed >has a bin index out of order on line 2\n"},
+      {"a bed bin after a shorter one",
+       {{"c.matrix", "1\t2\t3\n"}, {"c_abs.bed", "chr1\t0\t1000000\t1\nchr1\t1000000\t1500000\t2\nchr1\t1500000\t2500000\t3\n"}},
+       {},
+       "File :< c_abs.bed >has a bin that is not the next of its chromosome's fixed size on line 3\n"},
+      {"bed bins that do not divide -res",
+       {{"c.matrix", "1\t2\t3\n"}, {"c_abs.bed", "chr1\t0\t300000\t1\nchr1\t300000\t600000\t2\n"}},
+       {},
+       "File :< c.matrix >has bins of 300000 bp, which do not divide 1000000 bp\n"},
+      {"a bed chromosome -chrom does not name",
+       {{"c.matrix", "1\t2\t3\n"}, {"c_abs.bed", hicpro_bed}},
+       {"-chrom", "chr2"},
+       "File :< c_abs.bed >has no chromosome chr2 (its chromosomes: chr1)\n"},
       {"a cooler chromosome of one bead",
        {{"c.mcool", mcool}},
        {"-chrom", "chr2"},
@@ -154,6 +196,55 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
     EXPECT_FALSE(r.has_file("delta_matrix_out"));
     EXPECT_FALSE(r.has_file("s.txt"));
   }
+}
+
+// A cooler file with one dataset edited is refused with the reader's line
+// naming the dataset, before any read that the edit would make run past a
+// buffer: a chunk size larger than the stored chunks (which HDF5 1.10 copies
+// whole out of a shorter inflated chunk), a wrong type or rank, indexes past
+// the extents, a length whose bead count overflows.
+TEST(InputFormatsRun, EditedCoolerDatasetsAreRefused) {
+  struct Case {
+    const char* edit;
+    std::string out;
+  };
+  const std::string damaged = "File :< c.cool >is a cooler file that cannot be read: ";
+  const Case cases[] = {
+      {"chunk indexes/bin1_offset 2820467", damaged + "/indexes/bin1_offset is missing or damaged\n"},
+      {"chunk indexes/bin1_offset 34", damaged + "/indexes/bin1_offset is missing or damaged\n"},
+      {"chunk pixels/bin2_id 1600", damaged + "/pixels/bin2_id is missing or damaged\n"},
+      {"type pixels/bin2_id float", damaged + "/pixels/bin2_id is missing or damaged\n"},
+      {"type pixels/count text", damaged + "/pixels/count is missing or damaged\n"},
+      {"type chroms/name float", damaged + "/chroms/name is missing or damaged\n"},
+      {"rank pixels/count", damaged + "/pixels/count is missing or damaged\n"},
+      {"value indexes/chrom_offset 1:1099511627776", damaged + "/indexes/chrom_offset is missing or damaged\n"},
+      {"value indexes/chrom_offset 1:9223372036854775807", damaged + "/indexes/chrom_offset is missing or damaged\n"},
+      {"value indexes/bin1_offset 3:-5", damaged + "/indexes/bin1_offset is missing or damaged\n"},
+      {"value chroms/length 0:9223372036854775807",
+       "File :< c.cool >gives more beads at this resolution than a 32-bit integer can count\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    const RunResult r = run_tool({"-i", "c.cool", "-chrom", "chr1", "-res", "1", "-o", "s.txt"},
+                                 {{"c.cool", edited_cooler("toy.symm.upper.2.cool", c.edit)}});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(r.has_file("s.txt"));
+  }
+}
+
+// A cooler file given through a pipe (which HDF5 cannot open by name) is
+// read from memory and gives the run of the file itself.
+TEST(InputFormatsRun, CoolerThroughAPipe) {
+  const std::string cool = sample_inputs().cool;
+  const RunResult file = run_tool({"-i", cool, "-res", "1", "-seed", "3", "-o", "s.txt"});
+  ASSERT_EQ(file.status, 0) << file.out;
+  const std::string piped = command_output("bash -c 'cd " + file.dir + " && " + tool_path() + " -i <(cat " + cool +
+                                           ") -res 1 -seed 3 -o p.txt > p.out; echo $?'");
+  EXPECT_EQ(piped, "0\n");
+  EXPECT_EQ(file.file("p.txt"), file.file("s.txt"));
+  EXPECT_EQ(file.file("p.out"), file.out);
 }
 
 // The same lines as a plain file (no chromosome; -chrom only names it) are
@@ -199,3 +290,72 @@ TEST(InputFormatsRun, FineResolutionThatNoStoredOneDivides) {
 }
 
 }  // namespace
+
+// Cooler's URI form names the one cooler to read: a resolution of an .mcool,
+// the root of a .cool, a cell of a single-cell .scool (here against the
+// same cell copied to a .cool of its own by h5py). Its bin size is -res
+// when the command line gives none; a -res given wins, coarsened from it.
+TEST(InputFormatsRun, CoolerUrisChooseTheCooler) {
+  const SampleInputs& inputs = sample_inputs();
+  const std::string scool = cooler_test_file("scool_test_file.scool");
+  const std::string cell = "cells/GSM2687249_41670_GGCTAC-R1-DpnII.100000.cool";
+  const std::string cell_cool = scool + ".cell.cool";
+  command_output("/usr/bin/python3 -c \"import h5py; s = h5py.File('" + scool + "', 'r'); c = h5py.File('" + cell_cool +
+                 "', 'w'); [s.copy(s['" + cell + "/' + k], c, k) for k in s['" + cell + "']]; "
+                 "c.attrs.update(s['" + cell + "'].attrs)\"");
+  struct Case {
+    const char* what;
+    std::vector<std::string> uri_args, plain_args;
+  };
+  const Case cases[] = {
+      {"a resolution at 10 kb: -res 0.01", {"-i", inputs.mcool + "::resolutions/10000"}, {"-i", example_contacts_path(), "-res", "0.01"}},
+      {"a resolution at 1 Mb, one stage", {"-i", inputs.mcool + "::/resolutions/1000000/"}, {"-i", example_contacts_path(), "-res", "1"}},
+      {"-res given: coarsened from the group", {"-i", inputs.mcool + "::resolutions/10000", "-res", "1"}, {"-i", example_contacts_path(), "-res", "1"}},
+      {"the root of a .cool", {"-i", inputs.cool + "::/"}, {"-i", example_contacts_path(), "-res", "0.01"}},
+      {"a cell of a .scool", {"-i", scool + "::" + cell, "-chrom", "19", "-stages", "1"}, {"-i", cell_cool, "-chrom", "19", "-stages", "1", "-res", "0.1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> uri = c.uri_args, plain = c.plain_args;
+    for (auto* args : {&uri, &plain}) args->insert(args->end(), {"-seed", "7", "-o", "s.txt"});
+    const RunResult expected = run_tool(plain);
+    ASSERT_EQ(expected.status, 0) << expected.out;
+    const RunResult r = run_tool(uri);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_EQ(r.file("s.txt"), expected.file("s.txt"));
+  }
+}
+
+TEST(InputFormatsRun, CoolerUrisThatNameNoCooler) {
+  const std::string scool = cooler_test_file("scool_test_file.scool");
+  const std::string mcool = cooler_test_file("toy.symm.upper.2.mcool");
+  const std::string levels = "resolutions/16, resolutions/2, resolutions/32, resolutions/4, resolutions/8";
+  const std::string cells = "cells/GSM2687248_41669_ACAGTG-R1-DpnII.100000.cool, "
+                            "cells/GSM2687249_41670_GGCTAC-R1-DpnII.100000.cool, "
+                            "cells/GSM2687250_41671_TTAGGC-R1-DpnII.100000.cool, "
+                            "cells/GSM2687251_41672_AGTTCC-R1-DpnII.100000.cool, "
+                            "cells/GSM2687252_41673_CCGTCC-R1-DpnII.100000.cool";
+  struct Case {
+    std::string path, out;
+  };
+  const Case cases[] = {
+      {mcool + "::resolutions/7", "File :< " + mcool + "::resolutions/7 >has no cooler at ::resolutions/7 (its coolers: " + levels + ")\n"},
+      {mcool + "::/", "File :< " + mcool + "::/ >has no cooler at ::/ (its coolers: " + levels + ")\n"},
+      {scool, "File :< " + scool + " >holds several coolers: choose one as FILE::GROUP (its coolers: " + cells + ")\n"},
+      {scool + "::cells/x", "File :< " + scool + "::cells/x >has no cooler at ::cells/x (its coolers: " + cells + ")\n"},
+      {example_contacts_path() + "::/", "File :< " + example_contacts_path() + "::/ >names a group of a cooler file, but " +
+                                           example_contacts_path() + " is no cooler file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (const char* res : {"", "1"}) {  // before the reading (-res from the URI) and in it
+      std::vector<std::string> args = {"-i", c.path, "-chrom", "chr1", "-o", "s.txt"};
+      if (*res != '\0') args.insert(args.end(), {"-res", res});
+      const RunResult r = run_tool(args);
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_FALSE(r.has_file("s.txt"));
+    }
+  }
+}

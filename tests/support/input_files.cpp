@@ -56,6 +56,13 @@ std::string cooler_test_file(const std::string& name) {
   return path;
 }
 
+std::string edited_cooler(const std::string& name, const std::string& edit) {
+  const std::string target = scratch() + "/edited.cool";
+  run_or_throw("/usr/bin/python3 " + std::string(CHROMANNEAL_SOURCE_DIR) + "/tests/support/edit_cooler.py " +
+               cooler_test_file(name) + " " + target + " " + edit);
+  return file_bytes(target);
+}
+
 std::string gzip_member(const std::string& text) {
   z_stream s;
   std::memset(&s, 0, sizeof s);
@@ -95,7 +102,8 @@ const SampleInputs& sample_inputs() {
     fs::create_directories(dir);
     run_or_throw(std::string("bash ") + CHROMANNEAL_SCRIPTS + "/make-sample-inputs.sh " + dir + " " +
                  example_contacts_path());
-    return SampleInputs{dir + "/sample.pairs", dir + "/sample.pairs.gz", dir + "/sample.10k.cool", dir + "/sample.mcool"};
+    return SampleInputs{dir + "/sample.pairs", dir + "/sample.pairs.gz", dir + "/sample.10k.cool", dir + "/sample.mcool",
+                        dir + "/sample_10000.matrix"};
   }();
   return inputs;
 }

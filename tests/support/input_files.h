@@ -1,7 +1,8 @@
 // Test support: inputs in the formats beyond plain text. The cooler
 // library's own test files (unpacked from Debian's python3-cooler into the
 // build tree), gzip members written through zlib, and the bundled sample as
-// pairs, .cool and .mcool (made by the cooler tool when first asked for).
+// pairs, .cool, .mcool and HiC-Pro files (made by the cooler tool when first
+// asked for).
 #pragma once
 
 #include <string>
@@ -9,6 +10,10 @@
 // Path of tests/data/NAME of the cooler library's tests, unpacked once per
 // test process.
 std::string cooler_test_file(const std::string& name);
+
+// The bytes of the cooler library's test file NAME with one dataset edited
+// (`edit`: the arguments of tests/support/edit_cooler.py after its paths).
+std::string edited_cooler(const std::string& name, const std::string& edit);
 
 // `text` as one gzip member.
 std::string gzip_member(const std::string& text);
@@ -21,6 +26,6 @@ std::string command_output(const std::string& command);
 
 // The bundled sample in the other formats (see scripts/make-sample-inputs.sh).
 struct SampleInputs {
-  std::string pairs, pairs_gz, cool, mcool;
+  std::string pairs, pairs_gz, cool, mcool, hicpro;  // hicpro: the matrix, its _abs.bed beside it
 };
 const SampleInputs& sample_inputs();

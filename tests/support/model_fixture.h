@@ -73,7 +73,7 @@ inline std::unique_ptr<Simulation> build_model(const ModelSetup& s) {
   model_settings.temperature = s.temperature;
   model_settings.d1 = s.d1;
   model_settings.expansion_index = s.expansion_index;
-  auto restraints = std::make_shared<Restraints>(n, s.contacts.empty() ? zeros(n) : s.contacts,
+  auto restraints = make_restraints(n, s.contacts.empty() ? zeros(n) : s.contacts,
                                                  s.delta.empty() ? zeros(n) : s.delta, fine_n, fine,
                                                  s.fine_delta_width, cost);
   auto model = std::make_unique<Simulation>(std::move(restraints), model_settings, s.seed);

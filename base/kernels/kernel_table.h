@@ -1,0 +1,26 @@
+// The table of kernels: one function pointer per loop, filled by each
+// target's kernel file (kernels_plain.cpp, kernels_256.cpp) and chosen once
+// at start-up for this processor (dispatch.cpp), so no hot function tests
+// the processor. A caller reads kernels().name(...).
+#pragma once
+
+#include "base/kernels/count_rows.h"
+
+struct KernelTable {
+  CountRowTotal count_row_total;
+  CountRowChange count_row_change;
+};
+
+// The plain forms: every build, every processor.
+const KernelTable& plain_kernels();
+// The 256-bit forms (AVX2 with POPCNT); nullptr where they are not built
+// (CHROMANNEAL_PLAIN_ONLY, or not x86-64 with GCC or Clang) or this
+// processor does not run them.
+const KernelTable* kernels_256();
+
+namespace kernel_dispatch {
+extern const KernelTable* const chosen;
+}  // namespace kernel_dispatch
+
+// The forms this run uses: the 256-bit ones where there are, else the plain.
+inline const KernelTable& kernels() { return *kernel_dispatch::chosen; }

@@ -1,0 +1,48 @@
+// The 256-bit forms of the kernels (AVX2 with POPCNT): the four lanes of the
+// written-once loops in one register. Every function here carries the
+// target, so the rest of the program stays within the plain instructions;
+// built where base/kernels/vector_build.h sets CHROMANNEAL_VECTOR.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "base/kernels/kernel_table.h"
+#include "base/kernels/vector_build.h"
+
+#if defined(CHROMANNEAL_VECTOR)
+
+#include <immintrin.h>
+
+namespace kernels_256_forms {
+
+#define KERNEL_TARGET CHROMANNEAL_TARGET_256
+
+using Lanes = __m256d;
+KERNEL_TARGET inline Lanes splat(double a) { return _mm256_set1_pd(a); }
+KERNEL_TARGET inline Lanes gather(const double* b0, const double* b1, const double* b2, const double* b3, int axis) {
+  return _mm256_set_pd(b3[axis], b2[axis], b1[axis], b0[axis]);
+}
+KERNEL_TARGET inline Lanes load(const double* p) { return _mm256_loadu_pd(p); }
+KERNEL_TARGET inline void store(double* p, Lanes a) { _mm256_storeu_pd(p, a); }
+KERNEL_TARGET inline Lanes add(Lanes a, Lanes b) { return _mm256_add_pd(a, b); }
+KERNEL_TARGET inline Lanes sub(Lanes a, Lanes b) { return _mm256_sub_pd(a, b); }
+KERNEL_TARGET inline Lanes mul(Lanes a, Lanes b) { return _mm256_mul_pd(a, b); }
+KERNEL_TARGET inline Lanes sqrt(Lanes a) { return _mm256_sqrt_pd(a); }
+KERNEL_TARGET inline Lanes min(Lanes a, Lanes b) { return _mm256_min_pd(a, b); }  // a < b ? a : b
+
+#include "base/kernels/count_rows.inc"
+
+#undef KERNEL_TARGET
+
+}  // namespace kernels_256_forms
+
+const KernelTable* kernels_256() {
+  static constexpr KernelTable table{&kernels_256_forms::count_row_total, &kernels_256_forms::count_row_change};
+  return cpu_has_vector_256() ? &table : nullptr;
+}
+
+#else
+
+const KernelTable* kernels_256() { return nullptr; }
+
+#endif

@@ -1,0 +1,82 @@
+// The balancing of a count run (see count_balancing.h).
+#include "run/count_balancing.h"
+
+#include "base/failure.h"
+#include "base/number_format.h"
+#include "restraints/balancing.h"
+
+namespace {
+
+void unbalance(ContactData& data) {
+  data.weights = {};
+  data.balanced = {};
+  data.balance = {};
+}
+
+std::string of_beads(const ContactData& data) {
+  std::string text;
+  append_int(text, masked_beads(data));
+  text += " of ";
+  append_int(text, data.bead_count);
+  return text;
+}
+
+std::string kb(double resolution) { return real_text(resolution * 1000) + " kb"; }
+
+}  // namespace
+
+std::string stored_balance_request(const Settings& settings) {
+  if (settings.counts != 1) return {};
+  return balance_method(settings.balance.value_or("weights"))->stored;
+}
+
+void balance_counts(const Settings& settings, ContactData& target, ContactData* coarse, Reporter& reporter) {
+  if (settings.counts != 1) return;
+  const std::string given = settings.balance.value_or("");
+  if (given == "none") {
+    unbalance(target);
+    if (coarse != nullptr) unbalance(*coarse);
+    return;
+  }
+  const IceSettings ice;
+  std::string note;  // how the balancing went, when it has more to say than its name
+  if (given == "weights" || (given.empty() && target.is_balanced())) {
+    if (!target.is_balanced())
+      fail("File :< " + settings.contacts_path +
+           " >stores no weight column to balance its counts by: -balance weights needs a balanced cooler file "
+           "(cooler balance); -balance ice balances them here\n");
+  } else {
+    const IceOutcome outcome = ice_balance(target, ice);
+    if (!outcome.converged) {
+      note = " (not converged in ";
+      append_int(note, ice.max_rounds);
+      note += " rounds)";
+    }
+    if (given.empty() && !outcome.converged) {
+      unbalance(target);
+      reporter.line("Balancing: none: iterative correction of these counts does not converge in " +
+                    std::to_string(ice.max_rounds) + " rounds (sparse contacts), so the raw counts are used; "
+                    "-balance ice forces it");
+      return;
+    }
+    if (coarse != nullptr) ice_balance(*coarse, ice);
+  }
+  const int masked = masked_beads(target);
+  if (given.empty() && masked > kMaxMaskedShare * target.bead_count) {
+    reporter.line("Balancing: none: " + target.balance + " would mask " + of_beads(target) +
+                  " beads (sparse contacts), so the raw counts are used; -balance " + target.balance + " forces it");
+    unbalance(target);
+    if (coarse != nullptr) unbalance(*coarse);
+    return;
+  }
+  if (masked == target.bead_count)
+    fail("File :< " + settings.contacts_path + " >leaves no bead with a weight under -balance " + target.balance +
+         " at " + real_text(settings.resolution) + " Mb resolution: there is nothing to fold\n");
+  std::string line = "Balancing: " + target.balance + note + "; masked beads (no weight, chain links only): " +
+                     of_beads(target);
+  if (coarse != nullptr) {
+    line += " at " + kb(settings.resolution) + ", ";
+    line += coarse->is_balanced() ? of_beads(*coarse) + " at 500 kb" : "the 500 kb counts raw (no weights stored)";
+  }
+  reporter.line(line);
+}

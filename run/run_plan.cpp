@@ -1,0 +1,102 @@
+// The plan of a run (see run_plan.h).
+#include "run/run_plan.h"
+
+#include "base/number_format.h"
+#include "refinement/count_annealing.h"
+#include "run/run_inputs.h"
+
+namespace {
+
+Stage stage(StageKind kind, ChainId chain, std::vector<std::string> lines, std::string stopped_during) {
+  Stage s{kind, chain, {}, std::move(lines), std::move(stopped_during)};
+  return s;
+}
+
+// The first stages of every run: the coarse chain grown and annealed (on
+// the count cost with -counts 1), at the start temperature the model is
+// made with.
+void add_annealing(const Settings& settings, const ModelRestraints& restraints, RunPlan& plan,
+                   const std::string& stopped_during) {
+  plan.model = settings.model_settings(restraints.shared->bead_count());
+  Stage anneal = stage(StageKind::anneal, ChainId::coarse, {"Cooling started."}, stopped_during);
+  anneal.reported_levels = true;
+  anneal.cooling.kind = cost_kind_of_option(settings.cost);
+  anneal.cooling.print_cost = settings.cost == 1;
+  if (settings.counts == 1) {
+    const CountAnnealing counts = count_annealing(restraints.coarse->count_cost(), settings.temperature, settings.d1);
+    plan.model.temperature = counts.start_temperature;
+    plan.model.d1 = counts.link_limit;
+    anneal.cooling = counts.cooling;
+  }
+  plan.stages.push_back(stage(StageKind::initialize, ChainId::coarse, {"Initialization of the 3D structure started."}, {}));
+  plan.stages.push_back(anneal);
+}
+
+// The stages after the coarse annealing of a two-stage run: the fine chain
+// expanded (or, with the count cost, grown afresh when the coarse chain
+// cannot shape it or it is short), annealed on its counts with -counts 1,
+// fine-tuned and, when grown afresh, settled on its counts again.
+void add_fine_stages(const Settings& settings, const RunShape& shape, RunPlan& plan) {
+  const bool counts = settings.counts == 1;
+  const bool fresh = counts && grows_fine_chain_afresh(shape.beads, shape.fine_beads);
+  Stage fine = fresh ? stage(StageKind::grow_afresh, ChainId::fine,
+                             {"A structure at 500 kb resolution has been generated. The high-resolution structure "
+                              "grows afresh on its counts."},
+                             "the growth of the high-resolution chain")
+                     : stage(StageKind::expand, ChainId::fine,
+                             {"A structure at 500 kb resolution has been generated. Expanding the beads for a "
+                              "high-resolution structure."},
+                             "the expansion");
+  fine.resolution = settings.resolution;
+  plan.stages.push_back(fine);
+  const bool report_levels = shape.fine_beads <= kReportedFineBeads;
+  if (counts) {
+    // From the expanded fold at the fine-tuning temperature in the cost's
+    // units (the fold is already near), or from a fresh chain at -t, as a
+    // single-stage run.
+    Stage anneal = stage(StageKind::count_anneal, ChainId::fine,
+                         {"Annealing the high-resolution structure on its counts."},
+                         "the annealing of the high-resolution structure");
+    anneal.temperature = {TemperatureRule::Kind::count_scaled, fresh ? settings.temperature : settings.fine_temperature};
+    anneal.d1 = settings.d1;
+    anneal.reported_levels = report_levels;
+    plan.stages.push_back(anneal);
+  }
+  Stage tune = stage(StageKind::fine_tune, ChainId::fine,
+                     {"Fine-tuning started.", "Temperature:" + real_text(settings.fine_temperature)}, "the fine-tuning");
+  tune.temperature = {TemperatureRule::Kind::fixed, settings.fine_temperature};
+  tune.moves_per_bead = settings.times;
+  plan.stages.push_back(tune);
+  if (fresh) {
+    // The pair potential moves beads off their wish distances (about 0.007
+    // of Sp3 on yeast at 10 kb); one level of the count cost at the
+    // fine-tuning temperature, in its units, settles them on the counts
+    // again.
+    Stage settle = stage(StageKind::settle, ChainId::fine, {}, "the fine-tuning");
+    settle.temperature = {TemperatureRule::Kind::count_scaled, settings.fine_temperature};
+    settle.d1 = settings.d1;
+    settle.reported_levels = report_levels;
+    plan.stages.push_back(settle);
+  }
+}
+
+}  // namespace
+
+RunPlan make_plan(const Settings& settings, const RunShape& shape, const ModelRestraints& restraints) {
+  RunPlan plan;
+  plan.count_run = settings.counts == 1;
+  if (shape.fine_beads == 0) {
+    add_annealing(settings, restraints, plan, "the cooling");
+    plan.layout = settings.resolution < kCoarseResolution ? StructureLayout::fine_layout
+                                                          : StructureLayout::coordinate_list;
+    plan.line_after_structure = real_text(settings.resolution * 1000) + " kb structure has been generated";
+    return plan;
+  }
+  add_annealing(settings, restraints, plan, "the cooling (the 500 kb structure)");
+  add_fine_stages(settings, shape, plan);
+  plan.layout = StructureLayout::fine_layout;
+  plan.line_before_structure = "Fine-tuning is done. High-resolution structure has been successfully generated.";
+  plan.report_fine_chain = shape.fine_beads <= kReportedFineBeads;
+  plan.report_fine_count_cost = settings.counts == 1;
+  return plan;
+}

@@ -1,0 +1,81 @@
+// The work of each stage of a model's run (see stage.h).
+#include <string>
+
+#include "base/interrupt.h"
+#include "base/run_size.h"
+#include "refinement/count_annealing.h"
+#include "run/stage.h"
+
+namespace {
+
+CountAnnealing fine_count_annealing(const Simulation& model, double temperature, double d1) {
+  return count_annealing(model.count_cost(ChainId::fine), temperature, d1, ChainId::fine);
+}
+
+double start_temperature(const Stage& stage, const Simulation& model) {
+  switch (stage.temperature.kind) {
+    case TemperatureRule::Kind::fixed:
+      return stage.temperature.value;
+    case TemperatureRule::Kind::count_scaled:
+      return fine_count_annealing(model, stage.temperature.value, stage.d1).start_temperature;
+    case TemperatureRule::Kind::kept:
+      break;
+  }
+  return model.temperature();
+}
+
+void add_levels(const Stage& stage, const CoolingCounters& cooling, StageRecord& record) {
+  if (stage.reported_levels) record.levels.insert(record.levels.end(), cooling.levels.begin(), cooling.levels.end());
+}
+
+}  // namespace
+
+void run_stage(const Stage& stage, Simulation& model, StageRecord& record) {
+  model.set_temperature(start_temperature(stage, model));
+  for (const std::string& line : stage.lines) model.reporter.line(line);
+  // The coarse chain is only read once the fine chain moves: the fine chain
+  // takes the memory of its restraints (without new pages from the system).
+  if (stage.chain == ChainId::fine) model.release_coarse_restraints();
+  switch (stage.kind) {
+    case StageKind::initialize:
+      while (!model.grow(ChainId::coarse)) {
+      }
+      // From here a signal stops the run after its current move, with the
+      // structure of that moment written.
+      defer_interrupts();
+      return;
+    case StageKind::anneal:
+      add_levels(stage, model.cool(stage.cooling), record);
+      record.reported_cost = model.state.current_cost;
+      return;
+    case StageKind::expand:
+      record_run_size(model.fine_bead_count, stage.resolution);
+      model.expand_list(stage.resolution);
+      return;
+    case StageKind::grow_afresh:
+      record_run_size(model.fine_bead_count, stage.resolution);
+      while (!model.grow(ChainId::fine)) {
+      }
+      return;
+    case StageKind::count_anneal: {
+      // The fine chain follows its own counts with the same cooling and
+      // contact distance.
+      const CountAnnealing plan = fine_count_annealing(model, stage.temperature.value, stage.d1);
+      model.set_fine_link_limit(plan.link_limit);
+      add_levels(stage, model.cool(plan.cooling), record);
+      return;
+    }
+    case StageKind::fine_tune: {
+      const long long moves = static_cast<long long>(model.fine_bead_count) * stage.moves_per_bead;
+      if (moves > 0) model.fine_tune(moves);
+      return;
+    }
+    case StageKind::settle: {
+      CoolingPlan plan = fine_count_annealing(model, stage.temperature.value, stage.d1).cooling;
+      plan.max_levels = 1;
+      model.state.current_cost = model.count_cost(ChainId::fine).total(model.state.fine_chain, model.fine_bead_count);
+      add_levels(stage, model.cool(plan), record);
+      return;
+    }
+  }
+}

@@ -1,0 +1,64 @@
+"""Writes a copy of a cooler file with one dataset edited, for the tests of
+the cooler reader's checks (run by /usr/bin/python3, with h5py).
+
+Usage: edit_cooler.py SOURCE TARGET EDIT DATASET [ARG]
+  chunk DATASET N      the chunk size in the dataset's layout message set to N
+                       (the stored chunks left as they are)
+  value DATASET I:V    value I set to V (the dataset made 64-bit first)
+  type DATASET KIND    the values stored as KIND: float or text
+  rank DATASET         the values stored as one column of a 2-D dataset
+"""
+import re
+import shutil
+import struct
+import sys
+
+import h5py
+import numpy as np
+
+
+def patch_chunk(path, name, size):
+    with h5py.File(path, "r") as f:
+        d = f[name]
+        old, width = d.chunks[0], d.dtype.itemsize
+    data = open(path, "rb").read()
+    # Layout message, version 3, chunked, rank 1 + 1: address, then the
+    # chunk's dimension and the element size, 4 bytes each.
+    pattern = re.compile(re.escape(b"\x03\x02\x02") + b".{8}" + re.escape(struct.pack("<II", old, width)), re.DOTALL)
+    for m in pattern.finditer(data):
+        at = m.start() + 11
+        edited = data[:at] + struct.pack("<I", size) + data[at + 4:]
+        open(path, "wb").write(edited)
+        with h5py.File(path, "r") as f:
+            if f[name].chunks[0] == size:
+                return
+    sys.exit("edit_cooler.py: no layout message of " + name)
+
+def replace(f, name, values):
+    del f[name]
+    f.create_dataset(name, data=values, compression="gzip")
+
+
+def main():
+    source, target, edit, name = sys.argv[1:5]
+    arg = sys.argv[5] if len(sys.argv) > 5 else ""
+    shutil.copyfile(source, target)
+    if edit == "chunk":
+        patch_chunk(target, name, int(arg))
+        return
+    with h5py.File(target, "r+") as f:
+        values = f[name][:]
+        if edit == "value":
+            index, value = arg.split(":")
+            values = values.astype(np.int64)
+            values[int(index)] = int(value)
+            replace(f, name, values)
+        elif edit == "type":
+            replace(f, name, np.arange(len(values), dtype=np.float64) if arg == "float" else values.astype("S8"))
+        elif edit == "rank":
+            replace(f, name, values.reshape(-1, 1))
+        else:
+            sys.exit("edit_cooler.py: unknown edit " + edit)
+
+
+main()
