@@ -43,14 +43,24 @@
     preserveDrawingBuffer: true,
   });
   const masked = new Set(data.masked);
+  // The tube: 0.3 of the mean link, but thin beside the chain's extent (a
+  // compact chain of long links would be one lump).
   let linkSum = 0;
   const first = data.models[0];
-  for (let i = 0; i + 1 < n; ++i) {
-    const dx = first[3 * i + 3] - first[3 * i], dy = first[3 * i + 4] - first[3 * i + 1];
-    const dz = first[3 * i + 5] - first[3 * i + 2];
-    linkSum += Math.sqrt(dx * dx + dy * dy + dz * dz);
+  const low = [Infinity, Infinity, Infinity], high = [-Infinity, -Infinity, -Infinity];
+  for (let i = 0; i < n; ++i) {
+    for (let a = 0; a < 3; ++a) {
+      low[a] = Math.min(low[a], first[3 * i + a]);
+      high[a] = Math.max(high[a], first[3 * i + a]);
+    }
+    if (i + 1 < n) {
+      const dx = first[3 * i + 3] - first[3 * i], dy = first[3 * i + 4] - first[3 * i + 1];
+      const dz = first[3 * i + 5] - first[3 * i + 2];
+      linkSum += Math.sqrt(dx * dx + dy * dy + dz * dz);
+    }
   }
-  const radius = n > 1 ? 0.3 * linkSum / (n - 1) : 1;
+  const extent = Math.max(high[0] - low[0], high[1] - low[1], high[2] - low[2], 1);
+  const radius = Math.min(n > 1 ? 0.3 * linkSum / (n - 1) : 1, 0.03 * extent);
   const models = data.models.map(function (xyz, m) {
     const model = viewer.addModel();
     const atoms = new Array(n);
@@ -67,7 +77,7 @@
     model.addAtoms(atoms);
     model.setStyle({}, { stick: { radius: radius } });
     if (masked.size > 0) {
-      model.setStyle({ resi: Array.from(masked) }, { stick: { radius: radius * 0.35 }, sphere: { radius: radius * 0.9 } });
+      model.setStyle({ resi: Array.from(masked) }, { stick: { radius: radius * 0.3 }, sphere: { radius: radius * 0.6 } });
     }
     return model;
   });
