@@ -213,6 +213,24 @@ TEST(CommandLine, ScanRules) {
   }
 }
 
+TEST(CommandLine, TheCommandLineAsAShellWouldTakeItBack) {
+  struct Case {
+    std::vector<const char*> argv;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"/usr/local/bin/chromanneal", "-i", "a.mcool::resolutions/10000", "-res", "0.01"},
+       "chromanneal -i a.mcool::resolutions/10000 -res 0.01"},
+      {{"build/chromanneal", "-i", "my file.txt", "-chrom", "it's", "-o", ""},
+       "chromanneal -i 'my file.txt' -chrom 'it'\\''s' -o ''"},
+      {{"chromanneal", "-html", "<p>.html", "-t", "$HOME"}, "chromanneal -html '<p>.html' -t '$HOME'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(parse_command_line(static_cast<int>(c.argv.size()), c.argv.data()).command_line, c.line);
+  }
+}
+
 // The checks after the scan, in-process: the exact message of the failure
 // they throw, or none.
 struct CheckCase {
