@@ -320,9 +320,9 @@ TEST(Robustness, NoAddressSpaceLimitMakesTheRunAbort) {
 // status 1 once the models already begun have ended (their structure files
 // whole), never aborts; and -models 2147483647 counts to its end without
 // overflowing (its models' records do not fit in 1 GB).
-TEST(Robustness, EnsemblesBeyondTheSystemsLimitsEndWithTheMemoryLine) {
-#ifdef CHROMANNEAL_ASAN
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+TEST(Robustness, ModelsBeyondTheSystemsLimitsEndWithTheMemoryLine) {
+#if defined(CHROMANNEAL_ASAN) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #endif
   std::string contacts;  // 22 beads at 1 Mb (bins 0 to 21)
   for (int i = 1; i <= 19; ++i) contacts += std::to_string(i * 1000000) + " " + std::to_string((i + 2) * 1000000) + "\n";
