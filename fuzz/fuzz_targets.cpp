@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "base/failure.h"
@@ -58,14 +59,13 @@ constexpr int kDenseLimit = 2048;
 
 namespace {
 
-void fuzz_reader(const std::uint8_t* data, std::size_t size, const std::string& chrom) {
-  if (size == 0) return;
-  const std::uint8_t selector = data[0];
-  MemoryFile file(data + 1, size - 1);
+// The readings of the contacts file at `path` (and the bed file at `bed`,
+// when not empty) that the selector byte asks for, checked.
+void fuzz_readings(std::uint8_t selector, const std::string& path, const std::string& chrom, const std::string& bed) {
   std::vector<ReadingRequest> requests{ReadingRequest{kResolutions[selector & 7], (selector & 8) != 0}};
   if (selector & 16) requests.push_back(ReadingRequest{kResolutions[(selector >> 5) & 7], true});
   try {
-    std::vector<ContactReading> readings = read_contacts_once(file.path(), requests, chrom);
+    std::vector<ContactReading> readings = read_contacts_once(path, requests, chrom, bed);
     for (ContactReading& reading : readings) {
       if (!reading.failure.empty()) continue;
       const ContactData& contacts = reading.data;
@@ -75,11 +75,17 @@ void fuzz_reader(const std::uint8_t* data, std::size_t size, const std::string& 
         if (a < 0 || a >= b || b >= contacts.bead_count) throw std::logic_error("pair out of range");
         if (i > 0 && !(contacts.pairs[i - 1] < contacts.pairs[i])) throw std::logic_error("pairs not ascending");
       }
-      if (contacts.bead_count <= kDenseLimit) (void)dense_contact_matrix(contacts, file.path());
+      if (contacts.bead_count <= kDenseLimit) (void)dense_contact_matrix(contacts, path);
     }
   } catch (const Failure&) {
     // A file the reader refuses with its message: a good outcome.
   }
+}
+
+void fuzz_reader(const std::uint8_t* data, std::size_t size, const std::string& chrom) {
+  if (size == 0) return;
+  MemoryFile file(data + 1, size - 1);
+  fuzz_readings(data[0], file.path(), chrom, {});
 }
 
 }  // namespace
@@ -87,6 +93,17 @@ void fuzz_reader(const std::uint8_t* data, std::size_t size, const std::string& 
 void fuzz_contacts_reader(const std::uint8_t* data, std::size_t size) { fuzz_reader(data, size, ""); }
 
 void fuzz_pairs_reader(const std::uint8_t* data, std::size_t size) { fuzz_reader(data, size, "chr1"); }
+
+void fuzz_hicpro_reader(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  const std::uint8_t* rest = data + 1;
+  const std::uint8_t* const end = data + size;
+  const std::uint8_t* nul = std::find(rest, end, std::uint8_t{0});
+  MemoryFile bed(rest, static_cast<std::size_t>(nul - rest));
+  const std::uint8_t* matrix_start = nul == end ? end : nul + 1;
+  MemoryFile matrix(matrix_start, static_cast<std::size_t>(end - matrix_start));
+  fuzz_readings(data[0], matrix.path(), (data[0] & 128) != 0 ? "chr1" : "", bed.path());
+}
 
 void fuzz_settings(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> words{"chromanneal"};
@@ -116,5 +133,6 @@ std::vector<FuzzTarget> fuzz_targets() {
           {"gzip_reader", fuzz_contacts_reader},
           {"cooler_reader", fuzz_contacts_reader},
           {"pairs_reader", fuzz_pairs_reader},
+          {"hicpro_reader", fuzz_hicpro_reader},
           {"settings", fuzz_settings}};
 }

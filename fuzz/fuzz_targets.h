@@ -17,6 +17,10 @@ void fuzz_contacts_reader(const std::uint8_t* data, std::size_t size);
 // The same, choosing chromosome chr1 (pairs and cooler files).
 void fuzz_pairs_reader(const std::uint8_t* data, std::size_t size);
 
+// The first byte as above (its highest bit: choose chr1); the rest, split at
+// its first NUL byte, is a HiC-Pro bed file and its matrix.
+void fuzz_hicpro_reader(const std::uint8_t* data, std::size_t size);
+
 // The bytes, split at NUL bytes, are a command line: it is scanned and
 // checked, its output paths too.
 void fuzz_settings(const std::uint8_t* data, std::size_t size);

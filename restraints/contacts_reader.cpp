@@ -1,8 +1,9 @@
 // The contacts reader (see contacts_reader.h), in three layers: a byte
 // source (a plain file or a gzip stream; byte_source.h), a line grammar
 // (plain or 4DN pairs, told by the first line; plain_format.h,
-// pairs_format.h) and the binning (contact_binning.h). A cooler file is a
-// source of pixels of its own (cooler_reader.h) feeding the same binning.
+// pairs_format.h) and the binning (contact_binning.h). A cooler file and a
+// HiC-Pro matrix (told by its name) are sources of pixels of their own
+// (cooler_reader.h, hicpro_format.h) feeding the same binning.
 #include "restraints/contacts_reader.h"
 
 #include "base/failure.h"
@@ -12,6 +13,7 @@
 #include "restraints/contact_binning.h"
 #include "restraints/cooler_reader.h"
 #include "restraints/cooler_uri.h"
+#include "restraints/hicpro_format.h"
 #include "restraints/pairs_format.h"
 #include "restraints/plain_format.h"
 #include "restraints/reader_messages.h"
@@ -23,7 +25,11 @@ ContactData ContactReading::take() {
 }
 
 std::vector<ContactReading> read_contacts_once(const std::string& path, const std::vector<ReadingRequest>& requests,
-                                               const std::string& chrom) {
+                                               const std::string& chrom, const std::string& bed) {
+  if (!bed.empty() || is_hicpro_matrix(path)) {
+    Binnings binnings(requests, path);
+    return read_hicpro(path, bed.empty() ? hicpro_bed_path(path) : bed, binnings, chrom);
+  }
   const CoolerUri uri = split_cooler_uri(path);
   ContactsInput input = open_contacts_input(uri.file);
   Binnings binnings(requests, path);
@@ -34,8 +40,9 @@ std::vector<ContactReading> read_contacts_once(const std::string& path, const st
   return read_plain_lines(lines, binnings, path);
 }
 
-ContactData read_contacts(double resolution, const std::string& path, const std::string& chrom) {
-  return read_contacts_once(path, {ReadingRequest{resolution, true}}, chrom)[0].take();
+ContactData read_contacts(double resolution, const std::string& path, const std::string& chrom,
+                          const std::string& bed) {
+  return read_contacts_once(path, {ReadingRequest{resolution, true}}, chrom, bed)[0].take();
 }
 
 Matrix dense_contact_matrix(const ContactData& data, const std::string& path) {

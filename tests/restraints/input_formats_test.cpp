@@ -1,10 +1,11 @@
 // Tests of the contacts reader's inputs beyond plain text, in process: the
-// counts of the pairs, gzip in several members, the 4DN pairs grammar, and
-// cooler files, against hand arithmetic, the plain reading of the same
-// contacts, and the pixels that the cooler tool itself dumps.
+// counts of the pairs, gzip in several members, the 4DN pairs grammar,
+// cooler and HiC-Pro files, against hand arithmetic, the plain reading of the
+// same contacts, and the pixels that the cooler tool itself dumps.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -166,6 +167,70 @@ TEST(InputFormats, YeastCoolerAgainstItsDump) {
     EXPECT_EQ(data.chrom, "chrIV");
     expect_pixels(data, dumped(cool, "chrIV", 10000, bp));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// HiC-Pro files written from a cooler file by the cooler tool's own dump:
+// its bins (1-based indices) as X_abs.bed and its pixels as X.matrix.
+std::string hicpro_from_cooler(const std::string& cool, const std::string& name) {
+  const std::string stem = cool + "." + name;
+  command_output("/usr/bin/cooler dump -t bins " + cool + " | awk 'BEGIN { OFS = \"\\t\" } { print $1, $2, $3, NR }' > " +
+                 stem + "_abs.bed && /usr/bin/cooler dump -t pixels " + cool +
+                 " | awk 'BEGIN { OFS = \"\\t\" } { print $1 + 1, $2 + 1, $3 }' > " + stem + ".matrix");
+  return stem + ".matrix";
+}
+
+// The same pixels as the cooler file, at its bin size and coarser.
+TEST(InputFormats, HicProFilesAgainstTheCoolerDump) {
+  const std::string toy = cooler_test_file("toy.symm.upper.2.cool");
+  const std::string yeast = cooler_test_file("yeast.10kb.cool");
+  const std::string toy_matrix = hicpro_from_cooler(toy, "toy");
+  const std::string yeast_matrix = hicpro_from_cooler(yeast, "yeast_10000");
+  struct Case {
+    std::string cool, matrix, chrom;
+    long long from, bp, length;
+  };
+  const Case cases[] = {
+      {toy, toy_matrix, "chr1", 2, 2, 32},
+      {toy, toy_matrix, "chr2", 2, 8, 32},
+      {yeast, yeast_matrix, "chrIV", 10000, 10000, 1531932},
+      {yeast, yeast_matrix, "chrXII", 10000, 50000, 1078171},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.matrix + " " + c.chrom + " " + std::to_string(c.bp));
+    ContactData data = read_contacts(static_cast<double>(c.bp) * 1e-6, c.matrix, c.chrom);
+    EXPECT_EQ(data.bead_count, (c.length + c.bp - 1) / c.bp);
+    EXPECT_EQ(data.chrom, c.chrom);
+    EXPECT_EQ(data.chrom_size, c.length);
+    expect_pixels(data, dumped(c.cool, c.chrom, c.from, c.bp));
+  }
+}
+
+// Real counts (an ICE-normalised matrix) count as their nearest whole
+// number, as a cooler file's real counts do; the bed file of X_iced.matrix
+// is X_abs.bed, and -bed names any other.
+TEST(InputFormats, HicProRealCountsAndTheBedFileItNames) {
+  const std::string bed = "a\t0\t100\t1\na\t100\t200\t2\na\t200\t250\t3\nb\t0\t100\t4\nb\t100\t120\t5\n";
+  const std::string matrix = "1\t1\t5.5\n1\t2\t2.6\n1\t3\t0.4\n2\t3\t1e1\n1\t4\t9\n4\t5\t3.5\n";
+  const std::string iced = temp_file(matrix, "s_100_iced.matrix");
+  const std::string dir = iced.substr(0, iced.rfind('/') + 1);
+  std::ofstream(dir + "s_100_abs.bed", std::ios::binary) << bed;
+  ContactData a = read_contacts(1e-4, iced, "a");
+  EXPECT_EQ(a.bead_count, 3);
+  EXPECT_EQ(a.pairs, Pairs({{0, 1}, {0, 2}, {1, 2}}));
+  EXPECT_EQ(a.counts, Counts({3, 0, 10}));
+  ContactData coarse = read_contacts(2e-4, iced, "a");
+  EXPECT_EQ(coarse.bead_count, 2);
+  EXPECT_EQ(coarse.pairs, Pairs({{0, 1}}));
+  EXPECT_EQ(coarse.counts, Counts({10}));
+  ContactData b = read_contacts(1e-4, temp_file(matrix, "other.txt"), "b", dir + "s_100_abs.bed");
+  EXPECT_EQ(b.bead_count, 2);
+  EXPECT_EQ(b.chrom_size, 120);
+  EXPECT_EQ(b.pairs, Pairs({{0, 1}}));
+  EXPECT_EQ(b.counts, Counts({4}));
 }
 
 }  // namespace

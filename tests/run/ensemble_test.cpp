@@ -24,25 +24,27 @@ Settings parse(const std::vector<std::string>& words) {
   return parse_command_line(static_cast<int>(argv.size()), argv.data());
 }
 
-TEST(EnsembleOptions, ScanLikeEveryIntegerOption) {
+TEST(EnsembleOptions, ScanAsWholeNumbers) {
   struct Case {
     std::vector<std::string> words;
     int models;
     int threads;
+    bool refused;
   };
   const Case cases[] = {
-      {{}, 1, 1},
-      {{"-models", "5", "-threads", "3"}, 5, 3},
-      {{"-threads", "0", "-models", "2.9"}, 2, 0},   // atoi
-      {{"-models", "x", "-threads", "-2"}, 0, -2},   // kept; the check rejects them
-      {{"-models", "4", "-models"}, 4, 1},           // the last word is never an option
-      {{"-model", "4", "-thread", "2"}, 1, 1},       // matched whole
-      {{"-seed", "-models", "3"}, 3, 1},             // a value is examined in turn
+      {{}, 1, 1, false},
+      {{"-models", "5", "-threads", "3"}, 5, 3, false},
+      {{"-threads", "0", "-models", "2.9"}, 1, 0, true},  // no whole number: refused
+      {{"-models", "x", "-threads", "-2"}, 1, -2, true},  // -2 is kept; the check rejects it
+      {{"-models", "4", "-models"}, 4, 1, false},         // the last word is never an option
+      {{"-model", "4", "-thread", "2"}, 1, 1, false},     // matched whole
+      {{"-seed", "-models", "3"}, 3, 1, true},            // a value is examined in turn
   };
   for (const Case& c : cases) {
     const Settings s = parse(c.words);
     EXPECT_EQ(s.models, c.models);
     EXPECT_EQ(s.threads, c.threads);
+    EXPECT_EQ(!s.refused.empty(), c.refused) << s.refused;
   }
 }
 
@@ -147,7 +149,14 @@ TEST(Ensemble, EveryModelIsItsSingleRun) {
     EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1);
     // A header, one row per pair, one per model, four summary rows.
     const std::string table = ensemble.file("s.ensemble.tsv");
-    EXPECT_EQ(table.rfind("kind\tmodel_a\tmodel_b\trmsd\npair\t1\t2\t", 0), 0u) << table;
+    // A count run's pairs may superpose as mirror images, and say whether they did.
+    const bool counts = std::find(c.options.begin(), c.options.end(), "-counts") != c.options.end();
+    EXPECT_EQ(table.rfind(counts ? "kind\tmodel_a\tmodel_b\trmsd\tmirrored\npair\t1\t2\t"
+                                 : "kind\tmodel_a\tmodel_b\trmsd\npair\t1\t2\t",
+                          0),
+              0u)
+        << table;
+    EXPECT_EQ(last.find(" pairs superposed as mirror images") != std::string::npos, counts) << last;
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 1 + c.models * (c.models - 1) / 2 + c.models + 4);
   }
 }

@@ -1,5 +1,5 @@
 // Tests of the input formats through the built tool: the same contacts as
-// 4DN pairs (plain and gzip), .cool and .mcool give the plain file's run
+// 4DN pairs (plain and gzip), .cool, .mcool and HiC-Pro give the plain file's run
 // byte for byte (standard output, "delta_matrix_out", the structure), and
 // every bad input of these formats stops the run with its one line.
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@ TEST(InputFormatsRun, EveryFormatGivesThePlainRun) {
         {"-i", inputs.pairs_gz},
         {"-i", inputs.cool, "-chrom", "chr1"},
         {"-i", inputs.mcool},
+        {"-i", inputs.hicpro},
     };
     for (std::vector<std::string> args : runs) {
       SCOPED_TRACE(args[1]);
@@ -56,6 +57,7 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
   const std::string cool = file_bytes(cooler_test_file("toy.symm.upper.2.cool"));
   const std::string mcool = file_bytes(cooler_test_file("toy.symm.upper.2.mcool"));
   const std::string hdf5_signature = "\x89HDF\r\n\x1a\n";
+  const std::string hicpro_bed = "chr1\t0\t1000000\t1\nchr1\t1000000\t2000000\t2\nchr1\t2000000\t2500000\t3\n";
   const Case cases[] = {
       {"a chromosome the pairs file does not hold",
        {{"c.pairs", head + "#chromsize: chr1 4000000\n#chromsize: chr2 5000000\n" + row}},
@@ -136,6 +138,46 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
        {{"c.cool", file_bytes(cooler_test_file("toy.symm.upper.var.cool"))}},
        {"-chrom", "chr1"},
        "File :< c.cool >is a cooler file of bins of varying size: the reader takes fixed bins only\n"},
+      {"a HiC-Pro matrix without its bed file",
+       {{"c.matrix", "1\t2\t3\n"}},
+       {},
+       "File :< c.matrix >is a HiC-Pro matrix whose bed file c_abs.bed is missing (name it with -bed)\n"},
+      {"-bed naming a file that is missing",
+       {{"c.matrix", "1\t2\t3\n"}},
+       {"-bed", "b.bed"},
+       "File :< c.matrix >is a HiC-Pro matrix whose bed file b.bed is missing (name it with -bed)\n"},
+      {"a matrix bin the bed file does not hold",
+       {{"c.matrix", "1\t2\t3\n1\t4\t1\n"}, {"c_abs.bed", hicpro_bed}},
+       {},
+       "File :< c.matrix >has a bin that c_abs.bed does not hold on line 2\n"},
+      {"a matrix line of two numbers",
+       {{"c.matrix", "1\t2\t3\n1\t2\n"}, {"c_abs.bed", hicpro_bed}},
+       {},
+       "File :< c.matrix >has a line that is not 'bin bin count' on line 2\n"},
+      {"a matrix bin that is no whole number",
+       {{"c.matrix", "1.5\t2\t3\n"}, {"c_abs.bed", hicpro_bed}},
+       {},
+       "File :< c.matrix >has a line that is not 'bin bin count' on line 1\n"},
+      {"a bed line without its index",
+       {{"c.matrix", "1\t2\t3\n"}, {"c_abs.bed", "chr1\t0\t1000000\n"}},
+       {},
+       "File :< c_abs.bed >has a line that is not 'chromosome start end index' on line 1\n"},
+      {"bed indices out of order",
+       {{"c.matrix", "1\t2\t3\n"}, {"c_abs.bed", "chr1\t0\t1000000\t1\nchr1\t1000000\t2000000\t3\n"}},
+       {},
+       "File :< c_abs.bed >has a bin index out of order on line 2\n"},
+      {"a bed bin after a shorter one",
+       {{"c.matrix", "1\t2\t3\n"}, {"c_abs.bed", "chr1\t0\t1000000\t1\nchr1\t1000000\t1500000\t2\nchr1\t1500000\t2500000\t3\n"}},
+       {},
+       "File :< c_abs.bed >has a bin that is not the next of its chromosome's fixed size on line 3\n"},
+      {"bed bins that do not divide -res",
+       {{"c.matrix", "1\t2\t3\n"}, {"c_abs.bed", "chr1\t0\t300000\t1\nchr1\t300000\t600000\t2\n"}},
+       {},
+       "File :< c.matrix >has bins of 300000 bp, which do not divide 1000000 bp\n"},
+      {"a bed chromosome -chrom does not name",
+       {{"c.matrix", "1\t2\t3\n"}, {"c_abs.bed", hicpro_bed}},
+       {"-chrom", "chr2"},
+       "File :< c_abs.bed >has no chromosome chr2 (its chromosomes: chr1)\n"},
       {"a cooler chromosome of one bead",
        {{"c.mcool", mcool}},
        {"-chrom", "chr2"},

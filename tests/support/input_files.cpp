@@ -102,7 +102,8 @@ const SampleInputs& sample_inputs() {
     fs::create_directories(dir);
     run_or_throw(std::string("bash ") + CHROMANNEAL_SCRIPTS + "/make-sample-inputs.sh " + dir + " " +
                  example_contacts_path());
-    return SampleInputs{dir + "/sample.pairs", dir + "/sample.pairs.gz", dir + "/sample.10k.cool", dir + "/sample.mcool"};
+    return SampleInputs{dir + "/sample.pairs", dir + "/sample.pairs.gz", dir + "/sample.10k.cool", dir + "/sample.mcool",
+                        dir + "/sample_10000.matrix"};
   }();
   return inputs;
 }

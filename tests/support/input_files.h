@@ -1,7 +1,8 @@
 // Test support: inputs in the formats beyond plain text. The cooler
 // library's own test files (unpacked from Debian's python3-cooler into the
 // build tree), gzip members written through zlib, and the bundled sample as
-// pairs, .cool and .mcool (made by the cooler tool when first asked for).
+// pairs, .cool, .mcool and HiC-Pro files (made by the cooler tool when first
+// asked for).
 #pragma once
 
 #include <string>
@@ -25,6 +26,6 @@ std::string command_output(const std::string& command);
 
 // The bundled sample in the other formats (see scripts/make-sample-inputs.sh).
 struct SampleInputs {
-  std::string pairs, pairs_gz, cool, mcool;
+  std::string pairs, pairs_gz, cool, mcool, hicpro;  // hicpro: the matrix, its _abs.bed beside it
 };
 const SampleInputs& sample_inputs();
