@@ -222,6 +222,7 @@ void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, 
     outputs.attempt(
         [&] { write_extra_outputs(ensemble_outputs(settings), ModelList(list.data(), list.size()), genome); });
     page.models = ModelList(list.data(), list.size());
+    page.mirror_allowed = counts;
     outputs.attempt([&] { write_html_output(ensemble_outputs(settings), page); });
   }
   const std::string path = ensemble_summary_path(settings.output_path);
