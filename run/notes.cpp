@@ -14,7 +14,6 @@
 #include "base/number_format.h"
 #include "base/option_table.h"
 #include "base/printable.h"
-#include "lattice/random.h"
 
 namespace {
 
@@ -112,8 +111,6 @@ std::vector<std::string> cost_notes(const Settings& settings) {
 }
 
 std::string seed_note(int seed) { return "Note: this run drew its seed; -seed " + std::to_string(seed) + " repeats it"; }
-
-int drawn_seed() { return static_cast<int>(time_of_day_seed() % 2147483648u); }
 
 void print_notes(const std::vector<std::string>& notes) {
   for (const std::string& note : notes) {

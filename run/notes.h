@@ -29,9 +29,5 @@ std::vector<std::string> cost_notes(const Settings& settings);
 // The note of a run without -seed: the words that repeat it.
 std::string seed_note(int seed);
 
-// A seed for a run without -seed, from the time of day, that -seed takes back
-// (0 to 2^31 - 1).
-int drawn_seed();
-
 // Writes each note, one line each, on standard error.
 void print_notes(const std::vector<std::string>& notes);
