@@ -98,6 +98,8 @@ ContactsInput open_contacts_input(const std::string& path) {
       input.hdf5_in_memory = true;
       input.hdf5_image = whole_stream(file.get(), std::move(prefix), path);
     }
+  } else if (got >= 4 && std::memcmp(first, "HIC", 4) == 0) {
+    input.hic = true;
   } else if (got >= 2 && static_cast<unsigned char>(first[0]) == 0x1f && static_cast<unsigned char>(first[1]) == 0x8b) {
     input.text = std::make_unique<OwningGzip>(std::move(file), std::move(prefix), path);
   } else {

@@ -13,6 +13,7 @@
 #include "restraints/contact_binning.h"
 #include "restraints/cooler_reader.h"
 #include "restraints/cooler_uri.h"
+#include "restraints/hic_reader.h"
 #include "restraints/hicpro_format.h"
 #include "restraints/pairs_format.h"
 #include "restraints/plain_format.h"
@@ -33,6 +34,7 @@ std::vector<ContactReading> read_contacts_once(const std::string& path, const st
   const CoolerUri uri = split_cooler_uri(path);
   ContactsInput input = open_contacts_input(uri.file);
   Binnings binnings(requests, path);
+  if (input.hic) return read_hic(uri.file, binnings, chrom);
   if (input.hdf5) return read_cooler(path, binnings, chrom, input.hdf5_in_memory ? &input.hdf5_image : nullptr);
   if (!uri.group.empty()) fail(no_cooler_file(path, uri.file));
   TextLines lines(*input.text);

@@ -6,7 +6,9 @@
 # tests the cooler tool (python3-cooler), its test data
 # (python3-cooler-examples), numpy and scipy (the quality report's check),
 # xz and gzip; for the workflow and its checks: Snakemake and h5py; for
-# scripts/fuzz.sh clang-14 and its runtimes.
+# scripts/fuzz.sh clang-14 and its runtimes; for the .hic reader's tests
+# node and npm, and through npm the format authors' reader hic-straw, into
+# /usr/local/lib/chromanneal-node.
 set -euo pipefail
 need=()
 command -v g++ >/dev/null 2>&1 || need+=(g++)
@@ -31,9 +33,17 @@ command -v gzip >/dev/null 2>&1 || need+=(gzip)
 # scripts/fuzz.sh: clang-14 and its libFuzzer and sanitizer runtimes.
 command -v clang++-14 >/dev/null 2>&1 || need+=(clang-14)
 compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || need+=(libclang-rt-14-dev)
+command -v node >/dev/null 2>&1 || need+=(nodejs)
+command -v npm >/dev/null 2>&1 || need+=(npm)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${need[@]}"
+fi
+# hic-straw: the .hic reader's tests read the test writer's files back with it.
+if [ ! -f /usr/local/lib/chromanneal-node/node_modules/hic-straw/package.json ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO npm install --no-audit --no-fund --prefix /usr/local/lib/chromanneal-node hic-straw@2.1.4
 fi

@@ -1,5 +1,5 @@
 // Tests of the input formats through the built tool: the same contacts as
-// 4DN pairs (plain and gzip), .cool, .mcool and HiC-Pro give the plain file's run
+// 4DN pairs (plain and gzip), .cool, .mcool, HiC-Pro and .hic give the plain file's run
 // byte for byte (standard output, "delta_matrix_out", the structure), and
 // every bad input of these formats stops the run with its one line.
 #include <gtest/gtest.h>
@@ -26,6 +26,8 @@ TEST(InputFormatsRun, EveryFormatGivesThePlainRun) {
         {"-i", inputs.cool, "-chrom", "chr1"},
         {"-i", inputs.mcool},
         {"-i", inputs.hicpro},
+        {"-i", inputs.hic8},
+        {"-i", inputs.hic9, "-chrom", "chr1"},
     };
     for (std::vector<std::string> args : runs) {
       SCOPED_TRACE(args[1]);
