@@ -1,6 +1,6 @@
 // The byte layer (see byte_source.h): a plain file served as it is read, and
 // the choice of layer by the file's first bytes (1f 8b: gzip; the HDF5
-// signature: a cooler file).
+// signature: a cooler file; "HIC" and a NUL: a .hic file).
 #include "restraints/byte_source.h"
 
 #include <sys/stat.h>

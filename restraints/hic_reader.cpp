@@ -87,8 +87,9 @@ class HicFile {
 class Reader {
  public:
   Reader(const HicFile& file, long long at, std::string what) : file_(&file), at_(at), what_(std::move(what)) {}
-  Reader(const HicFile& file, const std::string& bytes, std::string what)
-      : file_(&file), at_(-1), what_(std::move(what)), held_(bytes) {}
+  // Over `size` bytes at `bytes`, which must outlive the reader.
+  Reader(const HicFile& file, const char* bytes, std::size_t size, std::string what)
+      : file_(&file), at_(-1), what_(std::move(what)), data_(bytes), size_(size) {}
 
   std::int8_t i8() { return value<std::int8_t>(); }
   std::int16_t i16() { return value<std::int16_t>(); }
@@ -104,10 +105,10 @@ class Reader {
   std::string text() {
     std::string out;
     for (;;) {
-      if (pos_ == held_.size() && !refill()) short_of_bytes();
-      const char* start = held_.data() + pos_;
-      const char* nul = static_cast<const char*>(std::memchr(start, '\0', held_.size() - pos_));
-      const std::size_t n = nul == nullptr ? held_.size() - pos_ : static_cast<std::size_t>(nul - start);
+      if (pos_ == size_ && !refill()) short_of_bytes();
+      const char* start = data_ + pos_;
+      const char* nul = static_cast<const char*>(std::memchr(start, '\0', size_ - pos_));
+      const std::size_t n = nul == nullptr ? size_ - pos_ : static_cast<std::size_t>(nul - start);
       out.append(start, n);
       pos_ += n;
       if (out.size() > kLongestString) file_->damaged(what_ + " has a name too long");
@@ -119,8 +120,8 @@ class Reader {
   }
   void skip(long long n) {
     while (n > 0) {
-      if (pos_ == held_.size() && !refill()) short_of_bytes();
-      const std::size_t step = static_cast<std::size_t>(std::min<long long>(n, static_cast<long long>(held_.size() - pos_)));
+      if (pos_ == size_ && !refill()) short_of_bytes();
+      const std::size_t step = static_cast<std::size_t>(std::min<long long>(n, static_cast<long long>(size_ - pos_)));
       pos_ += step;
       n -= static_cast<long long>(step);
     }
@@ -129,15 +130,20 @@ class Reader {
  private:
   template <class T>
   T value() {
+    T v;
+    if (size_ - pos_ >= sizeof(T)) {  // the usual case: all of it at hand
+      std::memcpy(&v, data_ + pos_, sizeof(T));
+      pos_ += sizeof(T);
+      return v;
+    }
     char bytes[sizeof(T)];
     for (std::size_t k = 0; k < sizeof(T);) {
-      if (pos_ == held_.size() && !refill()) short_of_bytes();
-      const std::size_t n = std::min(sizeof(T) - k, held_.size() - pos_);
-      std::memcpy(bytes + k, held_.data() + pos_, n);
+      if (pos_ == size_ && !refill()) short_of_bytes();
+      const std::size_t n = std::min(sizeof(T) - k, size_ - pos_);
+      std::memcpy(bytes + k, data_ + pos_, n);
       pos_ += n;
       k += n;
     }
-    T v;
     std::memcpy(&v, bytes, sizeof(T));
     return v;
   }
@@ -146,6 +152,8 @@ class Reader {
     held_.resize(kBlock);
     const std::size_t got = file_->read_some(at_, held_.data(), kBlock);
     held_.resize(got);
+    data_ = held_.data();
+    size_ = got;
     pos_ = 0;
     at_ += static_cast<long long>(got);
     return got > 0;
@@ -156,7 +164,9 @@ class Reader {
   const HicFile* file_;
   long long at_;  // the file's next byte to read; -1 for a buffer
   std::string what_;
-  std::string held_;
+  std::string held_;  // what was read of the file
+  const char* data_ = nullptr;  // the bytes at hand: held_'s, or the buffer's
+  std::size_t size_ = 0;
   std::size_t pos_ = 0;
 };
 
@@ -202,7 +212,11 @@ Header read_header(const HicFile& file) {
     h.chroms.push_back({std::move(name), length});
   }
   const long long resolutions = in.count(in.i32(), 4, "resolutions");
-  for (long long k = 0; k < resolutions; ++k) h.bp_resolutions.push_back(in.i32());
+  for (long long k = 0; k < resolutions; ++k) {
+    const long long r = in.i32();
+    if (r < 1) file.damaged("its header gives a resolution below 1 bp");
+    h.bp_resolutions.push_back(r);
+  }
   const long long fragments = in.count(in.i32(), 4, "fragment resolutions");
   if (resolutions == 0 && fragments > 0)
     fail(file_prefix(file.path()) +
@@ -340,12 +354,13 @@ std::vector<double> read_norm_vector(const HicFile& file, const Header& h, long 
   return values;
 }
 
-// The inflated bytes of one block, into `out`.
-void inflate_block(const HicFile& file, const std::string& packed, std::string& out, const std::string& what) {
+// Inflates one block into `out` (kept from block to block, grown as
+// needed); returns the inflated length.
+std::size_t inflate_block(const HicFile& file, const std::string& packed, std::string& out, const std::string& what) {
   z_stream s;
   std::memset(&s, 0, sizeof s);
   if (inflateInit(&s) != Z_OK) file.damaged(what + " cannot be inflated");
-  out.resize(std::max<std::size_t>(packed.size() * 4, 1024));
+  if (out.size() < std::max<std::size_t>(packed.size() * 4, 1024)) out.resize(std::max<std::size_t>(packed.size() * 4, 1024));
   s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
   s.avail_in = static_cast<uInt>(packed.size());
   int status = Z_OK;
@@ -367,13 +382,14 @@ void inflate_block(const HicFile& file, const std::string& packed, std::string& 
   const std::size_t done = static_cast<std::size_t>(s.total_out);
   inflateEnd(&s);
   if (status != Z_STREAM_END) fail(file_prefix(file.path()) + "is a .hic file with a corrupt zlib block (" + what + ")\n");
-  out.resize(done);
+  return done;
 }
 
 // Calls on_record(x, y, count) for every record of the inflated block `bytes`.
 template <class OnRecord>
-void block_records(const HicFile& file, int version, const std::string& bytes, const std::string& what, OnRecord&& on_record) {
-  Reader in(file, bytes, what);
+void block_records(const HicFile& file, int version, const char* bytes, std::size_t size, const std::string& what,
+                   OnRecord&& on_record) {
+  Reader in(file, bytes, size, what);
   const long long records = in.count(in.i32(), 0, "records");
   const long long x0 = in.i32(), y0 = in.i32();
   const bool short_counts = in.i8() != 1;
@@ -523,8 +539,8 @@ std::vector<ContactReading> read_hic(const std::string& path, Binnings& binnings
       const Block& block = zooms[z].blocks[b];
       const std::string what = "a block of " + c.name;
       file.read_exactly(block.position, block.size, packed, what);
-      inflate_block(file, packed, bytes, what);
-      block_records(file, h.version, bytes, what, [&](long long x, long long y, double count) {
+      const std::size_t inflated = inflate_block(file, packed, bytes, what);
+      block_records(file, h.version, bytes.data(), inflated, what, [&](long long x, long long y, double count) {
         if (x < 0 || y < 0 || x > last + 1 || y > last + 1) file.damaged(what + " holds a bin beyond the chromosome");
         x = std::min(x, last);
         y = std::min(y, last);

@@ -211,3 +211,38 @@ TEST(HicReader, PixelsAndWeightsAgainstANaiveBinning) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the tool: -balance KR balances a count run by the file's vector
+// (one bin of 0: one masked bead), and the same vector as a cooler file's
+// weight column (1 / n, by h5py) gives the same run.
+TEST(HicReader, BalanceByTheFilesVectorAsByCoolerWeights) {
+  HicContent c;
+  c.chroms = {{"chr1", 0, {}}};
+  std::istringstream lines(file_bytes(example_contacts_path()));
+  for (long long a, b; lines >> a >> b;) {
+    c.chroms[0].contacts.push_back({a, b, 1.0f});
+    c.chroms[0].length = std::max({c.chroms[0].length, a + 1, b + 1});
+  }
+  c.resolutions = {1000000};
+  c.block_bins = 100;
+  HicNormVector kr{"KR", 0, 1000000, {}};
+  for (long long k = 0; k < c.chroms[0].length / 1000000 + 1; ++k) kr.values.push_back(k == 7 ? 0.0 : 0.5 + 0.01 * static_cast<double>(k % 13));
+  c.norms = {kr};
+  const RunResult hic = run_tool({"-i", "s.hic", "-res", "1", "-counts", "1", "-balance", "KR", "-seed", "3", "-o", "s.txt"},
+                                 {{"s.hic", hic_file(c)}});
+  ASSERT_EQ(hic.status, 0) << hic.out;
+  EXPECT_NE(hic.out.find("Balancing: KR; masked beads (no weight, chain links only): 1 of 250\n"), std::string::npos) << hic.out;
+  // The cooler file of the same contacts, its weight column 1 / n (NaN for n = 0).
+  std::string weights = "[";
+  for (double n : kr.values) weights += (n == 0.0 ? std::string("float('nan')") : "1 / " + std::to_string(n)) + ", ";
+  const std::string cool = temp_file(file_bytes(sample_inputs().mcool), "s.mcool");
+  command_output("/usr/bin/python3 -c \"import h5py, numpy; f = h5py.File('" + cool + "', 'r+'); g = f['resolutions/1000000/bins']; "
+                 "w = numpy.array(" + weights + "]); g.create_dataset('weight', data=w[:len(g['start'])])\"");
+  const RunResult mcool = run_tool({"-i", cool, "-res", "1", "-counts", "1", "-balance", "weights", "-seed", "3", "-o", "s.txt"});
+  ASSERT_EQ(mcool.status, 0) << mcool.out;
+  EXPECT_EQ(mcool.file("s.txt"), hic.file("s.txt"));
+}
+
+}  // namespace
