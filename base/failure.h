@@ -22,6 +22,7 @@ class Failure : public std::exception {
 // Throws a Failure carrying `message`.
 [[noreturn]] void fail(std::string_view message);
 
-// What the entry point does with a failure: writes its message exactly as
-// given, flushes standard output and returns the run's exit status, 1.
+// What the entry point does with a failure: writes its message as given (its
+// control characters escaped but for a final line end; see printable.h),
+// flushes standard output and returns the run's exit status, 1.
 int report_failure(const Failure& failure);

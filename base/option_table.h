@@ -39,8 +39,9 @@ enum class OptionKind {
   OPTION("-bed", bed_path, std::string, text, "path", "", "",                                                        \
          "the bins (chromosome start end index) of a HiC-Pro matrix; without it X_abs.bed beside X.matrix")          \
   SECTION("Resolution")                                                                                               \
-  OPTION("-res", resolution, double, real, "real", 0.5, "",                                                           \
-         "target resolution in Mb, the bin size; below 0.5 the run has two stages")                                   \
+  OPTION("-res", resolution, double, resolution, "real", 0.5, "",                                                     \
+         "target resolution in Mb, the bin size (or with a unit: 10kb, 10000bp, 0.01Mb); below 0.5 the run has "      \
+         "two stages")                                                                                                \
   SECTION("Annealing")                                                                                                \
   OPTION("-t", temperature, double, real, "real", 10.0, "", "start temperature of the cooling (x 0.9 a level)")       \
   OPTION("-cost", cost, int, integer, "integer", 0, "",                                                               \
@@ -48,11 +49,11 @@ enum class OptionKind {
   OPTION("-delta0", delta0, double, real, "real", 8.0, "",                                                            \
          "contact distance in lattice units; depth scale of the pair potential")                                      \
   OPTION("-d1", d1, double, real, "real", 8.0, "", "longest link a move may leave to a chain neighbour")              \
-  OPTION("-seed", seed, std::optional<int>, integer, "integer", std::nullopt, "time of day",                          \
+  OPTION("-seed", seed, std::optional<int>, whole, "integer", std::nullopt, "time of day",                            \
          "seed of the run's random generator")                                                                        \
-  OPTION("-models", models, int, integer, "integer", 1, "",                                                           \
+  OPTION("-models", models, int, whole, "integer", 1, "",                                                             \
          "models K of an ensemble, from the seeds s to s+K-1 (-o out.txt writes out.1.txt, ...)")                     \
-  OPTION("-threads", threads, int, integer, "integer", 1, "",                                                         \
+  OPTION("-threads", threads, int, whole, "integer", 1, "",                                                           \
          "models folded at once, one thread each; 0 = every core")                                                    \
   SECTION("Restraint cost")                                                                                           \
   OPTION("-theta1", theta1, double, real, "real", 0.7, "", "delta threshold between near and far pairs")              \
@@ -62,16 +63,16 @@ enum class OptionKind {
   OPTION("-rho", rho, double, real, "real", 1.0, "", "shift of the far-pair distance")                                \
   OPTION("-tau", tau, double, real, "real", 1.0, "", "height of the far-pair step")                                   \
   OPTION("-phi", phi, double, real, "real", 0.1, "", "scale of the far-pair step")                                    \
-  OPTION("-counts", counts, int, integer, "0|1", 0, "", "1 = count-aware cost: contact counts weigh the pairs")       \
-  OPTION("-alpha", alpha, double, real, "real", 1.0 / 3.0, "1/3",                                                     \
+  OPTION("-counts", counts, int, whole, "0|1", 0, "", "1 = count-aware cost: contact counts weigh the pairs")         \
+  OPTION("-alpha", alpha, double, finite, "real", 1.0 / 3.0, "1/3",                                                   \
          "exponent of the wish distance (count-aware cost)")                                                          \
-  OPTION("-w0", w0, double, real, "real", 0.1, "", "weight of observed zeros (count-aware cost)")                     \
+  OPTION("-w0", w0, double, finite, "real", 0.1, "", "weight of observed zeros (count-aware cost)")                   \
   OPTION("-balance", balance, std::optional<std::string>, text, "none|weights|ice", std::nullopt,                     \
          "weights, else ice", "balancing of the counts (count-aware cost): none = raw counts, weights = the cooler "   \
          "file's weight column, ice = iterative correction of the contacts read, KR, VC, VC_SQRT, SCALE = the .hic "  \
          "file's normalization vector; by default only where the contacts are dense enough, else the raw counts")                                                            \
   SECTION("Two-stage runs")                                                                                           \
-  OPTION("-stages", stages, int, integer, "1|2", 2, "",                                                               \
+  OPTION("-stages", stages, int, whole, "1|2", 2, "",                                                                 \
          "1 = fold in one stage at -res; 2 = below 0.5 Mb anneal at 500 kb, expand, fine-tune")                       \
   OPTION("-e", expansion_index, double, real, "real", 0.12, "", "expansion index: scale of the expanded chain")       \
   OPTION("-t2", fine_temperature, double, real, "real", 0.1, "", "temperature of the fine-tuning")                    \
@@ -88,6 +89,8 @@ enum class OptionKind {
   OPTION("-table", table_path, std::string, text, "path", "", "",                                                     \
          "tab-separated bead table: chrom start end x y z, bead k covering (k-1)*bin to k*bin bp")                    \
   OPTION("-report", report_path, std::string, text, "path", "", "", "JSON quality report of the run")                 \
+  OPTION("-html", html_path, std::string, text, "path", "", "",                                                       \
+         "one HTML page that opens offline: the chain in 3D, the contact and distance maps, the run's figures")       \
   OPTION("-o2", output_path2, std::string, text, "path", "none2", "", "accepted, no effect")                          \
   OPTION("-o3", output_path3, std::string, text, "path", "none3", "", "accepted, no effect")
 

@@ -5,8 +5,10 @@
 // removed and a file already at the path keeps its old bytes. Every write
 // error is seen: a failed write, flush or close makes finish() report false.
 // Targets that are not regular files (a device such as /dev/full, a FIFO)
-// are written directly, as is a file whose directory does not let a
-// temporary be created beside it.
+// are written directly; a path that names a descriptor already open
+// (/dev/stdout, /dev/fd/N) is written as a stream through it, so that a
+// pipe or a log opened for appending keeps what it holds. A file whose
+// directory does not let a temporary be created beside it is refused.
 #pragma once
 
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include <string_view>
 
 #include "base/text_sink.h"
+
+struct TemporaryNode;
 
 class OutputFile final : public TextSink {
  public:
@@ -41,12 +45,17 @@ class OutputFile final : public TextSink {
   std::FILE* file_ = nullptr;
   std::string target_;     // the path the file takes in the end
   std::string temporary_;  // the temporary being written; empty when written directly
-  int slot_ = -1;          // its place in the registry of live temporaries
+  TemporaryNode* slot_ = nullptr;  // its place in the registry of live temporaries
   std::string buffer_;
   bool failed_ = false;
 };
 
-// True when `path` can be opened for writing. Nothing is created, emptied or
+// `path` with its symbolic links followed (also a link to a file that does
+// not exist yet): the file that writing through `path` reaches.
+std::string followed_path(std::string path);
+
+// True when `path` can be opened for writing (a file: also its directory,
+// where its temporary is made). Nothing is created, emptied or
 // changed, and the test never waits (a FIFO without a reader, a device).
 bool can_open_for_writing(const std::string& path);
 

@@ -2,8 +2,7 @@
 // from their packed offsets: whether any of them lies too close to a lattice
 // point (closer than 2, or exactly 2 sqrt 2 away). Between lattice points the
 // squared distance is whole, so "too close" means a squared distance of 0 to
-// 3, or 8. Uses 256-bit vectors where the processor has them
-// (lattice/packed_cells_avx2).
+// 3, or 8. Runs the kernel of the table (base/kernels/packed_loops.h).
 #pragma once
 
 #include <cstdint>

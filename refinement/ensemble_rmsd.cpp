@@ -76,10 +76,20 @@ std::array<double, 4> leading_eigenvector(Matrix4 m) {
 
 }  // namespace
 
-double superposed_rmsd(const Coordinates& a, const Coordinates& b) {
+namespace {
+
+// The superposition of `b` onto `a`: both centroids and the proper rotation
+// that takes b, centred, closest to a, centred.
+struct Superposition {
+  Point3 ca, cb;
+  double r[3][3];
+};
+
+Superposition superposition(const Coordinates& a, const Coordinates& b) {
   if (a.size() != b.size() || a.empty()) fail("The models of an ensemble must have the same, positive bead count\n");
-  const Point3 ca = centroid(a);
-  const Point3 cb = centroid(b);
+  Superposition out{centroid(a), centroid(b), {}};
+  const Point3& ca = out.ca;
+  const Point3& cb = out.cb;
   // s[x][y] = sum over beads of b_x a_y, both centred: the rotation sought
   // takes b onto a.
   double s[3][3] = {};
@@ -102,15 +112,35 @@ double superposed_rmsd(const Coordinates& a, const Coordinates& b) {
   const double r[3][3] = {{q0 * q0 + q1 * q1 - q2 * q2 - q3 * q3, 2 * (q1 * q2 - q0 * q3), 2 * (q1 * q3 + q0 * q2)},
                           {2 * (q2 * q1 + q0 * q3), q0 * q0 - q1 * q1 + q2 * q2 - q3 * q3, 2 * (q2 * q3 - q0 * q1)},
                           {2 * (q3 * q1 - q0 * q2), 2 * (q3 * q2 + q0 * q1), q0 * q0 - q1 * q1 - q2 * q2 + q3 * q3}};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) out.r[i][j] = r[i][j];
+  }
+  return out;
+}
+
+}  // namespace
+
+double superposed_rmsd(const Coordinates& a, const Coordinates& b) {
+  const Superposition t = superposition(a, b);
   double sum = 0.0;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const double bx[3] = {b[i][0] - cb[0], b[i][1] - cb[1], b[i][2] - cb[2]};
+    const double bx[3] = {b[i][0] - t.cb[0], b[i][1] - t.cb[1], b[i][2] - t.cb[2]};
     for (int k = 0; k < 3; ++k) {
-      const double d = r[k][0] * bx[0] + r[k][1] * bx[1] + r[k][2] * bx[2] - (a[i][k] - ca[k]);
+      const double d = t.r[k][0] * bx[0] + t.r[k][1] * bx[1] + t.r[k][2] * bx[2] - (a[i][k] - t.ca[k]);
       sum += d * d;
     }
   }
   return std::sqrt(sum / static_cast<double>(a.size()));
+}
+
+Coordinates superposed_onto(const Coordinates& a, const Coordinates& b) {
+  const Superposition t = superposition(a, b);
+  Coordinates moved(b.size());
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double bx[3] = {b[i][0] - t.cb[0], b[i][1] - t.cb[1], b[i][2] - t.cb[2]};
+    for (int k = 0; k < 3; ++k) moved[i][static_cast<std::size_t>(k)] = t.r[k][0] * bx[0] + t.r[k][1] * bx[1] + t.r[k][2] * bx[2] + t.ca[k];
+  }
+  return moved;
 }
 
 double EnsembleSummary::rmsd(int i, int j) const {

@@ -18,6 +18,10 @@ using Coordinates = std::vector<Point3>;
 // a rotated copy gives 0 up to the rounding of its coordinates.
 double superposed_rmsd(const Coordinates& a, const Coordinates& b);
 
+// `b` moved onto `a` by that same translation and rotation (the same bead
+// count, at least one bead).
+Coordinates superposed_onto(const Coordinates& a, const Coordinates& b);
+
 // The RMSD of every pair of models and what follows from them. Models are
 // numbered from 1 in every field.
 struct EnsembleSummary {

@@ -11,9 +11,9 @@
 
 #include "lattice/chain_init.h"
 #include "lattice/spatial_index.h"
-#include "refinement/candidate_rows.h"
 #include "refinement/close_lattice_beads.h"
 #include "base/interrupt.h"
+#include "base/kernels/kernel_table.h"
 #include "refinement/expansion.h"
 #include "refinement/interrupted_expansion.h"
 
@@ -254,7 +254,7 @@ class Expansion {
       }
     } else if (segment.whole_limit >= 0.0 && on_grid(from)) {
       static_assert(sizeof(first_z_[0]) == kRowRoom * sizeof(std::int32_t), "slices kRowRoom apart");
-      grid_slices(segment.whole_limit, xs.low, slices_, xs.c, ys.low, rows_, ys.c, zs.low, zs.high, zs.c,
+      kernels().grid_slices(segment.whole_limit, xs.low, slices_, xs.c, ys.low, rows_, ys.c, zs.low, zs.high, zs.c,
                   first_z_[0].data(), count_[0].data());
     } else {
       collect_rows(xs, ys, zs, reach);

@@ -1,8 +1,8 @@
 // The inner loop of the pair potential on lattice chains: the potential of
 // the lattice beads of the index cells around a move against two places at
 // once (the bead's place and the place it may move to), from the beads'
-// packed offsets in their cells, one table look-up per term. Uses 256-bit
-// vectors where the processor has them (lattice/packed_cells_avx2).
+// packed offsets in their cells, one table look-up per term. Runs the
+// kernel of the table (base/kernels/packed_loops.h).
 #pragma once
 
 #include <cstdint>

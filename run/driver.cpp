@@ -2,6 +2,7 @@
 #include "run/driver.h"
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,11 +24,14 @@ namespace {
 
 constexpr const char* kOutputOpenError = "Unable to open the output the cost file ";
 
-// What every model of a run reads: its plan and what the run read.
+// What every model of a run reads: its plan and what the run read; with
+// -html, where each model leaves what it adds to the page.
 struct RunContext {
+  const Settings& settings;
   const RunPlan& plan;
   const RunInputs& inputs;
   std::chrono::steady_clock::time_point started;
+  std::vector<PageModel>* pages;  // one per model; none without -html
 };
 
 // The coordinates of `chain`'s first `count` beads, for the ensemble summary.
@@ -88,9 +92,60 @@ class ModelDriver {
     announce = announce && !outputs.failed();
     if (announce && !run_.plan.line_after_structure.empty()) job_.reporter.line(run_.plan.line_after_structure);
     outputs.attempt([&] { report(chain, announce); });
+    outputs.attempt([&] { page(chain); });
     outputs.raise();
     return on_file;
   }
+
+  // The counts a report of the coarse chain reads: a one-stage model holds
+  // its coarse restraints to the end; a two-stage run keeps the counts it
+  // reports apart (its models free the restraints).
+  const ContactData& coarse_counts() const {
+    return run_.inputs.shape.fine_beads == 0 ? model_.coarse_restraints().counts() : run_.inputs.reported;
+  }
+
+  // What the model adds to the -html page: its seed, the report's figures
+  // and cost, and for model 1 the maps of the chain written against the
+  // contacts its fit used; the page itself when the run has one model.
+  void page(ChainId chain) {
+    if (run_.pages == nullptr) return;
+    const bool fine = chain == ChainId::fine;
+    const Double_list& shown = model_.state.of(chain);
+    PageModel& record = (*run_.pages)[static_cast<std::size_t>(job_.number - 1)];
+    record.seed = seed_text(job_.seed, run_.settings);
+    record.final_cost = record_.reported_cost;
+    record.cooling_levels = static_cast<long long>(record_.levels.size());
+    if (fine && run_.plan.report_fine_chain) {
+      record.figures = quality_figures(shown, model_.restraints->fine_contacts());
+      if (run_.plan.report_fine_count_cost) {
+        record.final_cost = model_.count_cost(ChainId::fine).total(shown, model_.fine_bead_count);
+      }
+    } else {
+      record.figures = quality_figures(model_.state.chain, coarse_counts());
+    }
+    if (job_.number != 1) return;
+    page_maps_ = page_maps(shown, fine ? &model_.restraints->fine_contacts() : &coarse_counts());
+    const Double_list* const models[] = {&shown};
+    write_html_output(job_.outputs, PageContents{models, genome_of(chain), page_maps_, {record},
+                                                 run_.settings.command_line});
+  }
+
+  // The genome of the chain written: a coarse chain (a stopped two-stage
+  // run) at 500 kb, without the fine beads' weights.
+  BeadGenome genome_of(ChainId chain) const {
+    BeadGenome genome = run_.inputs.genome;
+    if (chain == ChainId::coarse && run_.inputs.shape.fine_beads > 0) {
+      genome.bin_size = std::llround(kCoarseResolution * 1000000.0);
+      genome.weights.clear();
+    }
+    return genome;
+  }
+
+ public:
+  // Model 1's maps, for an ensemble's page.
+  PageMaps page_maps_;
+
+ private:
 
   // The report of the chain written: the fine chain against its contacts
   // when the plan reports it, else the coarse chain against its counts.
@@ -149,12 +204,18 @@ int run(const Settings& settings, Reporter& reporter) {
       make_restraints(n, std::move(inputs.contacts), std::move(delta), inputs.shape.fine_beads,
                       std::move(inputs.fine), settings.mu2, settings.cost_settings(), std::move(inputs.coarse_counts));
   const RunPlan plan = make_plan(settings, inputs.shape, restraints);
-  const RunContext context{plan, inputs, started};
+  std::vector<PageModel> pages(settings.html_path.empty() ? 0 : static_cast<std::size_t>(settings.models));
+  PageMaps first_maps;
+  const RunContext context{settings, plan, inputs, started, pages.empty() ? nullptr : &pages};
   std::vector<Coordinates> models = run_models(settings, std::move(restraints), reporter, [&](ModelJob& job) {
-    return ModelDriver(context, job).run();
+    ModelDriver model(context, job);
+    Coordinates coordinates = model.run();
+    if (job.number == 1) first_maps = std::move(model.page_maps_);
+    return coordinates;
   });
   // A stopped run has written each model's structure of that moment; no summary.
   if (stop_requested()) return 128 + stop_signal();
-  finish_ensemble(settings, std::move(models), inputs.genome, reporter);
+  finish_ensemble(settings, std::move(models), inputs.genome, reporter,
+                  PageContents{{}, inputs.genome, std::move(first_maps), std::move(pages), settings.command_line});
   return 0;
 }

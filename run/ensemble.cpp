@@ -13,6 +13,7 @@
 
 #include "base/failure.h"
 #include "base/first_failure.h"
+#include "base/interrupt.h"
 #include "base/number_format.h"
 #include "lattice/random.h"
 #include "refinement/ensemble_table.h"
@@ -43,15 +44,9 @@ struct ModelOutcome {
   Coordinates coordinates;
   std::exception_ptr failure;
   bool done = false;
+  bool skipped = false;  // not begun when a stop was requested: nothing of it is written
 };
 
-std::string seed_text(std::uint64_t seed, const Settings& settings) {
-  // A -seed word is an int: its seeds are written as the word would be.
-  std::string out;
-  if (settings.seed) append_int(out, static_cast<std::int64_t>(seed));
-  else out = std::to_string(seed);
-  return out;
-}
 
 void report_summary(const EnsembleSummary& s, const std::string& path, Reporter& reporter) {
   std::string line = "Ensemble of ";
@@ -79,6 +74,14 @@ int usable_cores() {
 }
 
 }  // namespace
+
+std::string seed_text(std::uint64_t seed, const Settings& settings) {
+  // A -seed word is an int: its seeds are written as the word would be.
+  std::string out;
+  if (settings.seed) append_int(out, static_cast<std::int64_t>(seed));
+  else out = std::to_string(seed);
+  return out;
+}
 
 std::uint64_t model_seed(const Settings& settings, std::uint64_t time_seed, int k) {
   if (!settings.seed) return time_seed + static_cast<std::uint64_t>(k - 1);
@@ -120,13 +123,17 @@ std::vector<Coordinates> run_models(const Settings& settings, ModelRestraints re
     ModelRestraints own;
     while (queue.take(k, own)) {
       ModelOutcome& outcome = outcomes[static_cast<std::size_t>(k - 1)];
-      try {
-        const ModelOutputs outputs = model_outputs(settings, k);
-        ModelJob job{k, model_seed(settings, time_seed, k), outputs, std::move(own), outcome.reporter, true};
-        outcome.coordinates = work(job);
-      } catch (...) {
-        outcome.failure = std::current_exception();
-        queue.stop();
+      if (stop_requested()) {
+        outcome.skipped = true;
+      } else {
+        try {
+          const ModelOutputs outputs = model_outputs(settings, k);
+          ModelJob job{k, model_seed(settings, time_seed, k), outputs, std::move(own), outcome.reporter, true};
+          outcome.coordinates = work(job);
+        } catch (...) {
+          outcome.failure = std::current_exception();
+          queue.stop();
+        }
       }
       own = ModelRestraints{};
       std::lock_guard<std::mutex> lock(mutex);
@@ -155,9 +162,13 @@ std::vector<Coordinates> run_models(const Settings& settings, ModelRestraints re
     }
     std::string block = "Model ";
     append_int(block, k);
-    block += ", seed " + seed_text(model_seed(settings, time_seed, k), settings) + ", structure file " +
-             model_file_path(settings.output_path, k) + ":\n";
-    block += outcome.reporter.kept();
+    block += ", seed " + seed_text(model_seed(settings, time_seed, k), settings);
+    if (outcome.skipped) {
+      block += std::string(": not started, the run being stopped by ") + stop_signal_name() + "; no file written\n";
+    } else {
+      block += ", structure file " + model_file_path(settings.output_path, k) + ":\n";
+      block += outcome.reporter.kept();
+    }
     reporter.text(block);
     reporter.flush();
     std::string().swap(outcome.reporter.kept());
@@ -173,13 +184,13 @@ std::vector<Coordinates> run_models(const Settings& settings, ModelRestraints re
 }
 
 void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, const BeadGenome& genome,
-                     Reporter& reporter) {
+                     Reporter& reporter, PageContents page) {
   if (models.size() < 2) return;
   const EnsembleSummary summary = summarize_ensemble(models);
   // The shared files and the summary are each written even when another
   // could not be; the first failure ends the run once they all are.
   FirstFailure outputs;
-  if (!settings.pdb_path.empty() || !settings.cif_path.empty()) {
+  if (!settings.pdb_path.empty() || !settings.cif_path.empty() || !settings.html_path.empty()) {
     // The writers read chains: the models' chains again, from their
     // coordinates (each dropped once its chain is built), only while these
     // files are written.
@@ -193,6 +204,8 @@ void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, 
     }
     outputs.attempt(
         [&] { write_extra_outputs(ensemble_outputs(settings), ModelList(list.data(), list.size()), genome); });
+    page.models = ModelList(list.data(), list.size());
+    outputs.attempt([&] { write_html_output(ensemble_outputs(settings), page); });
   }
   const std::string path = ensemble_summary_path(settings.output_path);
   outputs.attempt([&] {

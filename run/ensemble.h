@@ -12,6 +12,7 @@
 #include "base/reporter.h"
 #include "refinement/bead_genome.h"
 #include "refinement/ensemble_rmsd.h"
+#include "refinement/html_page.h"
 #include "restraints/restraints.h"
 #include "run/model_outputs.h"
 #include "run/settings.h"
@@ -54,8 +55,12 @@ int running_models(const Settings& settings);
 std::vector<Coordinates> run_models(const Settings& settings, ModelRestraints restraints, Reporter& reporter,
                                     const ModelWork& work);
 
-// With K > 1 models: writes -pdb and -cif with every model (in model
-// order), then the summary file ensemble_summary_path(-o), and reports the
-// summary line. Nothing with one model.
+// With K > 1 models: writes -pdb, -cif and -html with every model (in
+// model order; the page's contacts, records and command line from `page`),
+// then the summary file ensemble_summary_path(-o), and reports the summary
+// line. Nothing with one model.
 void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, const BeadGenome& genome,
-                     Reporter& reporter);
+                     Reporter& reporter, PageContents page = {});
+
+// A seed as the run's lines write it, as -seed takes it back.
+std::string seed_text(std::uint64_t seed, const Settings& settings);

@@ -9,6 +9,7 @@
 #include "base/output_file.h"
 #include "refinement/bead_table_writer.h"
 #include "refinement/mmcif_writer.h"
+#include "refinement/page_scripts.h"
 #include "refinement/pdb_writer.h"
 
 namespace {
@@ -38,7 +39,11 @@ BeadGenome bead_genome(const Settings& settings, const ContactData& contacts) {
 
 void check_extra_outputs(const ModelOutputs& outputs, std::int64_t bead_count) {
   if (!outputs.pdb.empty()) check_pdb_bead_count(bead_count, outputs.pdb);
-  for (const std::string* path : {&outputs.pdb, &outputs.cif, &outputs.table}) {
+  if (!outputs.html.empty() && viewer_library_script().empty()) {
+    fail("The -html page needs 3Dmol.js, which this build of chromanneal does not hold: run "
+         "scripts/install-deps.sh, then build again\n");
+  }
+  for (const std::string* path : {&outputs.pdb, &outputs.cif, &outputs.table, &outputs.html}) {
     if (!path->empty() && !can_open_for_writing(*path)) fail_to_open(*path);
   }
 }
@@ -67,4 +72,9 @@ void write_extra_outputs(const ModelOutputs& outputs, ModelList models, const Be
     });
   }
   failures.raise();
+}
+
+void write_html_output(const ModelOutputs& outputs, const PageContents& page) {
+  if (outputs.html.empty() || page.models.empty()) return;
+  write_file(outputs.html, [&](OutputFile& file) { write_html_page(page, file); });
 }

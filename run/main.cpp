@@ -1,8 +1,10 @@
 // The entry point: answer -h, --help and --version, else read the command
-// line, run its plan (run/driver.h) and return its status (130 or 143 when
-// SIGINT or SIGTERM stopped it; see base/interrupt.h). A failure anywhere below ends here: its message is
-// printed and the status is 1; so does an allocation or a thread the system
-// refuses, with the run's size in its message.
+// line (its notes on standard error; a run without -seed draws one and names
+// it), run its plan (run/driver.h) and return its status (130 or 143 when
+// SIGINT or SIGTERM stopped it; see base/interrupt.h). A failure anywhere
+// below ends here: its message is printed and the status is 1; so does an
+// allocation or a thread the system refuses, with the run's size in its
+// message.
 #include <new>
 #include <system_error>
 
@@ -10,6 +12,7 @@
 #include "base/interrupt.h"
 #include "base/output.h"
 #include "base/run_size.h"
+#include "run/notes.h"
 #include "run/output_paths.h"
 #include "run/driver.h"
 #include "run/settings.h"
@@ -28,8 +31,15 @@ int main(int argc, char** argv) {
   try {
     Settings settings = parse_command_line(argc, argv);
     take_uri_resolution(settings, sets_resolution(argc, argv));
+    print_notes(word_notes(argc, argv));
     check_settings(settings);
     check_output_paths(settings.contacts_path, output_paths(settings));
+    // A run without -seed says how to repeat it.
+    if (!settings.seed) {
+      settings.seed = drawn_seed();
+      print_notes({seed_note(*settings.seed)});
+    }
+    print_notes(cost_notes(settings));
     install_interrupt_handlers();
     return run(settings);
   } catch (const Failure& failure) {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/failure.h"
+#include "base/output_file.h"
 #include "restraints/cooler_uri.h"
 #include "restraints/delta_matrix_file.h"
 #include "run/ensemble_paths.h"
@@ -35,10 +36,12 @@ FileIdentity identify(const std::string& path) {
     id.device = st.st_dev;
     id.inode = st.st_ino;
   }
+  // A link whose file does not exist yet names the file it will make.
+  const std::string reached = id.exists ? path : followed_path(path);
   std::error_code error;
   const std::filesystem::path resolved =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-  id.resolved = error ? path : resolved.string();
+      std::filesystem::weakly_canonical(std::filesystem::absolute(reached, error), error);
+  id.resolved = error ? reached : resolved.string();
   return id;
 }
 
@@ -57,7 +60,8 @@ std::vector<OutputPath> output_paths(const Settings& settings) {
   const OutputPath optional[] = {{"-report", settings.report_path},
                                  {"-pdb", settings.pdb_path},
                                  {"-cif", settings.cif_path},
-                                 {"-table", settings.table_path}};
+                                 {"-table", settings.table_path},
+                                 {"-html", settings.html_path}};
   for (const OutputPath& output : optional)
     if (!output.path.empty()) outputs.push_back(output);
   if (settings.models > 1) {

@@ -37,6 +37,14 @@ void require_contacts(const ContactData& data, double resolution, const Settings
        real_text(resolution) + " Mb resolution: there is nothing to fold\n");
 }
 
+// The structure files are written only after all the work: find out now
+// whether they can be.
+void require_structures_writable(const Settings& settings) {
+  for (int i = 0; i < settings.models; ++i) {
+    if (!can_open_for_writing(model_outputs(settings, i + 1).structure)) fail(kOutputOpenError);
+  }
+}
+
 void require_reports_writable(const Settings& settings) {
   if (settings.report_path.empty()) return;
   for (int i = 0; i < settings.models; ++i) require_report_writable(model_outputs(settings, i + 1).report);
@@ -52,6 +60,7 @@ RunInputs read_one_stage(const Settings& settings, Reporter& reporter) {
                          .take();
   require_several_beads(data, res, settings);
   require_contacts(data, res, settings);
+  require_structures_writable(settings);
   balance_counts(settings, data, nullptr, reporter);
   require_reports_writable(settings);
   check_model_outputs(settings, data.bead_count);
@@ -67,15 +76,15 @@ RunInputs read_one_stage(const Settings& settings, Reporter& reporter) {
   RunInputs in;
   in.shape = RunShape{n, 0};
   in.contacts = dense_contact_matrix(data, settings.contacts_path);
-  // As in a two-stage run, the fine-structure file must be writable before the work.
-  if (fine_layout && !can_open_for_writing(settings.output_path)) fail(kOutputOpenError);
   in.target_line = "Target resolution: " + real_text(res) + " Mb. A structure with ";
   append_int(in.target_line, n);
   in.target_line += " beads will be generated.";
   in.generating_line = "Generating " + real_text(res * 1000) + " kb structure";
   in.genome = bead_genome(settings, data);
   // The contacts with their counts stay only for the count cost and the report.
-  if (settings.counts == 1 || !settings.report_path.empty()) in.coarse_counts = std::move(data);
+  if (settings.counts == 1 || !settings.report_path.empty() || !settings.html_path.empty()) {
+    in.coarse_counts = std::move(data);
+  }
   return in;
 }
 
@@ -89,7 +98,7 @@ RunInputs read_two_stage(const Settings& settings, Reporter& reporter) {
   const std::string stored = stored_balance_request(settings);
   std::vector<ContactReading> readings = read_contacts_once(
       settings.contacts_path, {ReadingRequest{kCoarseResolution, true, stored},
-                               ReadingRequest{res, counts || !settings.report_path.empty() ||
+                               ReadingRequest{res, counts || !settings.report_path.empty() || !settings.html_path.empty() ||
                                                    PairWeights::needs_pairs(settings.mu2, settings.theta1),
                                               stored}},
       settings.chrom, settings.bed_path);
@@ -115,10 +124,7 @@ RunInputs read_two_stage(const Settings& settings, Reporter& reporter) {
     append_int(message, fine_count);
     fail(message + " beads at " + real_text(res) + " Mb resolution: the high-resolution chain would not fit in memory\n");
   }
-  // The output is written only after all the work; find out now whether it can be.
-  for (int i = 0; i < settings.models; ++i) {
-    if (!can_open_for_writing(model_outputs(settings, i + 1).structure)) fail(kOutputOpenError);
-  }
+  require_structures_writable(settings);
   require_reports_writable(settings);
   check_model_outputs(settings, fine_count);
   in.shape = RunShape{n, fine_count};
@@ -130,7 +136,7 @@ RunInputs read_two_stage(const Settings& settings, Reporter& reporter) {
   in.generating_line = "Generating 500 kb structure.";
   // A run stopped in the coarse cooling reports its 500 kb chain too; the
   // count cost keeps the counts only until the coarse restraints are freed.
-  if (!settings.report_path.empty()) in.reported = coarse;
+  if (!settings.report_path.empty() || !settings.html_path.empty()) in.reported = coarse;
   // The genome of the fine chain: the weights of its beads.
   in.genome = bead_genome(settings, coarse);
   if (counts) in.genome.weights = in.fine.weights;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/number_format.h"
 #include "base/option_table.h"
@@ -24,12 +25,16 @@ annealing of a bead chain on a cubic lattice.
 Usage: chromanneal -i CONTACTS [-res MB] [-o STRUCTURE] [OPTION VALUE]...
        chromanneal -h | --help | --version
 
-Every option takes exactly the next word as its value. A later value replaces
-an earlier one, words that are no option are skipped, and the last word is
-never read as an option. Integers convert as atoi does, reals as atof does.
-
-Option     Kind     Default      Meaning
 )";
+
+// How words are read; STRICT stands for the words of the strict kinds.
+constexpr const char* kScanRules =
+    "Every option takes exactly the next word as its value. A later value replaces an earlier one, words that are "
+    "no option are skipped (a note on standard error names the nearest option word), and the last word is never "
+    "read as an option. Integers convert as atoi does, reals as atof does, except for STRICT, which refuse a value "
+    "word that is no number.";
+
+constexpr const char* kTableHeading = "Option     Kind     Default      Meaning\n";
 
 constexpr const char* kClosing = R"(Every run also writes delta_matrix_out, the annealed chain's delta matrix, in
 the working directory, and prints its progress on standard output.
@@ -68,7 +73,27 @@ void pad_to(std::string& line, std::size_t column) {
   line.resize(std::max(line.size() + 1, column), ' ');
 }
 
-// One option's lines: the meaning filled greedily, word by word.
+// Appends `text` to `line`, filled greedily word by word into lines of at
+// most kLineWidth; a continued line starts with `indent` blanks.
+void fill(std::string& out, std::string line, std::string_view text, std::size_t indent) {
+  bool first = true;
+  while (!text.empty()) {
+    const std::size_t end = text.find(' ');
+    const std::string_view next = text.substr(0, end);
+    if (!first && line.size() + 1 + next.size() > kLineWidth) {
+      out += line + "\n";
+      line.assign(indent, ' ');
+      first = true;
+    }
+    if (!first) line += ' ';
+    line += next;
+    first = false;
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  out += line + "\n";
+}
+
+// One option's lines.
 void append_option(std::string& out, std::string_view word, std::string_view kind, const std::string& shown,
                    std::string_view meaning) {
   std::string line = "  ";
@@ -78,25 +103,33 @@ void append_option(std::string& out, std::string_view word, std::string_view kin
   pad_to(line, kDefaultColumn);
   line += shown;
   pad_to(line, kMeaningColumn);
-  bool first = true;
-  while (!meaning.empty()) {
-    const std::size_t end = meaning.find(' ');
-    const std::string_view next = meaning.substr(0, end);
-    if (!first && line.size() + 1 + next.size() > kLineWidth) {
-      out += line + "\n";
-      line.assign(kMeaningColumn, ' ');
-      first = true;
-    }
-    if (!first) line += ' ';
-    line += next;
-    first = false;
-    meaning = end == std::string_view::npos ? std::string_view() : meaning.substr(end + 1);
+  fill(out, line, meaning, kMeaningColumn);
+}
+
+// The words whose kind refuses a value word that is no number.
+std::string strict_words() {
+  std::vector<std::string> words;
+#define CHROMANNEAL_STRICT_SECTION(title)
+#define CHROMANNEAL_STRICT(word, field, type, kind, shown_kind, value, shown, meaning) \
+  if (OptionKind::kind == OptionKind::whole || OptionKind::kind == OptionKind::finite) words.push_back(word);
+  CHROMANNEAL_OPTIONS(CHROMANNEAL_STRICT_SECTION, CHROMANNEAL_STRICT)
+#undef CHROMANNEAL_STRICT
+#undef CHROMANNEAL_STRICT_SECTION
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += i + 1 == words.size() ? " and " : ", ";
+    out += words[i];
   }
-  out += line + "\n";
+  return out;
 }
 
 std::string make_usage_text() {
   std::string out = kIntroduction;
+  std::string rules = kScanRules;
+  rules.replace(rules.find("STRICT"), 6, strict_words());
+  fill(out, "", rules, 0);
+  out += "\n";
+  out += kTableHeading;
 #define CHROMANNEAL_USAGE_SECTION(title) out += title "\n";
 #define CHROMANNEAL_USAGE_OPTION(word, field, type, kind, shown_kind, value, shown, meaning) \
   append_option(out, word, shown_kind, *(shown) ? std::string(shown) : default_text(value), meaning);

@@ -6,9 +6,11 @@
 # tests the cooler tool (python3-cooler), its test data
 # (python3-cooler-examples), numpy and scipy (the quality report's check),
 # xz and gzip; for the workflow and its checks: Snakemake and h5py; for
-# scripts/fuzz.sh clang-14 and its runtimes; for the .hic reader's tests
-# node and npm, and through npm the format authors' reader hic-straw, into
-# /usr/local/lib/chromanneal-node.
+# scripts/fuzz.sh clang-14 and its runtimes; for the -html page Node.js and
+# npm, then through npm (web/package-lock.json) 3Dmol.js, which the build
+# embeds into the tool, and puppeteer-core, with Debian's chromium, for the
+# page's browser test; for the .hic reader's tests, through npm, the format
+# authors' reader hic-straw, into /usr/local/lib/chromanneal-node.
 set -euo pipefail
 need=()
 command -v g++ >/dev/null 2>&1 || need+=(g++)
@@ -33,13 +35,21 @@ command -v gzip >/dev/null 2>&1 || need+=(gzip)
 # scripts/fuzz.sh: clang-14 and its libFuzzer and sanitizer runtimes.
 command -v clang++-14 >/dev/null 2>&1 || need+=(clang-14)
 compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || need+=(libclang-rt-14-dev)
+# The -html page: npm for its packages, Chromium for its browser test.
 command -v node >/dev/null 2>&1 || need+=(nodejs)
 command -v npm >/dev/null 2>&1 || need+=(npm)
+command -v chromium >/dev/null 2>&1 || need+=(chromium)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${need[@]}"
+fi
+# The web packages, as web/package-lock.json pins them, unless web/node_modules
+# was installed after the lock file last changed.
+web="$(cd "$(dirname "$0")/.." && pwd)/web"
+if [ ! "$web/node_modules/.package-lock.json" -nt "$web/package-lock.json" ]; then
+  (cd "$web" && npm ci --no-audit --no-fund)
 fi
 # hic-straw: the .hic reader's tests read the test writer's files back with it.
 if [ ! -f /usr/local/lib/chromanneal-node/node_modules/hic-straw/package.json ]; then

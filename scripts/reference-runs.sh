@@ -55,6 +55,10 @@ errors=(
   "bad-balance|-i SAMPLE -res 1 -balance KR"
   "no-weights|-i SAMPLE -res 1 -counts 1 -balance weights"
   "unwritable-fine|-i SAMPLE -res 0.1 -seed 1 -o /nonexistent/dir/s.txt"
+  "typos|-i SAMPLE -res 1000 -model 4 --models 4 -Counts 1 -res=1"
+  "strict-counts|-i SAMPLE -res 1 -counts 2"
+  "strict-models|-i SAMPLE -res 1 -models 2x"
+  "res-unit|-i SAMPLE -res 250kb -seed 1 -o /nonexistent/dir/s.txt"
 )
 
 work=$(mktemp -d)
@@ -70,6 +74,8 @@ run_one() {  # name, args...
   mkdir -p "$d"
   local status=0
   (cd "$d" && "$tool" "$@" >stdout 2>stderr) || status=$?
+  # The seed a run without -seed drew differs from run to run.
+  sed -i -E 's/^(Note: this run drew its seed; -seed )[0-9]+/\1N/' "$d/stderr"
   echo "$status" >"$d/status"
 }
 

@@ -1,4 +1,5 @@
-# Renders structure.pdb of the working directory (a chromanneal -pdb file)
+# Renders structure.pdb of the working directory (a chromanneal -pdb file;
+# run it as `/usr/bin/python3 -m pymol -cq scripts/render.pml` there)
 # into structure.png: the bead chain as a tube of bonds along the chain,
 # coloured from its first bead (blue) to its last (red), without a window.
 feedback disable, all, everything

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Folds the bundled chromosome 1 sample at 1 Mb (-seed 7), writes it as PDB
-# and renders it headless with PyMOL into docs/structure.png (or the path
-# given). Needs a build (build/chromanneal) and Debian's pymol package.
+# The README's picture: runs the README's first example (the bundled
+# chromosome 1 sample at 1 Mb on its counts, -seed 7) and takes a picture of
+# its -html page in headless Chromium into docs/structure.png (or the path
+# given). Needs a build (build/chromanneal) and what scripts/install-deps.sh
+# installs (chromium, web/node_modules).
 #
 #   bash scripts/render.sh [OUT.png] [TOOL]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/structure.png}")
 tool=$(realpath "${2:-build/chromanneal}")
-pml=$(realpath scripts/render.pml)
+shot=$(realpath scripts/page-screenshot.js)
 sample=$(realpath examples/gm12878_chr1_contacts.txt)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && "$tool" -i "$sample" -res 1 -seed 7 -o structure.txt -pdb structure.pdb -chrom chr1 >/dev/null)
-(cd "$work" && /usr/bin/python3 -m pymol -cq "$pml" >pymol.log) || { cat "$work/pymol.log"; exit 1; }
-[ -s "$work/structure.png" ] || { cat "$work/pymol.log"; echo "PyMOL wrote no picture" >&2; exit 1; }
+(cd "$work" && "$tool" -i "$sample" -res 1 -counts 1 -seed 7 -chrom chr1 -o chr1.txt -cif chr1.cif -pdb chr1.pdb \
+  -html chr1.html >/dev/null)
 mkdir -p "$(dirname "$out")"
-mv "$work/structure.png" "$out"
+node "$shot" "$work/chr1.html" "$out"
 echo "wrote $out"

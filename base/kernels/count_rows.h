@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "base/kernels/bead_places.h"
+#include "base/kernels/vector_build.h"
 
 struct CountRow {
   const int* other;  // the other bead of each entry
@@ -20,3 +21,19 @@ using CountRowTotal = double (*)(const BeadPlaces& beads, const CountRow& row, s
 // Sum over entries [begin, end) of each term at `to` less its term at `from`.
 using CountRowChange = double (*)(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
                                   const double to[3], const double from[3]);
+
+namespace kernels_plain {
+double count_row_total(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
+                       const double at[3]);
+double count_row_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
+                        const double to[3], const double from[3]);
+}  // namespace kernels_plain
+
+#if defined(CHROMANNEAL_VECTOR)
+namespace kernels_256_forms {
+CHROMANNEAL_TARGET_256 double count_row_total(const BeadPlaces& beads, const CountRow& row, std::size_t begin,
+                                              std::size_t end, const double at[3]);
+CHROMANNEAL_TARGET_256 double count_row_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin,
+                                               std::size_t end, const double to[3], const double from[3]);
+}  // namespace kernels_256_forms
+#endif

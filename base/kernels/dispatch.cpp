@@ -1,7 +1,35 @@
-// The one choice of kernels, made once at start-up (see kernel_table.h).
+// The tables of kernels, one per target, and the one choice among them,
+// made once at start-up (see kernel_table.h).
 #include "base/kernels/kernel_table.h"
 // Before the choice below: the processor's answer is asked first.
 #include "base/kernels/vector_build.h"
+
+namespace {
+
+constexpr KernelTable kPlain{
+    &kernels_plain::count_row_total,        &kernels_plain::count_row_change, &kernels_plain::add_lattice_terms,
+    &kernels_plain::lattice_bead_too_close, &kernels_plain::grid_slices,
+};
+
+#if defined(CHROMANNEAL_VECTOR)
+constexpr KernelTable k256{
+    &kernels_256_forms::count_row_total,        &kernels_256_forms::count_row_change,
+    &kernels_256_forms::add_lattice_terms,      &kernels_256_forms::lattice_bead_too_close,
+    &kernels_256_forms::grid_slices,
+};
+#endif
+
+}  // namespace
+
+const KernelTable& plain_kernels() { return kPlain; }
+
+const KernelTable* kernels_256() {
+#if defined(CHROMANNEAL_VECTOR)
+  return cpu_has_vector_256() ? &k256 : nullptr;
+#else
+  return nullptr;
+#endif
+}
 
 namespace kernel_dispatch {
 

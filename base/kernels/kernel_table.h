@@ -1,14 +1,19 @@
-// The table of kernels: one function pointer per loop, filled by each
-// target's kernel file (kernels_plain.cpp, kernels_256.cpp) and chosen once
-// at start-up for this processor (dispatch.cpp), so no hot function tests
-// the processor. A caller reads kernels().name(...).
+// The table of kernels: one function pointer per loop, filled with each
+// target's forms and chosen once at start-up for this processor
+// (dispatch.cpp), so no hot function tests the processor. A caller reads
+// kernels().name(...); tests compare plain_kernels() with kernels_256().
 #pragma once
 
+#include "base/kernels/candidate_rows.h"
 #include "base/kernels/count_rows.h"
+#include "base/kernels/packed_loops.h"
 
 struct KernelTable {
   CountRowTotal count_row_total;
   CountRowChange count_row_change;
+  LatticeTerms add_lattice_terms;
+  LatticeBeadTooClose lattice_bead_too_close;
+  GridSlices grid_slices;
 };
 
 // The plain forms: every build, every processor.

@@ -1,7 +1,7 @@
-// The one switch between the vector forms of the inner loops and their plain
-// forms: CHROMANNEAL_VECTOR when the vector forms are built (x86-64 with GCC
-// or Clang, unless the build asks for the plain forms only), and the one
-// run-time answer whether this processor runs the 256-bit ones.
+// Which vector forms of the kernels a build holds: CHROMANNEAL_VECTOR when
+// they are built (x86-64 with GCC or Clang, unless the build asks for the
+// plain forms only), the target of the 256-bit ones, and the one run-time
+// answer whether this processor runs those (read by dispatch.cpp only).
 #pragma once
 
 // 128-bit forms (SSE2, part of every x86-64 processor) are chosen when

@@ -4,6 +4,7 @@
 // anything nor waits on a FIFO.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,18 +98,61 @@ TEST(OutputFile, AnAbandonedFileLeavesTheOldBytesOrNothing) {
   fs::remove_all(dir);
 }
 
+// More files at once than any fixed registry would hold (threads of an
+// ensemble each write theirs).
 TEST(OutputFile, TheRegistryRemovesLiveTemporaries) {
-  const std::string dir = fresh_dir(), path = dir + "/out.txt";
-  write_all(path, "old bytes\n");
-  OutputFile file;
-  ASSERT_TRUE(file.open(path));
-  file.buffer() += std::string(300000, 'x');
-  file.flush_if_large();
-  EXPECT_EQ(names_in(dir).size(), 3u);  // the temporary is there
-  remove_live_temporaries();            // as the second signal's handler does
-  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"out.txt", "placeholder"}));
-  EXPECT_EQ(read_all(path), "old bytes\n");
+  const std::string dir = fresh_dir();
+  constexpr int kFiles = 40;
+  std::vector<std::unique_ptr<OutputFile>> files;
+  for (int k = 0; k < kFiles; ++k) {
+    const std::string path = dir + "/out" + std::to_string(k) + ".txt";
+    write_all(path, "old bytes\n");
+    files.push_back(std::make_unique<OutputFile>());
+    ASSERT_TRUE(files.back()->open(path));
+    files.back()->buffer() += std::string(300000, 'x');
+    files.back()->flush_if_large();
+  }
+  EXPECT_EQ(names_in(dir).size(), 2u * kFiles + 1);  // the temporaries are there
+  remove_live_temporaries();                         // as the second signal's handler does
+  EXPECT_EQ(names_in(dir).size(), kFiles + 1u);
+  for (int k = 0; k < kFiles; ++k) EXPECT_EQ(read_all(dir + "/out" + std::to_string(k) + ".txt"), "old bytes\n");
+  files.clear();
   fs::remove_all(dir);
+}
+
+// A path naming a descriptor already open (/dev/fd/N, as /dev/stdout is) is
+// written through it: a log opened for appending keeps its lines, a pipe
+// takes the text.
+TEST(OutputFile, OpenDescriptorsAreWrittenAsStreams) {
+  const std::string dir = fresh_dir(), log = dir + "/log.txt";
+  write_all(log, "earlier line\n");
+  const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(appending, 0);
+  EXPECT_TRUE(can_open_for_writing("/dev/fd/" + std::to_string(appending)));
+  EXPECT_TRUE(write_text("/dev/fd/" + std::to_string(appending), "structure\n"));
+  ::close(appending);
+  EXPECT_EQ(read_all(log), "earlier line\nstructure\n");
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const std::string writing_end = "/proc/self/fd/" + std::to_string(pipe_ends[1]);
+  EXPECT_TRUE(can_open_for_writing(writing_end));
+  EXPECT_TRUE(write_text(writing_end, "through the pipe\n"));
+  ::close(pipe_ends[1]);
+  char got[64] = {};
+  EXPECT_EQ(::read(pipe_ends[0], got, sizeof got - 1), 17);
+  EXPECT_STREQ(got, "through the pipe\n");
+  EXPECT_FALSE(can_open_for_writing("/dev/fd/" + std::to_string(pipe_ends[0])));  // the reading end
+  ::close(pipe_ends[0]);
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"log.txt", "placeholder"}));
+  fs::remove_all(dir);
+}
+
+// A file beside which no temporary can be made (here one of /proc, whose
+// directory takes no new file) is refused, not written in place.
+TEST(OutputFile, NoTemporaryMeansNoWriteInPlace) {
+  const std::string before = read_all("/proc/self/comm");
+  EXPECT_FALSE(write_text("/proc/self/comm", "renamed\n"));
+  EXPECT_EQ(read_all("/proc/self/comm"), before);
 }
 
 TEST(OutputFile, LinksAreWrittenThroughAndWriteErrorsAreSeen) {

@@ -1,7 +1,8 @@
 // Tests of the ensemble summary: superposed RMSD of rotated, translated,
 // mirrored and bent chains against numpy's Kabsch superposition (the numbers
 // come from tests/refinement/ensemble_rmsd_reference.py), the summary's
-// mean, least, largest and medoid, and the summary file's rows.
+// mean, least, largest and medoid, and the summary file's rows; the moved
+// copy the superposition gives.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -57,6 +58,29 @@ TEST(SuperposedRmsd, RigidCopiesAreZeroWhateverTheirShape) {
     }
     EXPECT_NEAR(superposed_rmsd(*c, *c), 0.0, 1e-12);
   }
+}
+
+TEST(SuperposedOnto, RigidCopiesComeBackOntoTheChain) {
+  // Every bead of a moved copy lands on the chain's bead (except a chain
+  // whose shape leaves the rotation free about its line: there only the
+  // centre and the distances to it are fixed).
+  for (const Coordinates* c : {&kBase, &kBent, &kShuffled}) {
+    for (auto f : {rotate_and_shift, half_turn_z, quarter_turn_x}) {
+      const Coordinates back = superposed_onto(*c, mapped(*c, f));
+      ASSERT_EQ(back.size(), c->size());
+      for (std::size_t i = 0; i < c->size(); ++i) {
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(back[i][k], (*c)[i][k], 1e-9) << i;
+      }
+    }
+  }
+  // A mirror image cannot be rotated onto the chain: its least RMSD remains.
+  const Coordinates mirror = mapped(kBase, [](const Point3& p) { return Point3{-p[0], p[1], p[2]}; });
+  const Coordinates moved = superposed_onto(kBase, mirror);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < kBase.size(); ++i) {
+    for (std::size_t k = 0; k < 3; ++k) sum += (moved[i][k] - kBase[i][k]) * (moved[i][k] - kBase[i][k]);
+  }
+  EXPECT_NEAR(std::sqrt(sum / kBase.size()), superposed_rmsd(kBase, mirror), 1e-9);
 }
 
 TEST(SuperposedRmsd, MatchesNumpyKabschWithTheReflectionCorrection) {

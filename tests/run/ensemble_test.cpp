@@ -24,25 +24,27 @@ Settings parse(const std::vector<std::string>& words) {
   return parse_command_line(static_cast<int>(argv.size()), argv.data());
 }
 
-TEST(EnsembleOptions, ScanLikeEveryIntegerOption) {
+TEST(EnsembleOptions, ScanAsWholeNumbers) {
   struct Case {
     std::vector<std::string> words;
     int models;
     int threads;
+    bool refused;
   };
   const Case cases[] = {
-      {{}, 1, 1},
-      {{"-models", "5", "-threads", "3"}, 5, 3},
-      {{"-threads", "0", "-models", "2.9"}, 2, 0},   // atoi
-      {{"-models", "x", "-threads", "-2"}, 0, -2},   // kept; the check rejects them
-      {{"-models", "4", "-models"}, 4, 1},           // the last word is never an option
-      {{"-model", "4", "-thread", "2"}, 1, 1},       // matched whole
-      {{"-seed", "-models", "3"}, 3, 1},             // a value is examined in turn
+      {{}, 1, 1, false},
+      {{"-models", "5", "-threads", "3"}, 5, 3, false},
+      {{"-threads", "0", "-models", "2.9"}, 1, 0, true},  // no whole number: refused
+      {{"-models", "x", "-threads", "-2"}, 1, -2, true},  // -2 is kept; the check rejects it
+      {{"-models", "4", "-models"}, 4, 1, false},         // the last word is never an option
+      {{"-model", "4", "-thread", "2"}, 1, 1, false},     // matched whole
+      {{"-seed", "-models", "3"}, 3, 1, true},            // a value is examined in turn
   };
   for (const Case& c : cases) {
     const Settings s = parse(c.words);
     EXPECT_EQ(s.models, c.models);
     EXPECT_EQ(s.threads, c.threads);
+    EXPECT_EQ(!s.refused.empty(), c.refused) << s.refused;
   }
 }
 

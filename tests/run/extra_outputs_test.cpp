@@ -65,7 +65,7 @@ TEST(ExtraOutputs, ViewersReadTheStructureFilesBeads) {
     const std::vector<std::string> plain = {"-i", example_contacts_path(), "-res", c.res, "-o", "structure.txt",
                                             "-seed", "7"};
     std::vector<std::string> args = plain;
-    for (const char* word : {"-pdb", "s.pdb", "-cif", "s.cif", "-table", "s.tsv", "-chrom", "chr1"}) {
+    for (const char* word : {"-pdb", "s.pdb", "-cif", "s.cif", "-table", "s.tsv", "-chrom", "chr1", "-html", "s.html"}) {
       args.push_back(word);
     }
     RunResult r = run_tool(args);
@@ -236,6 +236,9 @@ TEST(ExtraOutputs, FailuresNameTheFile) {
       {"an mmCIF file that cannot be opened",
        {"-res", "0.25", "-cif", "missing/s.cif"},
        "Unable to open the output file missing/s.cif\n", false},
+      {"a page that cannot be opened (an ensemble)",
+       {"-res", "1", "-models", "2", "-html", "missing/s.html"},
+       "Unable to open the output file missing/s.html\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,7 +249,7 @@ TEST(ExtraOutputs, FailuresNameTheFile) {
     EXPECT_EQ(r.out, c.message);
     EXPECT_EQ(r.has_file("structure.txt"), c.structure_written);
     EXPECT_EQ(r.has_file("delta_matrix_out"), c.structure_written);
-    for (const char* name : {"s.pdb", "s.cif", "s.tsv"}) EXPECT_FALSE(r.has_file(name)) << name;
+    for (const char* name : {"s.pdb", "s.cif", "s.tsv", "s.html"}) EXPECT_FALSE(r.has_file(name)) << name;
     EXPECT_EQ(r.err, "");
   }
 }
@@ -262,12 +265,13 @@ TEST(ExtraOutputs, AWriteErrorDropsNoOtherOutput) {
     const char* word;  // the option whose file is /dev/full
     const char* res;
   };
-  const Case cases[] = {{"-pdb", "1"}, {"-cif", "0.1"}, {"-table", "1"}, {"-o", "0.1"}};
+  const Case cases[] = {{"-pdb", "1"}, {"-cif", "0.1"}, {"-table", "1"}, {"-o", "0.1"}, {"-html", "1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     std::vector<std::string> args = {"-i", example_contacts_path(), "-res", c.res, "-seed", "7"};
     const std::pair<const char*, const char*> outputs[] = {
-        {"-o", "s.txt"}, {"-pdb", "s.pdb"}, {"-cif", "s.cif"}, {"-table", "s.tsv"}, {"-report", "r.json"}};
+        {"-o", "s.txt"},   {"-pdb", "s.pdb"},       {"-cif", "s.cif"},
+        {"-table", "s.tsv"}, {"-report", "r.json"}, {"-html", "s.html"}};
     for (const auto& [word, name] : outputs) {
       args.push_back(word);
       args.push_back(std::string(word) == c.word ? link : name);
@@ -285,6 +289,7 @@ TEST(ExtraOutputs, AWriteErrorDropsNoOtherOutput) {
       // Whole: each file's own last line.
       const std::string& last = std::string(word) == "-pdb"     ? "END\n"
                                 : std::string(word) == "-report" ? "}\n"
+                                : std::string(word) == "-html"   ? "</html>\n"
                                                                  : "\n";
       EXPECT_EQ(text.substr(text.size() - last.size()), last);
     }

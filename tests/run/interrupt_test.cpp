@@ -9,10 +9,12 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/input_files.h"
@@ -128,6 +130,32 @@ TEST(Interrupt, ASecondSignalEndsTheRunAtOnceLeavingNoPartialFile) {
     if (structure != "old bytes\n") expect_fine_structure(structure, 249222);
     fs::remove_all(dir);
   }
+}
+
+// A stopped ensemble writes the structures of the models it had begun and
+// nothing for the others: their earlier files keep their bytes.
+TEST(Interrupt, AStoppedEnsembleWritesNothingForModelsNotBegun) {
+  const std::string dir = fresh_dir();
+  for (const char* name : {"/e.1.txt", "/e.2.txt", "/e.3.txt"}) std::ofstream(dir + name) << "old bytes\n";
+  LiveRun run(dir, {"-i", example_contacts_path(), "-seed", "7", "-o", "e.txt", "-res", "0.001", "-times", "50",
+                    "-models", "3", "-threads", "1"});
+  ASSERT_TRUE(run.wait_for_output("at a time.")) << run.out();
+  // The first model is under way once the delta matrix is there.
+  while (!fs::exists(dir + "/delta_matrix_out")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  run.signal(SIGINT);
+  EXPECT_EQ(run.wait(), 130);
+  EXPECT_EQ(run.err(), "");
+  EXPECT_EQ(file_bytes(dir + "/e.2.txt"), "old bytes\n");
+  EXPECT_EQ(file_bytes(dir + "/e.3.txt"), "old bytes\n");
+  if (file_bytes(dir + "/e.1.txt") != "old bytes\n") {
+    // The signal came in the first model's annealing: it says so.
+    EXPECT_NE(run.out().find("Model 2, seed 8: not started, the run being stopped by SIGINT; no file written\n"),
+              std::string::npos)
+        << run.out();
+  }
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"delta_matrix_out", "e.1.txt", "e.2.txt", "e.3.txt"}));
+  fs::remove_all(dir);
 }
 
 // Before the annealing there is no structure: a signal while the delta

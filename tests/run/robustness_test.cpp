@@ -5,6 +5,7 @@
 // runs writing one path leave one run's whole file; a run out of address
 // space ends with one line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,8 +97,12 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
       // Found without listing every model's names: a link there already, a
       // model of a huge ensemble.
       {{"-models", "9"}, "The output of -o (model 7) (out.7.txt) is the contacts file: the run would overwrite its input\n"},
-      {{"-models", "2000000000", "-o", "big.txt", "-cif", "big.1999999999.txt"},
-       "The outputs of -cif and -o (model 1999999999) are the same file (big.1999999999.txt)\n"},
+      {{"-models", "1000", "-o", "big.txt", "-cif", "big.999.txt"},
+       "The outputs of -cif and -o (model 999) are the same file (big.999.txt)\n"},
+      // A link to a file not there yet names the file it would make.
+      {{"-o", "new.txt", "-pdb", "dangling.pdb"}, "The outputs of -o and -pdb are the same file (dangling.pdb)\n"},
+      {{"-models", "2", "-pdb", "dangling.tsv"},
+       "The outputs of -pdb and the ensemble summary are the same file (out.ensemble.tsv)\n"},
       // The contacts file read as the delta matrix's would be overwritten.
       {{"-i", "delta_matrix_out"},
        "The output of delta_matrix_out (delta_matrix_out) is the contacts file: the run would overwrite its input\n"},
@@ -118,6 +123,8 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
     fs::create_directory(dir + "/sub");
     fs::create_symlink("c.txt", dir + "/link.txt");
     fs::create_symlink("c.txt", dir + "/out.7.txt");
+    fs::create_symlink("new.txt", dir + "/dangling.pdb");
+    fs::create_symlink("out.ensemble.tsv", dir + "/dangling.tsv");
     std::vector<std::string> args = {"-i", "c.txt", "-seed", "1", "-o", "out.txt"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult r = run_tool_in(dir, args);
@@ -130,8 +137,8 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
     EXPECT_EQ(file_bytes(dir + "/out.txt"), "old structure\n");
     EXPECT_EQ(file_bytes(dir + "/delta_matrix_out"), "old delta\n");
     EXPECT_EQ(names_in(dir),
-              (std::vector<std::string>{"c.1", "c.txt", "delta_matrix_out", "link.txt", "out.7.txt", "out.txt", "small.txt",
-                                        "sub"}));
+              (std::vector<std::string>{"c.1", "c.txt", "dangling.pdb", "dangling.tsv", "delta_matrix_out", "link.txt",
+                                        "out.7.txt", "out.txt", "small.txt", "sub"}));
     fs::remove_all(dir);
   }
 }
@@ -222,6 +229,43 @@ TEST(Robustness, AFifoOutputIsNotWaitedOnBeforeTheWork) {
   EXPECT_EQ(run.wait(), 0) << run.out();
   EXPECT_EQ(line_count(text.str()), 21u);
   fs::remove_all(dir);
+}
+
+// Standard output given as an output path is written as a stream: appended
+// to a log opened so (its earlier lines kept, the structure after the
+// run's lines), or into a pipe.
+TEST(Robustness, StandardOutputAsAnOutputIsAStream) {
+  const std::string dir = fs::path(temp_file(kContacts, "c.txt")).parent_path().string();
+  const RunResult plain = run_tool({"-i", "c.txt", "-seed", "1", "-o", "s.txt", "-table", "t.tsv"}, {{"c.txt", kContacts}});
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  std::ofstream(dir + "/log.txt") << "earlier line\n";
+  const std::string tool = "cd " + dir + " && " + tool_path() + " -i c.txt -seed 1";
+  EXPECT_EQ(command_output(tool + " -o /dev/stdout >> log.txt; echo $?"), "0\n");
+  // The file comes where it is written: before the run's last line.
+  const std::size_t last = plain.out.rfind('\n', plain.out.size() - 2) + 1;
+  const auto with = [&](const std::string& file) { return plain.out.substr(0, last) + file + plain.out.substr(last); };
+  EXPECT_EQ(file_bytes(dir + "/log.txt"), "earlier line\n" + with(plain.file("s.txt")));
+  EXPECT_EQ(command_output(tool + " -o s.txt -table /dev/stdout | cat"), with(plain.file("t.tsv")));
+  fs::remove_all(dir);
+}
+
+// Files take the mode the umask gives (here 0600), also those that an
+// ensemble's threads write side by side.
+TEST(Robustness, FilesTakeTheModeOfTheUmask) {
+  const mode_t before = ::umask(077);
+  const RunResult r = run_tool({"-i", "c.txt", "-seed", "1", "-o", "s.txt", "-models", "8", "-threads", "8", "-table",
+                                "t.tsv", "-pdb", "m.pdb"},
+                               {{"c.txt", kContacts}});
+  ::umask(before);
+  ASSERT_EQ(r.status, 0) << r.out;
+  int files = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(r.dir)) {
+    if (e.path().filename() == "c.txt") continue;
+    SCOPED_TRACE(e.path().filename().string());
+    EXPECT_EQ(fs::status(e.path()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    ++files;
+  }
+  EXPECT_EQ(files, 1 + 8 + 8 + 1 + 1);  // delta matrix, structures, tables, summary, PDB
 }
 
 // Two runs writing the same -o at the same moment leave one run's whole
@@ -318,8 +362,8 @@ TEST(Robustness, NoAddressSpaceLimitMakesTheRunAbort) {
 // An ensemble whose threads the system cannot all start (each needs a stack
 // of its own; 64 stacks do not fit in 96 MB) ends with the one line and
 // status 1 once the models already begun have ended (their structure files
-// whole), never aborts; and -models 2147483647 counts to its end without
-// overflowing (its models' records do not fit in 1 GB).
+// whole), never aborts. (-models is at most 1,000: a larger one is refused
+// before the work, see settings_test.)
 TEST(Robustness, EnsemblesBeyondTheSystemsLimitsEndWithTheMemoryLine) {
 #ifdef CHROMANNEAL_ASAN
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
@@ -332,7 +376,7 @@ TEST(Robustness, EnsemblesBeyondTheSystemsLimitsEndWithTheMemoryLine) {
     const char* threads;
     long long limit_mb;
   };
-  for (const Case& c : {Case{"64", "64", 96}, Case{"2147483647", "1", 1024}}) {
+  for (const Case& c : {Case{"64", "64", 96}}) {
     SCOPED_TRACE(c.models);
     const std::string dir = fs::path(temp_file("", "placeholder")).parent_path().string();
     LiveRun run(dir, {"-i", path, "-res", "1", "-models", c.models, "-threads", c.threads, "-seed", "1", "-o", "s.txt"},

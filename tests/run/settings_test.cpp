@@ -101,7 +101,6 @@ TEST(CommandLine, EachOptionWordSetsItsOwnSetting) {
       {"-alpha", "2", field(&Settings::alpha, 1.0 / 3.0, 2.0)},
       {"-w0", "0.01", field(&Settings::w0, 0.1, 0.01)},
       {"-report", "r.json", field(&Settings::report_path, "", "r.json")},
-      {"-counts", "1.9", field(&Settings::counts, 0, 1)},
       {"-pdb", "a.pdb", field(&Settings::pdb_path, "", "a.pdb")},
       {"-cif", "b.cif", field(&Settings::cif_path, "", "b.cif")},
       {"-table", "c.tsv", field(&Settings::table_path, "", "c.tsv")},
@@ -128,6 +127,20 @@ TEST(CommandLine, EachOptionWordSetsItsOwnSetting) {
       {"-d1", "inf", field(&Settings::d1, 8.0, inf)},
       // Not a number is kept by the scan (the check after it rejects it).
       {"-res", "nan", field(&Settings::resolution, 0.5, std::numeric_limits<double>::quiet_NaN())},
+      // -res also takes a unit, in any case; a bare number or other text
+      // reads as atof does.
+      {"-res", "10kb", field(&Settings::resolution, 0.5, 0.01)},
+      {"-res", "10000bp", field(&Settings::resolution, 0.5, 0.01)},
+      {"-res", "0.01Mb", field(&Settings::resolution, 0.5, 0.01)},
+      {"-res", "250KB", field(&Settings::resolution, 0.5, 0.25)},
+      {"-res", "1e4bp", field(&Settings::resolution, 0.5, 0.01)},
+      {"-res", "10k", field(&Settings::resolution, 0.5, 10.0)},
+      {"-res", "10 kb", field(&Settings::resolution, 0.5, 10.0)},
+      {"-res", "kb", field(&Settings::resolution, 0.5, 0.0)},
+      // The later words take a number and nothing else.
+      {"-seed", "+7", field(&Settings::seed, std::nullopt, 7)},
+      {"-seed", "-2147483648", field(&Settings::seed, std::nullopt, -2147483647 - 1)},
+      {"-alpha", "0.5e0", field(&Settings::alpha, 1.0 / 3.0, 0.5)},
   };
   const std::string defaults = describe(parse({}));
   for (const OptionCase& c : cases) {
@@ -223,6 +236,73 @@ TEST(CommandLine, CheckSettingsFailsWithItsMessage) {
       {{"-i", "c.txt", "-res", "0.001"}, nullptr},
       {{"-i", "c.txt", "-res", "1e-320"}, nullptr},  // the smallest reals are positive
       {{"-i", "c.txt", "-res", "1e300"}, nullptr},
+      // The later option words refuse a value word they do not define; the
+      // contacts file is still checked first.
+      {{"-counts", "2"}, "you should insert a hic contacts file\n"},
+      {{"-i", "c.txt", "-counts", "2"}, "The count cost switch -counts must be 0 or 1; it is 2\n"},
+      {{"-i", "c.txt", "-counts", "-1"}, "The count cost switch -counts must be 0 or 1; it is -1\n"},
+      {{"-i", "c.txt", "-counts", "1.9"}, "The option -counts takes a whole number; it is 1.9\n"},
+      {{"-i", "c.txt", "-counts", "yes"}, "The option -counts takes a whole number; it is yes\n"},
+      {{"-i", "c.txt", "-models", "2x"}, "The option -models takes a whole number; it is 2x\n"},
+      {{"-i", "c.txt", "-threads", ""}, "The option -threads takes a whole number; it is \n"},
+      {{"-i", "c.txt", "-stages", " 1"}, "The option -stages takes a whole number; it is  1\n"},
+      {{"-i", "c.txt", "-seed", "4294967297"}, "The option -seed takes a whole number; it is 4294967297\n"},
+      {{"-i", "c.txt", "-seed", "0x10"}, "The option -seed takes a whole number; it is 0x10\n"},
+      {{"-i", "c.txt", "-alpha", "nan"}, "The option -alpha takes a finite number; it is nan\n"},
+      {{"-i", "c.txt", "-alpha", "-inf"}, "The option -alpha takes a finite number; it is -inf\n"},
+      {{"-i", "c.txt", "-w0", "inf"}, "The option -w0 takes a finite number; it is inf\n"},
+      {{"-i", "c.txt", "-w0", "0.1x"}, "The option -w0 takes a finite number; it is 0.1x\n"},
+      // The first refused word is named, even when a later one is good.
+      {{"-i", "c.txt", "-models", "a", "-threads", "b", "-models", "2"},
+       "The option -models takes a whole number; it is a\n"},
+      {{"-i", "c.txt", "-counts", "1", "-stages", "1", "-models", "3", "-threads", "0", "-seed", "-5"}, nullptr},
+      // Values that could only give garbage or a run without end.
+      {{"-i", "c.txt", "-models", "1000"}, nullptr},
+      {{"-i", "c.txt", "-models", "2147483647"},
+       "The number of models -models must be at most 1000; it is 2147483647\n"},
+      {{"-i", "c.txt", "-res", "0.1", "-times", "100000"}, nullptr},
+      {{"-i", "c.txt", "-res", "0.1", "-times", "2147483647"},
+       "The fine-tuning moves per bead -times must be at most 100000; it is 2147483647\n"},
+      {{"-i", "c.txt", "-res", "1", "-times", "2147483647"}, nullptr},  // a one-stage run does not fine-tune
+      {{"-i", "c.txt", "-res", "0.1", "-times", "-3"}, nullptr},        // no moves, as ever
+      {{"-i", "c.txt", "-d1", "2"}, nullptr},
+      {{"-i", "c.txt", "-d1", "inf"}, nullptr},  // no link limit
+      {{"-i", "c.txt", "-d1", "1.99"}, "The link limit -d1 must be at least 2; it is 1.99\n"},
+      {{"-i", "c.txt", "-d1", "0"}, "The link limit -d1 must be at least 2; it is 0\n"},
+      {{"-i", "c.txt", "-d1", "-8"}, "The link limit -d1 must be at least 2; it is -8\n"},
+      {{"-i", "c.txt", "-d1", "nan"}, "The link limit -d1 must be at least 2; it is nan\n"},
+      // The restraint cost's settings matter with -cost 1 only.
+      {{"-i", "c.txt", "-rho", "nan", "-mu1", "nan", "-beta", "inf", "-tau", "nan", "-phi", "-inf"}, nullptr},
+      {{"-i", "c.txt", "-cost", "1", "-rho", "1e300", "-theta1", "-1", "-mu1", "1e300", "-phi", "1e-300",
+        "-beta", "-1e100", "-tau", "1e100"},
+       nullptr},
+      {{"-i", "c.txt", "-cost", "1", "-rho", "nan"}, "The far-pair shift -rho must be a finite number with -cost 1; it is nan\n"},
+      {{"-i", "c.txt", "-cost", "1", "-rho", "-inf"},
+       "The far-pair shift -rho must be a finite number with -cost 1; it is -inf\n"},
+      {{"-i", "c.txt", "-cost", "1", "-theta1", "inf"},
+       "The delta threshold -theta1 must be a finite number with -cost 1; it is inf\n"},
+      {{"-i", "c.txt", "-cost", "1", "-mu1", "0"},
+       "The near-pair width -mu1 must be a positive, finite number with -cost 1; it is 0\n"},
+      {{"-i", "c.txt", "-cost", "1", "-mu1", "nan"},
+       "The near-pair width -mu1 must be a positive, finite number with -cost 1; it is nan\n"},
+      {{"-i", "c.txt", "-cost", "1", "-phi", "-1"},
+       "The far-pair scale -phi must be a positive, finite number with -cost 1; it is -1\n"},
+      {{"-i", "c.txt", "-cost", "1", "-phi", "inf"},
+       "The far-pair scale -phi must be a positive, finite number with -cost 1; it is inf\n"},
+      {{"-i", "c.txt", "-cost", "1", "-beta", "inf"},
+       "The near-pair depth -beta must be a number between -1e+100 and 1e+100 with -cost 1; it is inf\n"},
+      {{"-i", "c.txt", "-cost", "1", "-tau", "1e300"},
+       "The far-pair height -tau must be a number between -1e+100 and 1e+100 with -cost 1; it is 1e+300\n"},
+      // The count cost's settings matter with -counts 1 only.
+      {{"-i", "c.txt", "-alpha", "1e300", "-w0", "-1"}, nullptr},
+      {{"-i", "c.txt", "-counts", "1", "-alpha", "0", "-w0", "0"}, nullptr},
+      {{"-i", "c.txt", "-counts", "1", "-alpha", "3", "-w0", "1e300"}, nullptr},
+      {{"-i", "c.txt", "-counts", "1", "-alpha", "1e300"},
+       "The count cost's exponent -alpha must be between 0 and 3; it is 1e+300\n"},
+      {{"-i", "c.txt", "-counts", "1", "-alpha", "-0.5"},
+       "The count cost's exponent -alpha must be between 0 and 3; it is -0.5\n"},
+      {{"-i", "c.txt", "-counts", "1", "-w0", "-0.1"},
+       "The weight of observed zeros -w0 must be 0 or more; it is -0.1\n"},
   };
   for (const CheckCase& c : cases) {
     std::string words;
@@ -279,6 +359,35 @@ TEST(CommandLineTool, ResolutionThatCannotBinIsRejectedBeforeReading) {
       EXPECT_FALSE(r.has_file("delta_matrix_out"));
       EXPECT_FALSE(r.has_file("none1"));
     }
+  }
+}
+
+// Through the built tool: one line, status 1, nothing read or written.
+TEST(CommandLineTool, RefusedValuesEndTheRunBeforeReading) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{"-counts", "2"}, "The count cost switch -counts must be 0 or 1; it is 2\n"},
+      {{"-models", "4x"}, "The option -models takes a whole number; it is 4x\n"},
+      {{"-counts", "1", "-alpha", "nan"}, "The option -alpha takes a finite number; it is nan\n"},
+      {{"-counts", "1", "-alpha", "1e300"}, "The count cost's exponent -alpha must be between 0 and 3; it is 1e+300\n"},
+      {{"-cost", "1", "-mu1", "nan"},
+       "The near-pair width -mu1 must be a positive, finite number with -cost 1; it is nan\n"},
+      {{"-d1", "0"}, "The link limit -d1 must be at least 2; it is 0\n"},
+      {{"-models", "2147483647"}, "The number of models -models must be at most 1000; it is 2147483647\n"},
+      {{"-res", "0.1", "-times", "2147483647"},
+       "The fine-tuning moves per bead -times must be at most 100000; it is 2147483647\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    std::vector<std::string> args = {"-i", "missing.txt", "-seed", "1"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    const RunResult r = run_tool(args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.has_file("delta_matrix_out"));
   }
 }
 

@@ -349,22 +349,20 @@ TEST(SingleStageRun, AWriteErrorOnTheStructureFileEndsWithStatusOne) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(SingleStageRun, AStructureFileThatCannotBeOpenedGoesToStandardOutput) {
-  RunResult r = run_tool({"-i", "contacts.txt", "-res", "1", "-seed", "3", "-o", "missing/dir/out.txt"},
-                         {{"contacts.txt", kContacts}});
-  EXPECT_EQ(r.status, 0);
-  const std::string message = "Unable to open the output file! Print the coordinates onto screen!";
-  const std::size_t at = r.out.find(message);
-  ASSERT_NE(at, std::string::npos) << r.out;
-  const std::string closing = "1000 kb structure has been generated\n";
-  ASSERT_GE(r.out.size(), at + message.size() + closing.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - closing.size()), closing);
-  // The first bead's fields follow the message on its line.
-  const std::string coordinates =
-      r.out.substr(at + message.size(), r.out.size() - closing.size() - at - message.size());
-  expect_valid_chain(parse_coordinates(coordinates), 10, true);
-  EXPECT_FALSE(r.has_file("none1"));
-  EXPECT_FALSE(r.has_file("missing"));
+// A structure file that cannot be opened is found before the work, as in a
+// two-stage run (no coordinates on the screen and status 0 any more).
+TEST(SingleStageRun, AStructureFileThatCannotBeOpenedStopsTheRunBeforeTheWork) {
+  const char* resolutions[] = {"1", "0.5"};
+  for (const char* res : resolutions) {
+    SCOPED_TRACE(res);
+    RunResult r = run_tool({"-i", "contacts.txt", "-res", res, "-seed", "3", "-o", "missing/dir/out.txt"},
+                           {{"contacts.txt", kContacts}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Unable to open the output the cost file ");
+    EXPECT_FALSE(r.has_file("delta_matrix_out"));
+    EXPECT_FALSE(r.has_file("none1"));
+    EXPECT_FALSE(r.has_file("missing"));
+  }
 }
 
 TEST(SingleStageRun, TheRealSample) {

@@ -4,6 +4,8 @@
 // several side by side.
 #pragma once
 
+#include "support/run_binary.h"
+
 #include <sys/types.h>
 
 #include <string>
@@ -28,7 +30,12 @@ class LiveRun {
   int wait();
 
   const std::string& out() const { return out_; }
-  const std::string& err() const { return err_; }
+  // Standard error but for the run's notes (see split_notes).
+  std::string err() const {
+    std::string rest, notes;
+    split_notes(err_, rest, notes);
+    return rest;
+  }
 
  private:
   void read_available(bool until_end);

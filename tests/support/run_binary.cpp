@@ -72,7 +72,7 @@ RunResult run_tool_in(const std::string& dir, const std::vector<std::string>& ar
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = slurp(out_path);
-  result.err = slurp(err_path);
+  split_notes(slurp(err_path), result.err, result.notes);
   fs::remove(out_path);
   fs::remove(err_path);
   // In a sanitized build the tool reports a fault on standard error (a
@@ -85,6 +85,17 @@ RunResult run_tool_in(const std::string& dir, const std::vector<std::string>& ar
     }
   }
   return result;
+}
+
+void split_notes(const std::string& err, std::string& rest, std::string& notes) {
+  rest.clear();
+  notes.clear();
+  for (std::size_t at = 0; at < err.size();) {
+    std::size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    (err.compare(at, 6, "Note: ") == 0 ? notes : rest).append(err, at, end - at);
+    at = end;
+  }
 }
 
 RunResult run_tool(const std::vector<std::string>& args, const std::map<std::string, std::string>& files) {

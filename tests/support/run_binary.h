@@ -8,13 +8,18 @@
 
 struct RunResult {
   std::string out;  // everything written to standard output
-  std::string err;  // everything written to standard error
+  std::string err;    // everything else written to standard error
+  std::string notes;  // the lines of standard error that are the run's notes ("Note: ...")
   int status = -1;  // exit status (-1 when it did not exit normally)
   std::string dir;  // the directory it ran in (kept until the process ends)
   // Contents of `name` in the run directory; empty when missing.
   std::string file(const std::string& name) const;
   bool has_file(const std::string& name) const;
 };
+
+// Splits what a run wrote on standard error into its notes (the lines
+// starting "Note: ") and the rest.
+void split_notes(const std::string& err, std::string& rest, std::string& notes);
 
 // Path of the built tool (set by the build system).
 std::string tool_path();

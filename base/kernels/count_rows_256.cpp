@@ -1,13 +1,12 @@
-// The 256-bit forms of the kernels (AVX2 with POPCNT): the four lanes of the
-// written-once loops in one register. Every function here carries the
-// target, so the rest of the program stays within the plain instructions;
-// built where base/kernels/vector_build.h sets CHROMANNEAL_VECTOR.
+// The 256-bit form of the count rows' loops (count_rows.inc, AVX2): the four
+// lanes in one register. Every function here carries the target, so the rest
+// of the program stays within the plain instructions; built where
+// base/kernels/vector_build.h sets CHROMANNEAL_VECTOR.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "base/kernels/kernel_table.h"
-#include "base/kernels/vector_build.h"
+#include "base/kernels/count_rows.h"
 
 #if defined(CHROMANNEAL_VECTOR)
 
@@ -35,14 +34,5 @@ KERNEL_TARGET inline Lanes min(Lanes a, Lanes b) { return _mm256_min_pd(a, b); }
 #undef KERNEL_TARGET
 
 }  // namespace kernels_256_forms
-
-const KernelTable* kernels_256() {
-  static constexpr KernelTable table{&kernels_256_forms::count_row_total, &kernels_256_forms::count_row_change};
-  return cpu_has_vector_256() ? &table : nullptr;
-}
-
-#else
-
-const KernelTable* kernels_256() { return nullptr; }
 
 #endif

@@ -1,8 +1,9 @@
-// The rows of the expansion's candidate box: for one slice of the box (one
-// x), the run of each row (x, y) as its first z and count; the candidates
-// before each row; and the last row that starts at or before a candidate.
-// Vector forms where the processor has them, and the same one value at a
-// time.
+// The rows of the expansion's candidate box: for slices of the box (one x
+// each), the run of each row (x, y) as its first z and count (a plain and a
+// 256-bit form, in the table of kernels); the candidates before each row;
+// and the last row that starts at or before a candidate (128-bit forms,
+// part of every x86-64 processor and small enough to stay inline, and the
+// same one value at a time).
 #pragma once
 
 #include <cstddef>
@@ -28,10 +29,22 @@ inline constexpr std::int32_t kNeverBefore = 0x7FFFFFFF;
 void grid_rows_portable(double rest, long y0, int rows, double yc, long z_low, long z_high, double zc,
                         std::int32_t* first, std::int32_t* count);
 // The same for the slices x = x0 .. x0 + slices - 1 at once, with rest =
-// limit - (x - xc)^2 for each (the vector form where the processor has it);
-// slice i's rows go to first and count plus i times kRowRoom.
+// limit - (x - xc)^2 for each; slice i's rows go to first and count plus i
+// times kRowRoom.
+using GridSlices = void (*)(double limit, long x0, int slices, double xc, long y0, int rows, double yc, long z_low,
+                            long z_high, double zc, std::int32_t* first, std::int32_t* count);
+
+namespace kernels_plain {
 void grid_slices(double limit, long x0, int slices, double xc, long y0, int rows, double yc, long z_low, long z_high,
                  double zc, std::int32_t* first, std::int32_t* count);
+}  // namespace kernels_plain
+
+#if defined(CHROMANNEAL_VECTOR)
+namespace kernels_256_forms {
+CHROMANNEAL_TARGET_256 void grid_slices(double limit, long x0, int slices, double xc, long y0, int rows, double yc,
+                                        long z_low, long z_high, double zc, std::int32_t* first, std::int32_t* count);
+}  // namespace kernels_256_forms
+#endif
 
 // Writes before + the sum of counts[0 .. j) to before_row[j] for j below
 // `rows`, kNeverBefore to the rest of the room (kRowRoom entries), and

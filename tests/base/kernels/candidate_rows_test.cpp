@@ -8,7 +8,7 @@
 #include <array>
 #include <random>
 
-#include "refinement/candidate_rows.h"
+#include "base/kernels/kernel_table.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(CandidateRows, RunsOfWholeNumberBoxesMatchBruteForce) {
     const double yc = static_cast<double>(coord(rng)), zc = static_cast<double>(coord(rng));
     const double rest = static_cast<double>(reach(rng) - 40);  // some slices reach no row
     std::array<std::int32_t, kRowRoom> first{}, count{}, first_p{}, count_p{};
-    grid_slices(rest, 0, 1, 0.0, y0, rows, yc, z_low, z_high, zc, first.data(), count.data());  // one slice at xc
+    kernels().grid_slices(rest, 0, 1, 0.0, y0, rows, yc, z_low, z_high, zc, first.data(), count.data());  // one slice at xc
     grid_rows_portable(rest, y0, rows, yc, z_low, z_high, zc, first_p.data(), count_p.data());
     for (int j = 0; j < rows; ++j) {
       long lo = 0, n = 0;
@@ -56,7 +56,7 @@ TEST(CandidateRows, SlicesAtOnceMatchSliceBySlice) {
                  zc = static_cast<double>(coord(rng));
     const double limit = static_cast<double>(reach(rng) - 40);
     std::array<std::array<std::int32_t, kRowRoom>, 10> first{}, count{};
-    grid_slices(limit, x0, slices, xc, y0, rows, yc, z_low, z_high, zc, first[0].data(), count[0].data());
+    kernels().grid_slices(limit, x0, slices, xc, y0, rows, yc, z_low, z_high, zc, first[0].data(), count[0].data());
     for (int i = 0; i < slices; ++i) {
       const double d = static_cast<double>(x0 + i) - xc;
       std::array<std::int32_t, kRowRoom> f{}, c{};

@@ -1,7 +1,7 @@
-// The 256-bit forms of the loops over the packed offsets of lattice cells
-// (see packed_cells_avx2.h): eight beads of a group at a time from one load,
-// groups passed over by their boxes four at a time.
-#include "lattice/packed_cells_avx2.h"
+// The 256-bit forms of the packed cells' loops (see packed_loops.h): eight
+// beads of a group at a time from one load, groups passed over by their
+// boxes four at a time.
+#include "base/kernels/packed_loops.h"
 
 #if defined(CHROMANNEAL_VECTOR)
 
@@ -9,6 +9,8 @@
 
 #include <array>
 #include <bit>
+
+namespace kernels_256_forms {
 
 using LatticeCell = PackedFormat::LatticeCell;
 using CellView = PackedFormat::CellView;
@@ -106,7 +108,7 @@ CHROMANNEAL_TARGET_256 inline int add_groups_256(const LatticeCell* cells, const
 // are read from the table (plain reads: on common processors faster than
 // gathers) in the order of the cells, their groups and their beads. Every
 // term passed over is exactly 0.
-CHROMANNEAL_TARGET_256 int add_lattice_terms_256(const LatticeCell* cells, int count, const std::uint32_t* own,
+CHROMANNEAL_TARGET_256 int add_lattice_terms(const LatticeCell* cells, int count, const std::uint32_t* own,
                                                 const double* table, int keep_below, double sums[2][2]) {
   constexpr int kGroup = PackedFormat::kPackedGroup;
   static_assert(kGroup == 8, "one 256-bit load holds a group");
@@ -154,7 +156,7 @@ CHROMANNEAL_TARGET_256 int add_lattice_terms_256(const LatticeCell* cells, int c
 // 31 (90 for the filling, never close), so every difference fits a signed
 // byte. Only the groups whose box meets the point's box widened by 2 can hold
 // a close bead (a squared distance of 8 or less needs every axis within 2).
-CHROMANNEAL_TARGET_256 bool lattice_bead_too_close_256(const CellView& cell, const int offset[3]) {
+CHROMANNEAL_TARGET_256 bool lattice_bead_too_close(const CellView& cell, const int offset[3]) {
   constexpr int kGroup = PackedFormat::kPackedGroup;
   constexpr int kRun = PackedFormat::kBoxRun;
   static_assert(kGroup == 8 && kRun == 4, "one 256-bit load holds a group, and a run of boxes");
@@ -183,5 +185,7 @@ CHROMANNEAL_TARGET_256 bool lattice_bead_too_close_256(const CellView& cell, con
   }
   return false;
 }
+
+}  // namespace kernels_256_forms
 
 #endif  // CHROMANNEAL_VECTOR

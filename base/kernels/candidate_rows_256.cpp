@@ -1,33 +1,17 @@
-// The rows of the expansion's candidate box (see candidate_rows.h).
-#include "refinement/candidate_rows.h"
-
-#include <algorithm>
-#include <cmath>
-
-#include "base/kernels/vector_build.h"
+// The 256-bit form of the candidate box's rows (see candidate_rows.h): four
+// rows at a time.
+#include "base/kernels/candidate_rows.h"
 
 #if defined(CHROMANNEAL_VECTOR)
-#include <immintrin.h>
-#endif
 
-void grid_rows_portable(double rest, long y0, int rows, double yc, long z_low, long z_high, double zc,
-                        std::int32_t* first, std::int32_t* count) {
-  for (int j = 0; j < rows; ++j) {
-    const double d = static_cast<double>(y0 + j) - yc;
-    const double t = rest - d * d;
-    count[j] = 0;
-    if (t < 0.0) continue;
-    const double half = static_cast<double>(static_cast<long>(std::sqrt(t)));
-    const long f = std::max(z_low, static_cast<long>(zc - half)), l = std::min(z_high, static_cast<long>(zc + half));
-    first[j] = static_cast<std::int32_t>(f);
-    if (l >= f) count[j] = static_cast<std::int32_t>(l - f + 1);
-  }
-}
+#include <immintrin.h>
+
+namespace kernels_256_forms {
 
 namespace {
 
-#if defined(CHROMANNEAL_VECTOR)
-// Four rows at a time: the squares and roots in 64-bit reals as above (the
+// Four rows at a time: the squares and roots in 64-bit reals as
+// grid_rows_portable takes them (the
 // roots of whole numbers below 2^52, truncated), the runs' ends in 32-bit
 // integers (every coordinate here lies within 2^24).
 CHROMANNEAL_TARGET_256 void grid_rows_256(double rest, long y0, int rows, double yc, long z_low, long z_high, double zc,
@@ -52,28 +36,16 @@ CHROMANNEAL_TARGET_256 void grid_rows_256(double rest, long y0, int rows, double
   }
 }
 
-CHROMANNEAL_TARGET_256 void grid_slices_256(double limit, long x0, int slices, double xc, long y0, int rows,
-                                            double yc, long z_low, long z_high, double zc, std::int32_t* first,
-                                            std::int32_t* count) {
+}  // namespace
+
+CHROMANNEAL_TARGET_256 void grid_slices(double limit, long x0, int slices, double xc, long y0, int rows, double yc,
+                                        long z_low, long z_high, double zc, std::int32_t* first, std::int32_t* count) {
   for (int i = 0; i < slices; ++i) {
     const double d = static_cast<double>(x0 + i) - xc;
     grid_rows_256(limit - d * d, y0, rows, yc, z_low, z_high, zc, first + i * kRowRoom, count + i * kRowRoom);
   }
 }
-#endif
 
-}  // namespace
+}  // namespace kernels_256_forms
 
-void grid_slices(double limit, long x0, int slices, double xc, long y0, int rows, double yc, long z_low, long z_high,
-                 double zc, std::int32_t* first, std::int32_t* count) {
-#if defined(CHROMANNEAL_VECTOR)
-  if (cpu_has_vector_256()) {
-    grid_slices_256(limit, x0, slices, xc, y0, rows, yc, z_low, z_high, zc, first, count);
-    return;
-  }
 #endif
-  for (int i = 0; i < slices; ++i) {
-    const double d = static_cast<double>(x0 + i) - xc;
-    grid_rows_portable(limit - d * d, y0, rows, yc, z_low, z_high, zc, first + i * kRowRoom, count + i * kRowRoom);
-  }
-}

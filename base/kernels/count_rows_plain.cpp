@@ -1,11 +1,11 @@
-// The plain forms of the kernels: the four lanes of the written-once loops
+// The plain form of the count rows' loops (count_rows.inc): the four lanes
 // as four doubles, one operation at a time (the compiler may pair them in
 // the processor's narrow vectors; every lane's arithmetic stays the same).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "base/kernels/kernel_table.h"
+#include "base/kernels/count_rows.h"
 
 namespace kernels_plain {
 
@@ -39,8 +39,3 @@ inline Lanes min(Lanes a, Lanes b) {
 #undef KERNEL_TARGET
 
 }  // namespace kernels_plain
-
-const KernelTable& plain_kernels() {
-  static constexpr KernelTable table{&kernels_plain::count_row_total, &kernels_plain::count_row_change};
-  return table;
-}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The -html page of three runs of the bundled sample: one model at 1 Mb (twice,
+# in two folders: the same bytes), an ensemble of three models and a
+# two-stage run at 100 kb. The one-model page's maps are checked against its
+# report with numpy and scipy (tests/web/page_maps_check.py); with `browser`,
+# every page is opened in headless Chromium (tests/web/page_check.js; 77, a
+# skip, when there is no Chromium).
+#
+#   bash tests/web/html_page_test.sh TOOL SAMPLE files|browser
+set -euo pipefail
+tool=$1 sample=$2 what=$3
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+run() {  # folder, options...
+  local dir="$work/$1"; shift
+  mkdir -p "$dir"
+  (cd "$dir" && "$tool" -i "$sample" -chrom chr1 -o s.txt "$@" >stdout) || {
+    echo "FAILED: $tool $* ended with status $?"; cat "$dir/stdout"; exit 1; }
+}
+run one -res 1 -seed 7 -html page.html -report r.json
+if [ "$what" = files ]; then
+  run again -res 1 -seed 7 -html page.html -report r.json
+  cmp "$work/one/page.html" "$work/again/page.html" || { echo "FAILED: the same seeded run gave another page"; exit 1; }
+  /usr/bin/python3 "$here/page_maps_check.py" "$work/one/page.html" "$work/one/r.json" "$work/one/s.txt"
+  exit 0
+fi
+run ensemble -res 1 -seed 7 -models 3 -threads 2 -html page.html
+run fine -res 0.1 -seed 7 -html page.html
+node "$here/page_check.js" "$work/one/page.html:chr1" "$work/ensemble/page.html:chr1" "$work/fine/page.html:chr1"
