@@ -78,23 +78,18 @@ std::array<double, 4> leading_eigenvector(Matrix4 m) {
 
 namespace {
 
-// The superposition of `b` onto `a`: both centroids and the proper rotation
-// that takes b, centred, closest to a, centred.
-struct Superposition {
-  Point3 ca, cb;
-  double r[3][3];
-};
-
-Superposition superposition(const Coordinates& a, const Coordinates& b) {
+// The proper superposition of `b` onto `a`, `b`'s x coordinates negated
+// first when `mirror` is true.
+Superposition proper_superposition(const Coordinates& a, const Coordinates& b, bool mirror) {
   if (a.size() != b.size() || a.empty()) fail("The models of an ensemble must have the same, positive bead count\n");
-  Superposition out{centroid(a), centroid(b), {}};
-  const Point3& ca = out.ca;
-  const Point3& cb = out.cb;
+  const double sign = mirror ? -1.0 : 1.0;
+  const Point3 ca = centroid(a);
+  const Point3 cb = centroid(b);
   // s[x][y] = sum over beads of b_x a_y, both centred: the rotation sought
   // takes b onto a.
   double s[3][3] = {};
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const double bx[3] = {b[i][0] - cb[0], b[i][1] - cb[1], b[i][2] - cb[2]};
+    const double bx[3] = {sign * (b[i][0] - cb[0]), b[i][1] - cb[1], b[i][2] - cb[2]};
     const double ax[3] = {a[i][0] - ca[0], a[i][1] - ca[1], a[i][2] - ca[2]};
     for (int r = 0; r < 3; ++r) {
       for (int c = 0; c < 3; ++c) s[r][c] += bx[r] * ax[c];
@@ -112,35 +107,52 @@ Superposition superposition(const Coordinates& a, const Coordinates& b) {
   const double r[3][3] = {{q0 * q0 + q1 * q1 - q2 * q2 - q3 * q3, 2 * (q1 * q2 - q0 * q3), 2 * (q1 * q3 + q0 * q2)},
                           {2 * (q2 * q1 + q0 * q3), q0 * q0 - q1 * q1 + q2 * q2 - q3 * q3, 2 * (q2 * q3 - q0 * q1)},
                           {2 * (q3 * q1 - q0 * q2), 2 * (q3 * q2 + q0 * q1), q0 * q0 - q1 * q1 - q2 * q2 + q3 * q3}};
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) out.r[i][j] = r[i][j];
+  double sum = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double bx[3] = {sign * (b[i][0] - cb[0]), b[i][1] - cb[1], b[i][2] - cb[2]};
+    for (int k = 0; k < 3; ++k) {
+      const double d = r[k][0] * bx[0] + r[k][1] * bx[1] + r[k][2] * bx[2] - (a[i][k] - ca[k]);
+      sum += d * d;
+    }
   }
+  Superposition out;
+  out.rmsd = std::sqrt(sum / static_cast<double>(a.size()));
+  out.mirrored = mirror;
+  for (int k = 0; k < 3; ++k) {
+    // The reflection folded into the first column.
+    out.rotation[k][0] = sign * r[k][0];
+    out.rotation[k][1] = r[k][1];
+    out.rotation[k][2] = r[k][2];
+  }
+  out.centre_a = ca;
+  out.centre_b = cb;
   return out;
 }
 
 }  // namespace
 
-double superposed_rmsd(const Coordinates& a, const Coordinates& b) {
-  const Superposition t = superposition(a, b);
-  double sum = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double bx[3] = {b[i][0] - t.cb[0], b[i][1] - t.cb[1], b[i][2] - t.cb[2]};
-    for (int k = 0; k < 3; ++k) {
-      const double d = t.r[k][0] * bx[0] + t.r[k][1] * bx[1] + t.r[k][2] * bx[2] - (a[i][k] - t.ca[k]);
-      sum += d * d;
-    }
-  }
-  return std::sqrt(sum / static_cast<double>(a.size()));
-}
+double superposed_rmsd(const Coordinates& a, const Coordinates& b) { return proper_superposition(a, b, false).rmsd; }
 
 Coordinates superposed_onto(const Coordinates& a, const Coordinates& b) {
-  const Superposition t = superposition(a, b);
-  Coordinates moved(b.size());
+  return proper_superposition(a, b, false).apply(b);
+}
+
+Superposition superpose(const Coordinates& a, const Coordinates& b, bool allow_mirror) {
+  Superposition proper = proper_superposition(a, b, false);
+  if (!allow_mirror) return proper;
+  Superposition mirrored = proper_superposition(a, b, true);
+  return mirrored.rmsd < proper.rmsd ? mirrored : proper;
+}
+
+Coordinates Superposition::apply(const Coordinates& b) const {
+  Coordinates out(b.size());
   for (std::size_t i = 0; i < b.size(); ++i) {
-    const double bx[3] = {b[i][0] - t.cb[0], b[i][1] - t.cb[1], b[i][2] - t.cb[2]};
-    for (int k = 0; k < 3; ++k) moved[i][static_cast<std::size_t>(k)] = t.r[k][0] * bx[0] + t.r[k][1] * bx[1] + t.r[k][2] * bx[2] + t.ca[k];
+    const double d[3] = {b[i][0] - centre_b[0], b[i][1] - centre_b[1], b[i][2] - centre_b[2]};
+    for (int k = 0; k < 3; ++k)
+      out[i][static_cast<std::size_t>(k)] =
+          rotation[k][0] * d[0] + rotation[k][1] * d[1] + rotation[k][2] * d[2] + centre_a[static_cast<std::size_t>(k)];
   }
-  return moved;
+  return out;
 }
 
 double EnsembleSummary::rmsd(int i, int j) const {
@@ -150,17 +162,34 @@ double EnsembleSummary::rmsd(int i, int j) const {
   return pair_rmsd[before + static_cast<std::size_t>(j - i - 1)];
 }
 
-EnsembleSummary summarize_ensemble(const std::vector<Coordinates>& models) {
+bool EnsembleSummary::mirrored(int i, int j) const {
+  if (pair_mirrored.empty()) return false;
+  const std::size_t k = static_cast<std::size_t>(models);
+  const std::size_t before = static_cast<std::size_t>(i - 1) * (2 * k - static_cast<std::size_t>(i)) / 2;
+  return pair_mirrored[before + static_cast<std::size_t>(j - i - 1)] != 0;
+}
+
+int EnsembleSummary::mirrored_pairs() const {
+  int n = 0;
+  for (char m : pair_mirrored) n += m != 0;
+  return n;
+}
+
+EnsembleSummary summarize_ensemble(const std::vector<Coordinates>& models, bool allow_mirror) {
   if (models.size() < 2) fail("An ensemble summary needs at least two models\n");
   EnsembleSummary summary;
   summary.models = static_cast<int>(models.size());
+  summary.mirror_allowed = allow_mirror;
   const int k = summary.models;
   summary.mean_to_others.assign(models.size(), 0.0);
   double total = 0.0;
   for (int i = 1; i <= k; ++i) {
     for (int j = i + 1; j <= k; ++j) {
-      const double value = superposed_rmsd(models[static_cast<std::size_t>(i - 1)], models[static_cast<std::size_t>(j - 1)]);
+      const Superposition fit =
+          superpose(models[static_cast<std::size_t>(i - 1)], models[static_cast<std::size_t>(j - 1)], allow_mirror);
+      const double value = fit.rmsd;
       summary.pair_rmsd.push_back(value);
+      if (allow_mirror) summary.pair_mirrored.push_back(fit.mirrored ? 1 : 0);
       summary.mean_to_others[static_cast<std::size_t>(i - 1)] += value;
       summary.mean_to_others[static_cast<std::size_t>(j - 1)] += value;
       total += value;

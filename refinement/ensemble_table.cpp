@@ -14,8 +14,9 @@ void append_fixed(std::string& out, double value) {
   out.append(buffer, result.ptr);
 }
 
-// One row; a model number of 0 is written NA.
-void append_row(std::string& out, const char* kind, int a, int b, double value) {
+// One row; a model number of 0 is written NA. Where the superpositions may
+// reflect, a last column says whether the pair's did (NA for no pair).
+void append_row(std::string& out, const EnsembleSummary& s, const char* kind, int a, int b, double value) {
   out += kind;
   for (int model : {a, b}) {
     out.push_back('\t');
@@ -24,21 +25,22 @@ void append_row(std::string& out, const char* kind, int a, int b, double value) 
   }
   out.push_back('\t');
   append_fixed(out, value);
+  if (s.mirror_allowed) out += b == 0 ? "\tNA" : s.mirrored(a, b) ? "\tyes" : "\tno";
   out.push_back('\n');
 }
 
 }  // namespace
 
 std::string ensemble_table_text(const EnsembleSummary& s) {
-  std::string out = "kind\tmodel_a\tmodel_b\trmsd\n";
+  std::string out = s.mirror_allowed ? "kind\tmodel_a\tmodel_b\trmsd\tmirrored\n" : "kind\tmodel_a\tmodel_b\trmsd\n";
   for (int i = 1; i <= s.models; ++i) {
-    for (int j = i + 1; j <= s.models; ++j) append_row(out, "pair", i, j, s.rmsd(i, j));
+    for (int j = i + 1; j <= s.models; ++j) append_row(out, s, "pair", i, j, s.rmsd(i, j));
   }
-  for (int i = 1; i <= s.models; ++i) append_row(out, "model", i, 0, s.mean_to_others[static_cast<std::size_t>(i - 1)]);
-  append_row(out, "mean", 0, 0, s.mean);
-  append_row(out, "least", s.least_a, s.least_b, s.least);
-  append_row(out, "largest", s.largest_a, s.largest_b, s.largest);
-  append_row(out, "medoid", s.medoid, 0, s.mean_to_others[static_cast<std::size_t>(s.medoid - 1)]);
+  for (int i = 1; i <= s.models; ++i) append_row(out, s, "model", i, 0, s.mean_to_others[static_cast<std::size_t>(i - 1)]);
+  append_row(out, s, "mean", 0, 0, s.mean);
+  append_row(out, s, "least", s.least_a, s.least_b, s.least);
+  append_row(out, s, "largest", s.largest_a, s.largest_b, s.largest);
+  append_row(out, s, "medoid", s.medoid, 0, s.mean_to_others[static_cast<std::size_t>(s.medoid - 1)]);
   return out;
 }
 

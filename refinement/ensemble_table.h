@@ -15,6 +15,8 @@
 //   least   i        j        ...         (the first pair of least RMSD)
 //   largest i        j        ...
 //   medoid  m        NA       ...         (its mean RMSD to the others)
+// and, where the superpositions may reflect, a column `mirrored`: yes or no
+// for a row of a pair, NA for the others.
 std::string ensemble_table_text(const EnsembleSummary& summary);
 
 // Writes that text to `path` as a whole file; false when it cannot be opened

@@ -211,22 +211,34 @@ void write_html_page(const PageContents& page, TextSink& file) {
   }
   out += "</table>\n</section>\n</div>\n<h2>Run</h2>\n<table id=\"run\">\n";
   row("command line", page.command_line);
+  out += "</table>\n<table id=\"models-table\">\n<tr>";
+  // One row a model: its seed and the report's figures (not the wall time:
+  // the same seeded run gives the same page).
+  for (const char* name : {"model", "seed", "beads reported", "counted pairs", "Spearman", "Pearson",
+                           "median distance ratio", "link mean", "link max", "stratified contact AUC",
+                           "AUC separations", "final cost", "cooling levels"}) {
+    out += "<th>";
+    out += name;
+    out += "</th>";
+  }
+  out += "</tr>\n";
   for (std::size_t m = 0; m < page.records.size(); ++m) {
     const PageModel& record = page.records[m];
-    const std::string of = page.records.size() > 1 ? " (model " + std::to_string(m + 1) + ")" : "";
-    row("seed" + of, record.seed);
     const QualityFigures& f = record.figures;
-    row("beads reported" + of, std::to_string(f.beads));
-    row("counted pairs" + of, std::to_string(f.counted_pairs));
-    row("Spearman" + of, figure_text(f.spearman));
-    row("Pearson" + of, figure_text(f.pearson));
-    row("median distance ratio" + of, figure_text(f.median_ratio));
-    row("link mean" + of, figure_text(f.link_mean));
-    row("link max" + of, figure_text(f.link_max));
-    row("stratified contact AUC" + of, figure_text(f.stratified_auc));
-    row("AUC separations" + of, std::to_string(f.auc_separations));
-    row("final cost" + of, figure_text(record.final_cost));
-    row("cooling levels" + of, std::to_string(record.cooling_levels));
+    const std::string values[] = {std::to_string(m + 1),        record.seed,
+                                 std::to_string(f.beads),      std::to_string(f.counted_pairs),
+                                 figure_text(f.spearman),      figure_text(f.pearson),
+                                 figure_text(f.median_ratio),  figure_text(f.link_mean),
+                                 figure_text(f.link_max),      figure_text(f.stratified_auc),
+                                 std::to_string(f.auc_separations), figure_text(record.final_cost),
+                                 std::to_string(record.cooling_levels)};
+    out += "<tr>";
+    for (const std::string& cell : values) {
+      out += "<td>";
+      append_escaped(out, cell);
+      out += "</td>";
+    }
+    out += "</tr>\n";
   }
   out += "</table>\n";
   file.flush_if_large();

@@ -88,6 +88,20 @@ IceOutcome ice_balance(ContactData& data, const IceSettings& s) {
   }
 
   IceOutcome outcome;
+  double masked = 0.0;
+  for (double b : bias) masked += b == 0.0;
+  if (masked > s.max_masked_share * static_cast<double>(n)) {
+    outcome.gave_up = true;
+    outcome.masked = static_cast<int>(masked);
+    return outcome;
+  }
+  // A pixel of a masked bin adds nothing to any marginal: the rounds skip it.
+  used.erase(std::remove_if(used.begin(), used.end(),
+                            [&](std::size_t k) {
+                              return bias[static_cast<std::size_t>(data.pairs[k].first)] == 0.0 ||
+                                     bias[static_cast<std::size_t>(data.pairs[k].second)] == 0.0;
+                            }),
+             used.end());
   double mean = 1.0;
   for (; outcome.rounds < s.max_rounds;) {
     ++outcome.rounds;

@@ -40,16 +40,20 @@ struct IceSettings {
   double mad_max = 5.0;       // a bin whose log marginal lies more MADs below the median is masked
   double tolerance = 1e-5;    // stop once the variance of the nonzero marginals is below this
   int max_rounds = 200;
+  // Gives up before iterating when the filters mask more than this share of
+  // the beads (a caller that would not use such weights); 1: never.
+  double max_masked_share = 1.0;
 };
 
 struct IceOutcome {
   int rounds = 0;
   bool converged = false;
-  int masked = 0;  // beads without a weight
+  bool gave_up = false;  // the filters masked more than max_masked_share: `data` is left as it was
+  int masked = 0;        // beads without a weight
 };
 
 // Fills `data.weights`, `data.balanced` and `data.balance` ("ice") from the
-// raw counts. The weights put the mean nonzero marginal at 1.
+// raw counts (unless it gives up). The weights put the mean nonzero marginal at 1.
 IceOutcome ice_balance(ContactData& data, const IceSettings& settings = {});
 
 // The beads of `data` without a weight (0 when it is not balanced).

@@ -38,7 +38,16 @@ void balance_counts(const Settings& settings, ContactData& target, ContactData* 
     if (coarse != nullptr) unbalance(*coarse);
     return;
   }
-  const IceSettings ice;
+  // The default's way out on sparse contacts: the raw counts, in one line.
+  auto raw_counts = [&](const std::string& why, const std::string& method) {
+    unbalance(target);
+    if (coarse != nullptr) unbalance(*coarse);
+    reporter.line("Balancing: none: " + why + " (sparse contacts), so the raw counts are used; -balance " + method +
+                  " forces it");
+  };
+  IceSettings ice;
+  // The default uses no weights that mask too many beads: it need not find them.
+  if (given.empty()) ice.max_masked_share = kMaxMaskedShare;
   std::string note;  // how the balancing went, when it has more to say than its name
   const BalanceMethod* method = balance_method(given);
   if (given == "weights" || (given.empty() && target.is_balanced())) {
@@ -55,28 +64,22 @@ void balance_counts(const Settings& settings, ContactData& target, ContactData* 
            " needs a .hic file that holds one; -balance ice balances them here\n");
   } else {
     const IceOutcome outcome = ice_balance(target, ice);
+    std::string masked;
+    append_int(masked, outcome.masked);
+    if (outcome.gave_up)
+      return raw_counts("ice would mask " + masked + " of " + std::to_string(target.bead_count) + " beads", "ice");
     if (!outcome.converged) {
-      note = " (not converged in ";
-      append_int(note, ice.max_rounds);
-      note += " rounds)";
+      note = " (not converged in " + std::to_string(ice.max_rounds) + " rounds)";
+      if (given.empty())
+        return raw_counts("iterative correction of these counts does not converge in " +
+                              std::to_string(ice.max_rounds) + " rounds",
+                          "ice");
     }
-    if (given.empty() && !outcome.converged) {
-      unbalance(target);
-      reporter.line("Balancing: none: iterative correction of these counts does not converge in " +
-                    std::to_string(ice.max_rounds) + " rounds (sparse contacts), so the raw counts are used; "
-                    "-balance ice forces it");
-      return;
-    }
-    if (coarse != nullptr) ice_balance(*coarse, ice);
+    if (coarse != nullptr) ice_balance(*coarse, IceSettings{});
   }
   const int masked = masked_beads(target);
-  if (given.empty() && masked > kMaxMaskedShare * target.bead_count) {
-    reporter.line("Balancing: none: " + target.balance + " would mask " + of_beads(target) +
-                  " beads (sparse contacts), so the raw counts are used; -balance " + target.balance + " forces it");
-    unbalance(target);
-    if (coarse != nullptr) unbalance(*coarse);
-    return;
-  }
+  if (given.empty() && masked > kMaxMaskedShare * target.bead_count)
+    return raw_counts(target.balance + " would mask " + of_beads(target) + " beads", target.balance);
   if (masked == target.bead_count)
     fail("File :< " + settings.contacts_path + " >leaves no bead with a weight under -balance " + target.balance +
          " at " + real_text(settings.resolution) + " Mb resolution: there is nothing to fold\n");

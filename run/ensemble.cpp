@@ -61,6 +61,13 @@ void report_summary(const EnsembleSummary& s, const std::string& path, Reporter&
   append_int(line, s.largest_b);
   line += "), medoid model ";
   append_int(line, s.medoid);
+  if (s.mirror_allowed) {
+    line += "; ";
+    append_int(line, s.mirrored_pairs());
+    line += " of ";
+    append_int(line, static_cast<long long>(s.pair_rmsd.size()));
+    line += " pairs superposed as mirror images";
+  }
   reporter.line(line + "; summary in " + path);
 }
 
@@ -186,7 +193,16 @@ std::vector<Coordinates> run_models(const Settings& settings, ModelRestraints re
 void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, const BeadGenome& genome,
                      Reporter& reporter, PageContents page) {
   if (models.size() < 2) return;
-  const EnsembleSummary summary = summarize_ensemble(models);
+  // Contacts cannot tell a chain from its mirror image: the models of a count
+  // run are compared allowing reflections, and written superposed onto the
+  // medoid (the other runs' outputs stay as they were).
+  const bool counts = settings.counts == 1;
+  const EnsembleSummary summary = summarize_ensemble(models, counts);
+  if (counts && (!settings.pdb_path.empty() || !settings.cif_path.empty())) {
+    const Coordinates& medoid = models[static_cast<std::size_t>(summary.medoid - 1)];
+    for (std::size_t k = 0; k < models.size(); ++k)
+      if (static_cast<int>(k) + 1 != summary.medoid) models[k] = superpose(medoid, models[k], true).apply(models[k]);
+  }
   // The shared files and the summary are each written even when another
   // could not be; the first failure ends the run once they all are.
   FirstFailure outputs;

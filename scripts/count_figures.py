@@ -43,7 +43,7 @@ def main():
             path, _, chrom = argv[k].partition("::")
             files.append((os.path.realpath(path), chrom))
             k += 1
-    print("file\tseed\tbeads\tspearman\tpearson\tauc\tmedian_ratio\tlink_max\tlevels\tseconds")
+    print("file\tseed\tbeads\tspearman\tpearson\tauc\tmedian_ratio\tlink_max\tlongest_link_per_median\tlevels\tseconds")
     summary = []
     with tempfile.TemporaryDirectory() as work:
         for path, chrom in files:
@@ -62,8 +62,17 @@ def main():
                 pe.append(r["pearson"])
                 auc.append(r["stratified_contact_auc"])
                 fig = {key: (float("nan") if v is None else v) for key, v in r.items()}
+                # The longest link over the median link, from the structure file.
+                with open(os.path.join(work, "s.txt")) as f:
+                    rows = [line.split()[-3:] for line in f if line.strip()]
+                coords = [[float(v) for v in row] for row in rows]
+                links = sorted(sum((a - b) ** 2 for a, b in zip(p, q)) ** 0.5 for p, q in zip(coords, coords[1:]))
+                half = len(links) // 2
+                median = links[half] if len(links) % 2 else 0.5 * (links[half - 1] + links[half])
+                link_ratio = links[-1] / median if links and median > 0 else float("nan")
                 print(f"{name}\t{seed}\t{r['beads']}\t{fig['spearman']:.4f}\t{fig['pearson']:.4f}\t"
                       f"{fig['stratified_contact_auc']:.4f}\t{fig['median_distance_ratio']:.4f}\t{fig['link_max']:.2f}\t"
+                      f"{link_ratio:.2f}\t"
                       f"{r['cooling_levels']}\t{seconds:.2f}", flush=True)
                 auc[-1] = fig["stratified_contact_auc"]
             summary.append((name, sp, pe, auc))

@@ -6,7 +6,11 @@ over free 3D coordinates by L-BFGS from several starts, then scored as the
 tool's report scores a chain (Spearman and Pearson of distance with c^(-1/3)
 over counted pairs).
 
-  stress_reference.py COOL [--out TSV] [--dump DIR] [--min-bins 50]
+  stress_reference.py COOL [--out TSV] [--dump DIR] [--min-bins 50] [--balance weights]
+
+--balance weights fits and scores the balanced counts instead (c w_i w_j by
+the file's weight column; a bin without a weight keeps its chain links
+only), as the tool's -balance weights does.
 
 --dump writes each chromosome's cis pixels as a plain contacts file with a
 count column, positions = bin start x (1 Mb / bin size), so that the tool at
@@ -106,6 +110,7 @@ def main():
     ap.add_argument("--w0", type=float, default=0.1)
     ap.add_argument("--link", type=float, default=8.0)
     ap.add_argument("--starts", type=int, default=4)
+    ap.add_argument("--balance", choices=["none", "weights"], default="none")
     args = ap.parse_args()
 
     import cooler  # only here: the terms above serve the report's check without it
@@ -115,7 +120,8 @@ def main():
     scale = 1000000 // binsize
     rows = ["chrom\tbins\tcounted_pairs\tstress\tspearman\tpearson"]
     for chrom in clr.chromnames:
-        counts = np.asarray(clr.matrix(balance=False).fetch(chrom))
+        counts = np.asarray(clr.matrix(balance=args.balance == "weights").fetch(chrom))
+        counts = np.nan_to_num(counts, nan=0.0)  # a masked bin has no count
         n = counts.shape[0]
         if n < args.min_bins:
             continue

@@ -2,9 +2,11 @@
 // mirrored and bent chains against numpy's Kabsch superposition (the numbers
 // come from tests/refinement/ensemble_rmsd_reference.py), the summary's
 // mean, least, largest and medoid, and the summary file's rows; the moved
-// copy the superposition gives.
+// copy the superposition gives; where reflections are allowed, a mirror
+// image superposes with RMSD 0, flagged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -109,6 +111,59 @@ TEST(SuperposedRmsd, MatchesNumpyKabschWithTheReflectionCorrection) {
 TEST(SuperposedRmsd, FailsOnChainsOfDifferentLengths) {
   EXPECT_THROW(superposed_rmsd(kBase, Coordinates(kBent.begin(), kBent.end() - 1)), Failure);
   EXPECT_THROW(superposed_rmsd({}, {}), Failure);
+}
+
+Point3 mirror_then_move(const Point3& p) { return rotate_and_shift(mirror_x(p)); }
+
+TEST(Superposition, MayReflectWhereAsked) {
+  struct Case {
+    const char* name;
+    Coordinates other;
+    bool mirrored;
+    double expected;  // the RMSD allowing reflections
+  };
+  const Case cases[] = {
+      {"the mirror image", mapped(kBase, mirror_x), true, 0.0},
+      {"the mirror image, turned and moved", mapped(kBase, mirror_then_move), true, 0.0},
+      {"a proper copy", mapped(kBase, rotate_and_shift), false, 0.0},
+      // The better of the proper fit (2.358..., above) and that of its mirror image.
+      {"bent", kBent, superposed_rmsd(kBase, mapped(kBent, mirror_x)) < 2.3584966070957738,
+       std::min(2.3584966070957738, superposed_rmsd(kBase, mapped(kBent, mirror_x)))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Superposition fit = superpose(kBase, c.other, true);
+    EXPECT_NEAR(fit.rmsd, c.expected, 1e-9);
+    EXPECT_EQ(fit.mirrored, c.mirrored);
+    // The moved chain lies where the RMSD says.
+    const Coordinates moved = fit.apply(c.other);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < kBase.size(); ++i)
+      for (int k = 0; k < 3; ++k) sum += (moved[i][k] - kBase[i][k]) * (moved[i][k] - kBase[i][k]);
+    EXPECT_NEAR(std::sqrt(sum / static_cast<double>(kBase.size())), c.expected, 1e-9);
+    // Without reflections the motion is the proper one.
+    EXPECT_FALSE(superpose(kBase, c.other, false).mirrored);
+    EXPECT_EQ(superpose(kBase, c.other, false).rmsd, superposed_rmsd(kBase, c.other));
+  }
+}
+
+TEST(EnsembleSummary, MirrorImagesAreOneModelWhereReflectionsAreAllowed) {
+  // Three models of which the second is the mirror image of the others.
+  const std::vector<Coordinates> models = {kBase, mapped(kBase, mirror_then_move), mapped(kBase, rotate_and_shift)};
+  const EnsembleSummary s = summarize_ensemble(models, true);
+  EXPECT_NEAR(s.largest, 0.0, 1e-9);
+  EXPECT_TRUE(s.mirrored(1, 2));
+  EXPECT_FALSE(s.mirrored(1, 3));
+  EXPECT_TRUE(s.mirrored(2, 3));
+  EXPECT_EQ(s.mirrored_pairs(), 2);
+  const std::string table = ensemble_table_text(s);
+  EXPECT_EQ(table.substr(0, table.find('\n')), "kind\tmodel_a\tmodel_b\trmsd\tmirrored");
+  EXPECT_NE(table.find("pair\t1\t2\t0.000000\tyes\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("pair\t1\t3\t0.000000\tno\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("mean\tNA\tNA\t0.000000\tNA\n"), std::string::npos) << table;
+  // Without reflections the mirror image stays apart.
+  EXPECT_NEAR(summarize_ensemble(models).largest, 2.1384348717797432, 1e-9);
+  EXPECT_TRUE(summarize_ensemble(models).pair_mirrored.empty());
 }
 
 // Models 1 to 4: base, bent, shuffled, far.

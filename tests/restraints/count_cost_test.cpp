@@ -1,7 +1,8 @@
 // Tests of the count cost: its scale and zero distance by hand, its total
 // against a naive sum of the definition over a dense count matrix (random
 // chains and counts, with and without the observed zeros), a move's change
-// against two totals, and the total the Metropolis trial keeps against a full
+// against two totals, balanced counts with masked beads against the naive
+// sum of their balanced counts, and the total the Metropolis trial keeps against a full
 // recomputation over a long run.
 #include <gtest/gtest.h>
 
@@ -147,6 +148,42 @@ TEST(CountCost, TotalIsTheSumOfTheDefinition) {
       if (data.pairs.empty()) continue;
       const CountCost cost(data, s);
       const double naive = naive_total(k.counts, k.chain, s);
+      EXPECT_NEAR(cost.total(k.chain, n), naive, 1e-9 * std::max(1.0, std::fabs(naive)));
+    }
+  }
+}
+
+// Balanced counts: the cost reads c w_a w_b; a masked bead (NaN weight)
+// keeps its chain links only, even where a balanced count was left for it.
+TEST(CountCost, BalancedCountsAndMaskedBeads) {
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> u(0.2, 3.0);
+  for (int round = 0; round < 12; ++round) {
+    const int n = 6 + static_cast<int>(rng() % 30);
+    for (bool zeros : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " n " << n << " zeros " << zeros);
+      Case k;
+      random_case(n, rng, round % 2 == 0, k);
+      ContactData data = contacts_of(k.counts);
+      if (data.pairs.empty()) continue;
+      data.weights.resize(static_cast<std::size_t>(n));
+      for (double& w : data.weights) w = u(rng);
+      const std::size_t masked[] = {rng() % static_cast<unsigned>(n), rng() % static_cast<unsigned>(n)};
+      for (std::size_t m : masked) data.weights[m] = std::nan("");
+      // The reference: the balanced counts, with the masked beads' rows empty.
+      Counts balanced(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n), 0.0));
+      for (std::size_t p = 0; p < data.pairs.size(); ++p) {
+        const auto [a, b] = data.pairs[p];
+        const double w = data.weights[static_cast<std::size_t>(a)] * data.weights[static_cast<std::size_t>(b)];
+        data.balanced.push_back(static_cast<double>(data.counts[p]) * (std::isnan(w) ? 1.0 : w));
+        if (!std::isnan(w))
+          balanced[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] =
+              balanced[static_cast<std::size_t>(b)][static_cast<std::size_t>(a)] = data.balanced.back();
+      }
+      CountCostSettings s;
+      s.observed_zeros = zeros;
+      const CountCost cost(data, s);
+      const double naive = naive_total(balanced, k.chain, s);
       EXPECT_NEAR(cost.total(k.chain, n), naive, 1e-9 * std::max(1.0, std::fabs(naive)));
     }
   }

@@ -3,7 +3,8 @@
 builds models of the bundled sample (one stage at 1 Mb, two stages at
 0.1 Mb), and every row of its .ensemble.tsv is recomputed from the
 structure files with the Kabsch superposition by singular value
-decomposition (with the reflection correction).
+decomposition (with the reflection correction; a count run's may reflect,
+and its mmCIF models lie superposed onto the medoid).
 
     /usr/bin/python3 tests/run/ensemble_check.py TOOL SAMPLE
 
@@ -43,8 +44,21 @@ def read_structure(path):
     return np.array(rows)
 
 
+def mirror_aware_rmsd(a, b):
+    """The better of the proper superposition and that of b's mirror image."""
+    return min(kabsch_rmsd(a, b), kabsch_rmsd(a, b * np.array([-1.0, 1.0, 1.0])))
+
+
+def cif_models(path):
+    import gemmi
+
+    structure = gemmi.read_structure(path)
+    return [np.array([[a.pos.x, a.pos.y, a.pos.z] for r in m[0] for a in r]) for m in structure]
+
+
 def check(tool, sample, options, models, tolerance):
     failures = []
+    counts = "-counts" in options
     with tempfile.TemporaryDirectory() as work:
         command = [tool, "-i", sample, "-o", "s.txt", "-seed", "21", "-models", str(models), "-threads", "2"]
         run = subprocess.run(command + options, cwd=work, capture_output=True, text=True)
@@ -53,7 +67,17 @@ def check(tool, sample, options, models, tolerance):
         chains = [read_structure(f"{work}/s.{k}.txt") for k in range(1, models + 1)]
         with open(f"{work}/s.ensemble.tsv", newline="") as f:
             rows = list(csv.DictReader(f, delimiter="\t"))
-    pairs = {(i + 1, j + 1): kabsch_rmsd(chains[i], chains[j]) for i, j in itertools.combinations(range(models), 2)}
+        written = cif_models(f"{work}/e.cif") if "-cif" in options else None
+    rmsd = mirror_aware_rmsd if counts else kabsch_rmsd
+    pairs = {(i + 1, j + 1): rmsd(chains[i], chains[j]) for i, j in itertools.combinations(range(models), 2)}
+    if counts:
+        # A count run says which pairs superposed as mirror images.
+        for row in rows:
+            if row["kind"] == "pair":
+                a, b = chains[int(row["model_a"]) - 1], chains[int(row["model_b"]) - 1]
+                mirrored = kabsch_rmsd(a, b * np.array([-1.0, 1.0, 1.0])) < kabsch_rmsd(a, b)
+                if row["mirrored"] != ("yes" if mirrored else "no"):
+                    failures.append(f"{options}: pair {row['model_a']} {row['model_b']} mirrored {row['mirrored']}")
     means = [np.mean([v for p, v in pairs.items() if k in p]) for k in range(1, models + 1)]
     least = min(pairs, key=lambda p: (pairs[p], p))
     largest = min(pairs, key=lambda p: (-pairs[p], p))
@@ -64,6 +88,17 @@ def check(tool, sample, options, models, tolerance):
                  ("least", str(least[0]), str(least[1]), pairs[least]),
                  ("largest", str(largest[0]), str(largest[1]), pairs[largest]),
                  ("medoid", str(medoid), "NA", means[medoid - 1])]
+    if written is not None:
+        # The models of the mmCIF file lie superposed onto the medoid: each one's
+        # plain RMSD to it (centres aside) is its superposed RMSD.
+        base = written[medoid - 1] - written[medoid - 1].mean(axis=0)
+        for k, model in enumerate(written, start=1):
+            if k == medoid:
+                continue
+            plain = float(np.sqrt((((model - model.mean(axis=0)) - base) ** 2).sum() / len(base)))
+            expected_rmsd = pairs[(min(k, medoid), max(k, medoid))]
+            if abs(plain - expected_rmsd) > 0.01:
+                failures.append(f"{options}: model {k} lies {plain:.4f} from the medoid, superposed {expected_rmsd:.4f}")
     if len(rows) != len(expected):
         failures.append(f"{options}: {len(rows)} rows, expected {len(expected)}")
     for row, (kind, a, b, value) in zip(rows, expected):
@@ -82,6 +117,8 @@ def main():
     # 2 sqrt(3) 0.005 < 0.02 (the triangle inequality); the summary is of
     # the chains before that rounding.
     failures = check(tool, sample, ["-res", "1"], 4, 6e-7) + check(tool, sample, ["-res", "0.1"], 3, 0.02)
+    # A count run: mirror images allowed, the mmCIF models superposed onto the medoid.
+    failures += check(tool, sample, ["-res", "1", "-counts", "1", "-balance", "none", "-cif", "e.cif"], 4, 6e-7)
     for failure in failures:
         print(failure)
     print("the ensemble summaries differ from numpy" if failures else "the ensemble summaries match numpy")

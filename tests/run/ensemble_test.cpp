@@ -149,7 +149,14 @@ TEST(Ensemble, EveryModelIsItsSingleRun) {
     EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1);
     // A header, one row per pair, one per model, four summary rows.
     const std::string table = ensemble.file("s.ensemble.tsv");
-    EXPECT_EQ(table.rfind("kind\tmodel_a\tmodel_b\trmsd\npair\t1\t2\t", 0), 0u) << table;
+    // A count run's pairs may superpose as mirror images, and say whether they did.
+    const bool counts = std::find(c.options.begin(), c.options.end(), "-counts") != c.options.end();
+    EXPECT_EQ(table.rfind(counts ? "kind\tmodel_a\tmodel_b\trmsd\tmirrored\npair\t1\t2\t"
+                                 : "kind\tmodel_a\tmodel_b\trmsd\npair\t1\t2\t",
+                          0),
+              0u)
+        << table;
+    EXPECT_EQ(last.find(" pairs superposed as mirror images") != std::string::npos, counts) << last;
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 1 + c.models * (c.models - 1) / 2 + c.models + 4);
   }
 }

@@ -73,6 +73,11 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
       {{"-mu2", "-2"}, mu2 + "-2\n"},
       {{"-mu2", "inf"}, mu2 + "inf\n"},
       {{"-stages", "3"}, "The number of stages -stages must be 1 or 2; it is 3\n"},
+      {{"-balance", "KR"}, "The balancing -balance must be none, weights or ice; it is KR\n"},
+      {{"-counts", "1", "-balance", ""}, "The balancing -balance must be none, weights or ice; it is \n"},
+      {{"-counts", "1", "-balance", "weights"},
+       "File :< c.txt >stores no weight column to balance its counts by: -balance weights needs a balanced cooler "
+       "file (cooler balance); -balance ice balances them here\n"},
       // The checks come in their order: -t before -delta0 before -mu2.
       {{"-mu2", "0", "-delta0", "0", "-t", "-1"}, t + "-1\n"},
       {{"-mu2", "0", "-delta0", "0"}, d0 + "0\n"},
@@ -294,19 +299,21 @@ TEST(Robustness, ConcurrentWritersLeaveOneWholeFile) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CHROMANNEAL_ASAN 1
+// The address and thread sanitizers reserve more address space than any
+// limit these tests set.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CHROMANNEAL_SANITIZER_RESERVES 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CHROMANNEAL_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CHROMANNEAL_SANITIZER_RESERVES 1
 #endif
 #endif
 
 // Under an address-space limit the run that cannot have its matrices ends
 // with one line naming its size, status 1, nothing on standard error.
 TEST(Robustness, RunningOutOfMemoryIsOneLine) {
-#ifdef CHROMANNEAL_ASAN
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#ifdef CHROMANNEAL_SANITIZER_RESERVES
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #endif
   const std::string dir = fs::path(temp_file("", "placeholder")).parent_path().string();
   // 4,985 beads: two dense matrices of 199 MB each, in a space of 256 MB.
@@ -328,8 +335,8 @@ TEST(Robustness, RunningOutOfMemoryIsOneLine) {
 // suffices pass the loader's failure (status 127, not the tool's), the
 // thread that cannot start and the allocations that fail.
 TEST(Robustness, NoAddressSpaceLimitMakesTheRunAbort) {
-#ifdef CHROMANNEAL_ASAN
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#ifdef CHROMANNEAL_SANITIZER_RESERVES
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #endif
   std::ifstream in(example_contacts_path(), std::ios::binary);
   std::ostringstream text;
@@ -365,8 +372,8 @@ TEST(Robustness, NoAddressSpaceLimitMakesTheRunAbort) {
 // whole), never aborts. (-models is at most 1,000: a larger one is refused
 // before the work, see settings_test.)
 TEST(Robustness, EnsemblesBeyondTheSystemsLimitsEndWithTheMemoryLine) {
-#ifdef CHROMANNEAL_ASAN
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#ifdef CHROMANNEAL_SANITIZER_RESERVES
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #endif
   std::string contacts;  // 22 beads at 1 Mb (bins 0 to 21)
   for (int i = 1; i <= 19; ++i) contacts += std::to_string(i * 1000000) + " " + std::to_string((i + 2) * 1000000) + "\n";

@@ -40,7 +40,8 @@ std::string describe(const Settings& s) {
   else o << "(none)";
   o << " -stages=" << s.stages << " -chrom=" << s.chrom << " -counts=" << s.counts << " -alpha=" << s.alpha
     << " -w0=" << s.w0 << " -report=" << s.report_path << " -pdb=" << s.pdb_path << " -cif=" << s.cif_path
-    << " -table=" << s.table_path << " -models=" << s.models << " -threads=" << s.threads;
+    << " -table=" << s.table_path << " -models=" << s.models << " -threads=" << s.threads
+    << " -balance=" << s.balance.value_or("(none)");
   return o.str();
 }
 
@@ -100,6 +101,7 @@ TEST(CommandLine, EachOptionWordSetsItsOwnSetting) {
       {"-counts", "1", field(&Settings::counts, 0, 1)},
       {"-alpha", "2", field(&Settings::alpha, 1.0 / 3.0, 2.0)},
       {"-w0", "0.01", field(&Settings::w0, 0.1, 0.01)},
+      {"-balance", "ice", field(&Settings::balance, std::optional<std::string>{}, std::optional<std::string>{"ice"})},
       {"-report", "r.json", field(&Settings::report_path, "", "r.json")},
       {"-pdb", "a.pdb", field(&Settings::pdb_path, "", "a.pdb")},
       {"-cif", "b.cif", field(&Settings::cif_path, "", "b.cif")},
@@ -208,6 +210,24 @@ TEST(CommandLine, ScanRules) {
     Settings expected;
     c.change(expected);
     EXPECT_EQ(describe(parse(c.words)), describe(expected));
+  }
+}
+
+TEST(CommandLine, TheCommandLineAsAShellWouldTakeItBack) {
+  struct Case {
+    std::vector<const char*> argv;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"/usr/local/bin/chromanneal", "-i", "a.mcool::resolutions/10000", "-res", "0.01"},
+       "chromanneal -i a.mcool::resolutions/10000 -res 0.01"},
+      {{"build/chromanneal", "-i", "my file.txt", "-chrom", "it's", "-o", ""},
+       "chromanneal -i 'my file.txt' -chrom 'it'\\''s' -o ''"},
+      {{"chromanneal", "-html", "<p>.html", "-t", "$HOME"}, "chromanneal -html '<p>.html' -t '$HOME'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(parse_command_line(static_cast<int>(c.argv.size()), c.argv.data()).command_line, c.line);
   }
 }
 

@@ -51,10 +51,16 @@ def main(page_path, report_path, structure_path):
     if abs(spearman - report["spearman"]) > 2e-3 or abs(pearson - report["pearson"]) > 2e-3:
         problems.append(f"maps give Spearman {spearman}, Pearson {pearson}; the report {report['spearman']}, "
                         f"{report['pearson']}")
+    # The models table: its header, then model 1's row.
+    table = re.search(r'<table id="models-table">\n<tr>(.*?)</tr>\n<tr>(.*?)</tr>', page)
+    header = re.findall(r"<th>([^<]*)</th>", table.group(1)) if table else []
+    cells = dict(zip(header, re.findall(r"<td>([^<]*)</td>", table.group(2)))) if table else {}
     for name in ("spearman", "pearson"):
-        shown = re.search(r"<tr><th>" + name.capitalize() + r"</th><td>([^<]*)</td>", page)
-        if shown is None or abs(float(shown.group(1)) - report[name]) > 1e-5 * max(1.0, abs(report[name])):
-            problems.append(f"the page's {name} row is {shown and shown.group(1)}, the report's {report[name]}")
+        shown = cells.get(name.capitalize())
+        if shown is None or abs(float(shown) - report[name]) > 1e-5 * max(1.0, abs(report[name])):
+            problems.append(f"the page's {name} is {shown}, the report's {report[name]}")
+    if cells.get("counted pairs") != str(report["counted_pairs"]):
+        problems.append(f"the page's counted pairs {cells.get('counted pairs')}, the report's {report['counted_pairs']}")
     if problems:
         print("FAILED: " + "; ".join(problems))
         sys.exit(1)
