@@ -348,6 +348,7 @@ std::vector<double> read_norm_vector(const HicFile& file, const Header& h, long 
   Reader in(file, position, what);
   const long long value_bytes = h.version == 9 ? 4 : 8;
   const long long n = in.count(h.version == 9 ? in.i64() : in.i32(), value_bytes, "values");
+  if (!fits_in_memory(static_cast<double>(std::max(n, bins)) * 16.0)) file.damaged(what + " is too large to hold in memory");
   std::vector<double> values(static_cast<std::size_t>(std::max(n, bins)), std::numeric_limits<double>::quiet_NaN());
   for (long long k = 0; k < n; ++k) values[static_cast<std::size_t>(k)] = h.version == 9 ? in.f32() : in.f64();
   values.resize(static_cast<std::size_t>(bins));
