@@ -241,7 +241,10 @@ std::size_t chosen_chromosome(const HicFile& file, const Header& h, const std::s
     if (names.size() != 1) fail(several_chromosomes(file.path(), names));
     return indices[0];
   }
-  const std::size_t at = static_cast<std::size_t>(std::find(names.begin(), names.end(), chrom) - names.begin());
+  std::size_t at = static_cast<std::size_t>(std::find(names.begin(), names.end(), chrom) - names.begin());
+  // Juicer's files often name chromosomes without "chr" ("1" for chr1): either name finds the other.
+  const std::string alias = chrom.rfind("chr", 0) == 0 ? chrom.substr(3) : "chr" + chrom;
+  if (at == names.size()) at = static_cast<std::size_t>(std::find(names.begin(), names.end(), alias) - names.begin());
   if (at == names.size()) fail(unknown_chromosome(file.path(), chrom, names));
   return indices[at];
 }
@@ -562,18 +565,4 @@ std::vector<ContactReading> read_hic(const std::string& path, Binnings& binnings
   for (std::size_t i = 0; i < binnings.size(); ++i)
     readings.push_back(binnings.finish(i, static_cast<double>(beads[i]), c.name, c.length));
   return readings;
-}
-
-std::vector<double> read_hic_norm(const std::string& path, const std::string& chrom, const std::string& norm,
-                                  long long bin_size) {
-  const HicFile file(path);
-  const Header h = read_header(file);
-  const std::size_t index = chosen_chromosome(file, h, chrom);
-  if (h.master < 0 || h.master >= file.size()) file.damaged("its master index lies past the end of the file");
-  Reader master(file, h.master, "its master index");
-  matrix_position(file, h, index, master);
-  for (const NormEntry& e : read_norm_index(file, h, master))
-    if (e.type == norm && e.chrom == static_cast<long long>(index) && e.unit == "BP" && e.bin_size == bin_size)
-      return read_norm_vector(file, h, e.position, h.chroms[index].length / bin_size + 1, "the " + norm + " vector");
-  return {};
 }

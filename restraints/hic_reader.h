@@ -13,15 +13,10 @@
 #include "restraints/contact_binning.h"
 
 // Every reading of `binnings` from the .hic file at `path`. `chrom` names
-// the chromosome; it may be empty when the file holds a single one. A
+// the chromosome (chr1 also finds a chromosome named 1, and 1 finds chr1);
+// it may be empty when the file holds a single one. A
 // reading whose stored_balance is "hic:" and a normalization's name (which
 // no cooler column has) is balanced by that vector where the file stores it
 // for the chromosome at the zoom level read: bin weights 1 / n (NaN where n
 // is 0 or not finite), as the binning takes them.
 std::vector<ContactReading> read_hic(const std::string& path, Binnings& binnings, const std::string& chrom);
-
-// A normalization vector of the file at `path`: its values at the file's
-// bins of `chrom` at `bin_size` bp; empty when the file stores none of that
-// name there. Fails as read_hic does on a damaged file.
-std::vector<double> read_hic_norm(const std::string& path, const std::string& chrom, const std::string& norm,
-                                  long long bin_size);

@@ -119,6 +119,7 @@ const SampleInputs& sample_inputs() {
     hic.block_bins = 1000;
     for (int version : {8, 9}) {
       hic.version = version;
+      hic.chroms[0].name = version == 8 ? "chr1" : "1";  // as Juicer's files of hg19 often name it
       std::ofstream(version == 8 ? made.hic8 : made.hic9, std::ios::binary) << hic_file(hic);
     }
     return made;

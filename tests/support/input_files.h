@@ -27,6 +27,7 @@ std::string command_output(const std::string& command);
 // The bundled sample in the other formats (see scripts/make-sample-inputs.sh).
 struct SampleInputs {
   std::string pairs, pairs_gz, cool, mcool, hicpro;  // hicpro: the matrix, its _abs.bed beside it
-  std::string hic8, hic9;  // .hic files of versions 8 and 9 (the test writer) at 10 kb, 100 kb, 500 kb and 1 Mb
+  std::string hic8, hic9;  // .hic files of versions 8 and 9 (the test writer) at 10 kb, 100 kb, 500 kb and 1 Mb;
+                           // chr1 named "chr1" in the first, "1" in the second
 };
 const SampleInputs& sample_inputs();
