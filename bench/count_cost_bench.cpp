@@ -1,7 +1,8 @@
 // Benchmarks of the count cost: one move's change and one whole-chain total on
 // a dense 250-bead chain (every pair counted), and the whole -counts 1 run of
 // that chain through the built tool (timed from fork to wait4, with the
-// child's peak resident size), besides the bundled sample at 10 kb.
+// child's peak resident size), besides the bundled sample at 10 kb (by
+// default and with -balance none); iterative correction of the dense chain.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "restraints/balancing.h"
 #include "restraints/count_cost.h"
 
 namespace {
@@ -70,6 +72,19 @@ void BM_CountCostTotalDense250(benchmark::State& state) {
 }
 BENCHMARK(BM_CountCostTotalDense250);
 
+// Iterative correction of the dense 250-bead counts (every pair counted:
+// the most work a round can have per bead), and the sample's run at 10 kb
+// with -balance none beside its default (which finds those counts too sparse
+// to balance).
+void BM_IceBalanceDense250(benchmark::State& state) {
+  const ContactData data = dense_counts();
+  for (auto _ : state) {
+    ContactData balanced = data;
+    benchmark::DoNotOptimize(ice_balance(balanced).rounds);
+  }
+}
+BENCHMARK(BM_IceBalanceDense250)->Unit(benchmark::kMillisecond);
+
 // Runs the tool in `dir` with `args`; the wall time is the iteration's, the
 // peak resident size a counter.
 void time_tool(benchmark::State& state, const std::string& dir, const std::vector<std::string>& args) {
@@ -119,5 +134,11 @@ void BM_CountRunSample10kb(benchmark::State& state) {
   time_tool(state, bench_dir(), {"-i", CHROMANNEAL_EXAMPLE, "-res", "0.01", "-counts", "1", "-seed", "7", "-o", "s.txt"});
 }
 BENCHMARK(BM_CountRunSample10kb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_CountRunSample10kbUnbalanced(benchmark::State& state) {
+  time_tool(state, bench_dir(),
+            {"-i", CHROMANNEAL_EXAMPLE, "-res", "0.01", "-counts", "1", "-balance", "none", "-seed", "7", "-o", "s.txt"});
+}
+BENCHMARK(BM_CountRunSample10kbUnbalanced)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

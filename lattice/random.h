@@ -41,3 +41,7 @@ class Random {
 
 // A seed from the time of day, for runs without -seed.
 std::uint64_t time_of_day_seed();
+
+// The seed of a run without -seed: the time of day's, reduced to 0 to
+// 2^31 - 1 so that the word -seed takes it back.
+int drawn_seed();

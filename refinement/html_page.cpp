@@ -172,7 +172,7 @@ void write_html_page(const PageContents& page, TextSink& file) {
   if (page.models.size() > 1) {
     out += ", ";
     append_integer(out, static_cast<long long>(page.models.size()));
-    out += " models superposed on model 1";
+    out += page.mirror_allowed ? " models superposed on model 1 (mirror images allowed)" : " models superposed on model 1";
   }
   out += "</h1>\n<div id=\"layout\">\n<section>\n<div id=\"structure\"></div>\n"
          "<div id=\"hover\">Point at a bead to name it.</div>\n<div id=\"models\"></div>\n"
@@ -262,7 +262,7 @@ void write_html_page(const PageContents& page, TextSink& file) {
       centre = chain_centre(*page.models[m]);
       first = xyz;
     } else {
-      xyz = superposed_onto(first, xyz);
+      xyz = superpose(first, xyz, page.mirror_allowed).apply(xyz);
     }
     out += m == 0 ? "[" : ",[";
     for (std::size_t i = 0; i < xyz.size(); ++i) {

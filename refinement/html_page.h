@@ -47,6 +47,7 @@ struct PageContents {
   PageMaps maps;                   // of model 1 against the contacts the fit used
   std::vector<PageModel> records;  // one per model (may be fewer: the table then shows those)
   std::string command_line;
+  bool mirror_allowed = false;     // the superposition onto model 1 may reflect (a count run's models)
 };
 
 // Appends the page to `out`. The models share one bead count.

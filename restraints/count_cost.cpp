@@ -46,6 +46,55 @@ void CountCost::sort_row(Rows& rows, std::size_t begin) {
 
 double CountCost::wish(double count) const { return scale_ * std::pow(count, -s_.alpha); }
 
+// The counted pairs of a chain at the depth it was sequenced to: as read when
+// at least half the pairs of counted beads are counted (or `spread_sparse` is
+// false); below that each count
+// is spread evenly over the 3 x 3 pairs around it (a lone count far from the
+// diagonal then wishes for a far distance, as its neighbours' zeros say).
+std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& contacts, int n, bool spread_sparse,
+                                                         double& share) {
+  std::vector<Counted> read;
+  std::vector<char> counted_bead(static_cast<std::size_t>(std::max(n, 0)), 0);
+  for (std::size_t k = 0; k < contacts.pairs.size(); ++k) {
+    const auto [a, b] = contacts.pairs[k];
+    const double c = contacts.count(k);
+    // A masked bead has no count terms: it keeps its chain links only.
+    if (!(c > 0.0) || a < 0 || b >= n || a >= b || contacts.masked(a) || contacts.masked(b)) continue;
+    read.push_back({a, b, c});
+    counted_bead[static_cast<std::size_t>(a)] = counted_bead[static_cast<std::size_t>(b)] = 1;
+  }
+  const double beads = static_cast<double>(std::count(counted_bead.begin(), counted_bead.end(), 1));
+  const double pairs = 0.5 * beads * (beads - 1.0);
+  share = pairs > 0.0 ? static_cast<double>(read.size()) / pairs : 1.0;
+  if (!spread_sparse || share >= kDenseShare) return read;
+  std::vector<Counted> spread;
+  spread.reserve(9 * read.size());
+  for (const Counted& r : read) {
+    for (int da = -1; da <= 1; ++da) {
+      for (int db = -1; db <= 1; ++db) {
+        const int a = r.a + da, b = r.b + db;
+        if (a >= 0 && b < n && a < b && !contacts.masked(a) && !contacts.masked(b)) {
+          spread.push_back({a, b, r.count / 9.0});
+        }
+      }
+    }
+  }
+  std::sort(spread.begin(), spread.end(),
+            [](const Counted& l, const Counted& r) { return l.a != r.a ? l.a < r.a : l.b < r.b; });
+  // Summed per pair in the sorted order, so the figures do not depend on
+  // the order of the file's lines.
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < spread.size(); ++k) {
+    if (kept > 0 && spread[kept - 1].a == spread[k].a && spread[kept - 1].b == spread[k].b) {
+      spread[kept - 1].count += spread[k].count;
+    } else {
+      spread[kept++] = spread[k];
+    }
+  }
+  spread.resize(kept);
+  return spread;
+}
+
 CountCost::CountCost(const ContactData& contacts, const CountCostSettings& settings)
     : s_(settings), n_(std::max(contacts.bead_count, 0)) {
   const std::size_t n = static_cast<std::size_t>(n_);
@@ -54,11 +103,14 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   std::vector<double> adjacent, all;
   std::vector<double> counted_at(n, 0.0);
   double smallest = std::numeric_limits<double>::infinity();
-  for (std::size_t k = 0; k < contacts.pairs.size(); ++k) {
-    const auto [a, b] = contacts.pairs[k];
-    const double c = contacts.count(k);
-    // A masked bead has no count terms: it keeps its chain links only.
-    if (!(c > 0.0) || a < 0 || b >= n_ || a >= b || contacts.masked(a) || contacts.masked(b)) continue;
+  double share = 1.0;
+  // A chain without observed zeros (a sparse fine chain) follows its counts
+  // as read.
+  const std::vector<Counted> pairs = counted_pairs(contacts, n_, s_.observed_zeros, share);
+  sparse_ = s_.observed_zeros && share < kDenseShare;
+  for (const Counted& p : pairs) {
+    const int a = p.a, b = p.b;
+    const double c = p.count;
     counted[static_cast<std::size_t>(a)].emplace_back(b, c);
     counted[static_cast<std::size_t>(b)].emplace_back(a, c);
     const double power = std::pow(c, -s_.alpha);
@@ -71,11 +123,21 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     scale_ = s_.link / median(adjacent.empty() ? all : adjacent);
     zero_distance_ = wish(0.5 * smallest);
   }
+  // On sparse data every observed zero pushes alike, the more the fewer
+  // pairs are counted (a zero there says more than a count does).
+  const double sparse_zero_weight = s_.w0 * std::min(kMostZeroWeight, std::sqrt(1.0 / std::max(share, 1e-300)));
   for (auto& row : counted) std::sort(row.begin(), row.end());
-  if (s_.observed_zeros) {
+  double counted_beads = 0.0;
+  for (const auto& row : counted) counted_beads += !row.empty();
+  // Sparse counts whose zeros outnumber their counted pairs by more than the
+  // settings allow find their zeros near a move; all others keep them in the
+  // rows (a row is read faster than the beads near a move are found: their
+  // reach spans most of a chain of a few thousand beads).
+  const double zero_pairs = 0.5 * counted_beads * (counted_beads - 1.0) - static_cast<double>(pairs.size());
+  zeros_near_ = sparse_ && zero_pairs > s_.zero_rows_per_count * static_cast<double>(pairs.size()) &&
+                zero_pairs > s_.zero_row_pairs;
+  if (s_.observed_zeros && !zeros_near_) {
     // Every pair of counted beads holds a term, in both of their rows.
-    double counted_beads = 0.0;
-    for (const auto& row : counted) counted_beads += !row.empty();
     constexpr double kBytesPerEntry = sizeof(int) + 3 * sizeof(double);
     if (!fits_in_memory(counted_beads * counted_beads * kBytesPerEntry)) {
       std::string message = "The count cost of ";
@@ -106,7 +168,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       if (std::abs(other - bead) == 1) longest_link_wish_ = std::max(longest_link_wish_, target);
       add(other, target, 1.0, kTwoSided);
     };
-    if (s_.observed_zeros && !row.empty()) {
+    if (s_.observed_zeros && !zeros_near_ && !row.empty()) {
       // Every other bead: its count, the link, an observed zero or nothing.
       std::size_t next = 0;
       for (int j = 0; j < n_; ++j) {
@@ -117,8 +179,12 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
           link(j);
         } else if (!counted[static_cast<std::size_t>(j)].empty()) {
           const std::size_t separation = static_cast<std::size_t>(std::abs(j - bead));
-          const double share = counted_at[separation] / static_cast<double>(n - separation);
-          if (share > 0.0) add(j, zero_distance_, s_.w0 * share, 0.0);
+          const double share_at = counted_at[separation] / static_cast<double>(n - separation);
+          if (sparse_) {
+            add(j, zero_distance_, sparse_zero_weight, 0.0);
+          } else if (share_at > 0.0) {
+            add(j, zero_distance_, s_.w0 * share_at, 0.0);
+          }
         }
       }
     } else {
@@ -130,11 +196,41 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       };
       if (bead > 0 && uncounted(bead - 1)) link(bead - 1);
       if (bead + 1 < n_ && uncounted(bead + 1)) link(bead + 1);
+      if (zeros_near_ && !row.empty()) {
+        // Its observed zeros are found near it when it moves, as a term with
+        // every other counted bead; each such bead of its row takes its term
+        // back.
+        const std::size_t end = rows_.other.size();
+        double partners = 0.0;
+        for (std::size_t e = static_cast<std::size_t>(rows_.start[i]); e < end; ++e) {
+          const int j = rows_.other[e];
+          if (counted[static_cast<std::size_t>(j)].empty()) continue;
+          partners += 1.0;
+          rows_.other.push_back(j);
+          rows_.target.push_back(zero_distance_);
+          rows_.weight.push_back(-sparse_zero_weight);
+          rows_.cap.push_back(0.0);
+        }
+        weights += sparse_zero_weight * (counted_beads - 1.0 - partners);
+      }
     }
     sort_row(rows_, static_cast<std::size_t>(rows_.start[i]));
     rows_.start[i + 1] = static_cast<std::int64_t>(rows_.other.size());
   }
   if (n_ > 0) row_weight_ = std::max(weights / static_cast<double>(n_), 1e-12);
+  if (zeros_near_) {
+    std::vector<char> flags(n);
+    for (std::size_t i = 0; i < n; ++i) flags[i] = !counted[i].empty();
+    zeros_ = ObservedZeros(zero_distance_, sparse_zero_weight, std::move(flags));
+  }
+}
+
+bool CountCost::occupied(const Double_list& chain, int n, int index, double x, double y, double z) {
+  bool found = false;
+  chain.index().for_each_in_box(x, y, z, x, y, z, [&](const SpatialIndex::Point& p) {
+    found = found || (p.id != index && p.id < n && p.x == x && p.y == y && p.z == z);
+  });
+  return found;
 }
 
 std::size_t CountCost::first_at_or_after(int bead, int other) const {
@@ -155,6 +251,7 @@ double CountCost::total(const Double_list& chain, int n) const {
     const std::size_t begin = first_at_or_after(i, i + 1);
     sum += row_total(places, row, begin, end, places.at(i));
   }
+  if (!zeros_.empty()) sum += zeros_.total(chain, n);
   return sum;
 }
 
@@ -164,7 +261,9 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
   const std::size_t begin = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
   const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
                                   : first_at_or_after(index, n);
+  if (occupied(chain, n, index, x, y, z)) return std::numeric_limits<double>::infinity();
   const double to[3] = {x, y, z};
   const BeadPlaces beads = chain.places();
-  return kernels().count_row_change(beads, row, begin, end, to, beads.at(index));
+  const double zeros = zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z);
+  return kernels().count_row_change(beads, row, begin, end, to, beads.at(index)) + zeros;
 }

@@ -13,12 +13,18 @@
 #include "lattice/double_list.h"
 #include "restraints/chain_cost.h"
 #include "restraints/contact_data.h"
+#include "restraints/observed_zeros.h"
 
 struct CountCostSettings {
   double alpha = option_default::alpha;  // exponent of the wish distance (-alpha)
   double w0 = option_default::w0;  // weight of the observed zeros (-w0)
   double link = option_default::delta0;  // contact distance L: median adjacent wish distance, lattice units (-delta0)
   bool observed_zeros = true;  // false: counted pairs and chain links only (a sparse fine chain)
+  // Sparse counts with more observed zeros than this per counted pair, and
+  // more than zero_row_pairs of them, find their zeros near a move instead
+  // of keeping them in the rows (2^20 pairs: 56 MB of rows).
+  double zero_rows_per_count = 4.0;
+  double zero_row_pairs = 1048576.0;
 };
 
 class CountCost final : public ChainCost {
@@ -43,6 +49,19 @@ class CountCost final : public ChainCost {
   // one-step move near the optimum.
   double row_weight() const { return row_weight_; }
   int bead_count() const { return n_; }
+  // Whether the counts were sparse (fewer than half the pairs of counted
+  // beads counted): then each count is spread over the 3 x 3 pairs around
+  // it and every observed zero weighs alike.
+  bool sparse() const { return sparse_; }
+  // Whether the observed zeros are found near a move (else kept in the rows).
+  bool zeros_found_near() const { return zeros_near_; }
+
+  // The least share of counted pairs of dense counts.
+  static constexpr double kDenseShare = 0.5;
+  // The largest weight of a sparse observed zero, in units of w0.
+  static constexpr double kMostZeroWeight = 10.0;
+  // Whether a bead of 0..n-1 other than `index` lies at (x, y, z).
+  static bool occupied(const Double_list& chain, int n, int index, double x, double y, double z);
 
  private:
   struct Rows {
@@ -51,11 +70,21 @@ class CountCost final : public ChainCost {
     std::vector<double> target, weight, cap;  // term: weight * min(d - target, cap)^2
   };
   static void sort_row(Rows& rows, std::size_t begin);
+  struct Counted {
+    int a, b;
+    double count;
+  };
+  // The pairs whose count the terms follow (spread over their neighbours
+  // when sparse and `spread_sparse`), and the share of counted pairs among
+  // the pairs of counted beads (as read).
+  static std::vector<Counted> counted_pairs(const ContactData& contacts, int n, bool spread_sparse, double& share);
   // The first entry of `bead`'s row whose other bead is `other` or later.
   std::size_t first_at_or_after(int bead, int other) const;
 
   CountCostSettings s_;
   int n_;
+  bool sparse_ = false, zeros_near_ = false;
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0;
   Rows rows_;
+  ObservedZeros zeros_;  // sparse counts: the observed zeros, found near a bead (else in the rows)
 };

@@ -22,6 +22,83 @@ long long integer_sqrt(long long x) {
 
 bool finite_positive(double w) { return w > 0.0 && std::isfinite(w); }
 
+// A row of the contact list within reach of the row being filled: its
+// squared row distance, the column distance within reach, and a cursor into
+// its columns that only moves forward; for the filling in lanes, its terms
+// by column distance (see Spread).
+struct WindowRow {
+  long long row_d2, across;
+  const int* next;  // first column not yet passed
+  const int* end;
+  const double* spread;  // Spread::row of the row distance
+};
+
+constexpr int kLanes = 8;
+constexpr long long kSpreadLimit = 1 << 20;  // most doubles the spread tables hold (8 MB)
+
+// For each row distance dr within the reach, the term of each column
+// distance dc, table[dr^2 + dc^2] within the reach and exactly 0 beyond it,
+// laid out from dc = -kCentre to kCentre with kCentre = reach + kLanes: eight
+// consecutive pairs of a row then read the terms of one entry as eight
+// consecutive values.
+struct Spread {
+  long long centre = 0, width = 0;
+  std::vector<double> terms;
+
+  Spread(const DeltaKernel& kernel, long long reach) : centre(reach + kLanes), width(2 * centre + 1) {
+    terms.assign(static_cast<std::size_t>((reach + 1) * width), 0.0);
+    for (long long dr = 0; dr <= reach; ++dr) {
+      const long long across = integer_sqrt(kernel.reach2() - dr * dr);
+      for (long long dc = -across; dc <= across; ++dc)
+        terms[static_cast<std::size_t>(dr * width + centre + dc)] = kernel.term(dr * dr + dc * dc);
+    }
+  }
+  const double* row(long long dr) const { return terms.data() + (dr < 0 ? -dr : dr) * width; }
+};
+
+// Fills the pairs (i, j), j > i, of row i that some entry reaches (`cover`,
+// a difference array over j) and that are not contacts, eight consecutive j
+// at a time: each pair's sum takes the same terms in the same order as one
+// at a time (window rows, then columns, ascending), and an entry beyond a
+// pair's reach adds an exact 0 to it instead of being passed over (a sum is
+// never -0, so adding +0 keeps its bits). A pair whose sum reaches 1 may
+// take further terms, none negative, and is still capped at 1; the eight
+// stop once every pair filled is settled.
+void add_row_in_lanes(const Spread& spread, int i, int n, const std::vector<int>& cover,
+                      const std::vector<double>& crow, std::vector<WindowRow>& window, Matrix& delta) {
+  int depth = 0;
+  for (int j0 = i + 1; j0 < n; j0 += kLanes) {
+    const int count = std::min(kLanes, n - j0);
+    unsigned filled = 0;
+    for (int l = 0; l < count; ++l) {
+      depth += cover[static_cast<std::size_t>(j0 + l)];
+      if (depth != 0 && crow[static_cast<std::size_t>(j0 + l)] == 0.0) filled |= 1u << l;
+    }
+    if (filled == 0) continue;
+    double sum[kLanes] = {};
+    for (WindowRow& w : window) {
+      while (w.next != w.end && *w.next < j0 - w.across) ++w.next;
+      const long long last = j0 + count - 1 + w.across;
+      // The term of entry q for pair j0 + l sits at centre + (j0 + l - q).
+      const double* at_j0 = w.spread + spread.centre + j0;
+      for (const int* q = w.next; q != w.end && *q <= last; ++q) {
+        const double* terms = at_j0 - *q;
+        for (int l = 0; l < kLanes; ++l) sum[l] += terms[l];
+      }
+      bool settled = true;
+      for (int l = 0; l < count; ++l) settled &= !(filled >> l & 1u) || !(sum[l] < 1.0);
+      if (settled) break;
+    }
+    for (int l = 0; l < count; ++l) {
+      if (!(filled >> l & 1u)) continue;
+      const double v = sum[l] >= 1.0 ? 1.0 : sum[l];
+      const std::size_t j = static_cast<std::size_t>(j0 + l);
+      delta[static_cast<std::size_t>(i)][j] = v;
+      delta[j][static_cast<std::size_t>(i)] = v;
+    }
+  }
+}
+
 }  // namespace
 
 DeltaKernel::DeltaKernel(double width, long long largest_d2) : width_(width), reach2_(largest_d2) {
@@ -85,11 +162,11 @@ Matrix calculate_t1(double size, const Matrix& contacts, double width) {
   // array of intervals), then evaluate only those pairs; the others are 0.
   // The rows of the list within reach of row i form a window; each keeps a
   // cursor into its columns that only moves forward as j grows.
-  struct WindowRow {
-    long long row_d2, across;
-    const int* next;  // first column not yet passed
-    const int* end;
-  };
+  // Eight pairs of a row at a time where every term within reach is
+  // tabulated and the spread tables stay small.
+  const bool lanes = static_cast<long long>(kernel.table().size()) > reach2 &&
+                     (reach + 1) * (2 * (reach + kLanes) + 1) <= kSpreadLimit;
+  const Spread spread(kernel, lanes ? reach : -1);
   std::vector<WindowRow> window;
   std::vector<int> cover(static_cast<std::size_t>(n) + 1);
   for (int i = 0; i < n; ++i) {
@@ -101,7 +178,7 @@ Matrix calculate_t1(double size, const Matrix& contacts, double width) {
       long long dr = rows[k] - i;
       long long across = integer_sqrt(reach2 - dr * dr);
       std::span<const int> cols = list.columns_of(k);
-      window.push_back(WindowRow{dr * dr, across, cols.data(), cols.data() + cols.size()});
+      window.push_back(WindowRow{dr * dr, across, cols.data(), cols.data() + cols.size(), lanes ? spread.row(dr) : nullptr});
       for (int q : cols) {
         long long from = std::max<long long>(i + 1, q - across);
         long long to = std::min<long long>(n - 1, q + across);
@@ -112,8 +189,12 @@ Matrix calculate_t1(double size, const Matrix& contacts, double width) {
       }
     }
     if (!any) continue;
-    int depth = 0;
     const std::vector<double>& crow = contacts[static_cast<std::size_t>(i)];
+    if (lanes) {
+      add_row_in_lanes(spread, i, n, cover, crow, window, delta);
+      continue;
+    }
+    int depth = 0;
     for (int j = i + 1; j < n; ++j) {
       depth += cover[static_cast<std::size_t>(j)];
       if (depth == 0 || crow[static_cast<std::size_t>(j)] != 0.0) continue;

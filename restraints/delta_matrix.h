@@ -21,6 +21,9 @@ class DeltaKernel {
   }
   // Every d2 above this gives a term of exactly 0.
   long long reach2() const { return reach2_; }
+  // The tabulated terms, for d2 from 0 to size - 1: every d2 within the
+  // reach when size > reach2().
+  const std::vector<double>& table() const { return table_; }
 
  private:
   double compute(long long d2) const;

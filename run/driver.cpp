@@ -11,6 +11,7 @@
 #include "base/first_failure.h"
 #include "base/interrupt.h"
 #include "base/output_file.h"
+#include "base/printable.h"
 #include "refinement/simulation.h"
 #include "restraints/delta_matrix.h"
 #include "restraints/delta_matrix_file.h"
@@ -179,7 +180,7 @@ class ModelDriver {
     const bool on_file = write_outputs(chain, false);
     job_.reporter.line(std::string("Stopped by ") + stop_signal_name() + " during " + stage +
                        ": the structure of that moment has been written to " +
-                       (on_file ? job_.outputs.structure : std::string("the screen")));
+                       (on_file ? printable(job_.outputs.structure) : std::string("the screen")));
     return {};
   }
 

@@ -15,6 +15,7 @@
 #include "base/first_failure.h"
 #include "base/interrupt.h"
 #include "base/number_format.h"
+#include "base/printable.h"
 #include "lattice/random.h"
 #include "refinement/ensemble_table.h"
 #include "run/ensemble_paths.h"
@@ -68,7 +69,7 @@ void report_summary(const EnsembleSummary& s, const std::string& path, Reporter&
     append_int(line, static_cast<long long>(s.pair_rmsd.size()));
     line += " pairs superposed as mirror images";
   }
-  reporter.line(line + "; summary in " + path);
+  reporter.line(line + "; summary in " + printable(path));
 }
 
 // The cores this process may run on (its affinity mask, which taskset and
@@ -173,7 +174,7 @@ std::vector<Coordinates> run_models(const Settings& settings, ModelRestraints re
     if (outcome.skipped) {
       block += std::string(": not started, the run being stopped by ") + stop_signal_name() + "; no file written\n";
     } else {
-      block += ", structure file " + model_file_path(settings.output_path, k) + ":\n";
+      block += ", structure file " + printable(model_file_path(settings.output_path, k)) + ":\n";
       block += outcome.reporter.kept();
     }
     reporter.text(block);
@@ -221,6 +222,7 @@ void finish_ensemble(const Settings& settings, std::vector<Coordinates> models, 
     outputs.attempt(
         [&] { write_extra_outputs(ensemble_outputs(settings), ModelList(list.data(), list.size()), genome); });
     page.models = ModelList(list.data(), list.size());
+    page.mirror_allowed = counts;
     outputs.attempt([&] { write_html_output(ensemble_outputs(settings), page); });
   }
   const std::string path = ensemble_summary_path(settings.output_path);

@@ -12,6 +12,7 @@
 #include "base/interrupt.h"
 #include "base/output.h"
 #include "base/run_size.h"
+#include "lattice/random.h"
 #include "run/notes.h"
 #include "run/output_paths.h"
 #include "run/driver.h"

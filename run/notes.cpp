@@ -1,16 +1,19 @@
 // The run's notes on standard error (see notes.h).
 #include "run/notes.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "base/number_format.h"
 #include "base/option_table.h"
 #include "base/printable.h"
-#include "lattice/random.h"
 
 namespace {
 
@@ -72,6 +75,16 @@ std::vector<std::string> word_notes(int argc, const char* const* argv) {
   std::vector<std::string> notes;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
+    // A -res value with text after its number that is no unit reads as its number.
+    if (i > 1 && std::strcmp(argv[i - 1], "-res") == 0) {
+      char* end = nullptr;
+      std::strtod(argv[i], &end);
+      if (end != argv[i] && *end != '\0' && strcasecmp(end, "bp") != 0 && strcasecmp(end, "kb") != 0 &&
+          strcasecmp(end, "mb") != 0) {
+        notes.push_back("Note: -res " + printable(word) + " is read as " + real_text(std::atof(argv[i])) +
+                        " Mb; its unit may be bp, kb or Mb");
+      }
+    }
     if (!looks_like_option(word) || is_option_word(word)) continue;
     if (i > 1 && is_option_word(argv[i - 1])) continue;  // the value of the word before
     std::string note = "Note: " + printable(word) + " is no option word and is skipped";
@@ -98,8 +111,6 @@ std::vector<std::string> cost_notes(const Settings& settings) {
 }
 
 std::string seed_note(int seed) { return "Note: this run drew its seed; -seed " + std::to_string(seed) + " repeats it"; }
-
-int drawn_seed() { return static_cast<int>(time_of_day_seed() % 2147483648u); }
 
 void print_notes(const std::vector<std::string>& notes) {
   for (const std::string& note : notes) {

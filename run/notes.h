@@ -13,6 +13,8 @@
 // (a dash and a letter, or two dashes) but is none, and is not the value of
 // the option word before it; it names the nearest option word when one is
 // near (another case, other dashes, "=value" attached, a letter or two off).
+// Also one for a -res value with text after its number that is no unit
+// ("10k", "1 Mb"): it reads as its number of Mb.
 std::vector<std::string> word_notes(int argc, const char* const* argv);
 
 // The option word nearest to `word`, or "" when none is near.
@@ -26,10 +28,6 @@ std::vector<std::string> cost_notes(const Settings& settings);
 
 // The note of a run without -seed: the words that repeat it.
 std::string seed_note(int seed);
-
-// A seed for a run without -seed, from the time of day, that -seed takes back
-// (0 to 2^31 - 1).
-int drawn_seed();
 
 // Writes each note, one line each, on standard error.
 void print_notes(const std::vector<std::string>& notes);

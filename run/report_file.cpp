@@ -3,6 +3,7 @@
 
 #include "base/failure.h"
 #include "base/output_file.h"
+#include "base/printable.h"
 #include "restraints/balancing.h"
 
 namespace {
@@ -28,5 +29,5 @@ void write_quality_report(const std::string& path, const Double_list& chain, con
   if (!file.open(path)) fail(report_open_error(path));
   file.buffer() += text;
   if (!file.finish()) fail("Unable to write the report file " + path + " completely! Is the disk full?\n");
-  if (announce) reporter.line("Quality report written to " + path);
+  if (announce) reporter.line("Quality report written to " + printable(path));
 }

@@ -67,20 +67,20 @@ double resolution_of(const char* value) {
 // Reads `value`, the value word of option `word`, by `kind` into a field.
 void read_value(OptionKind, const char*, const char* value, std::string& field, Settings&) { field = value; }
 
-void read_value(OptionKind kind, const char* word, const char* value, int& field, Settings& s) {
-  if (kind != OptionKind::whole) {
-    field = to_integer(value);
-    return;
-  }
+// An integer value word as its kind reads it; nothing when it is refused.
+std::optional<int> integer_of(OptionKind kind, const char* word, const char* value, Settings& s) {
+  if (kind != OptionKind::whole) return to_integer(value);
   const std::optional<int> n = whole_number(value);
-  if (n) field = *n;
-  else refuse(s, word, value, "a whole number");
+  if (!n) refuse(s, word, value, "a whole number");
+  return n;
+}
+
+void read_value(OptionKind kind, const char* word, const char* value, int& field, Settings& s) {
+  if (const std::optional<int> n = integer_of(kind, word, value, s)) field = *n;
 }
 
 void read_value(OptionKind kind, const char* word, const char* value, std::optional<int>& field, Settings& s) {
-  int n = 0;
-  read_value(kind, word, value, n, s);
-  if (kind != OptionKind::whole || whole_number(value)) field = n;
+  if (const std::optional<int> n = integer_of(kind, word, value, s)) field = *n;
 }
 
 void read_value(OptionKind kind, const char* word, const char* value, double& field, Settings& s) {
@@ -113,13 +113,14 @@ bool apply_option(Settings& s, const char* word, const char* value) {
   return false;
 }
 
-// The value of `option` unless it lies in [least, most] (NaN never does):
-// the run ends naming the option, the range and the value.
+// Ends the run, naming the setting `what`, its `range` and its value, unless
+// the value lies in [least, most] (NaN never does).
 void require_within(double value, double least, double most, const char* what, const std::string& range) {
   if (value >= least && value <= most) return;
   fail(std::string(what) + " must be " + range + "; it is " + real_text(value) + "\n");
 }
 
+// The same for an integer setting and its greatest value.
 void require_at_most(int value, int most, const char* what) {
   if (value <= most) return;
   std::string message = std::string(what) + " must be at most ";

@@ -51,4 +51,12 @@ TEST(PrintableTool, AMessageNamingUserTextIsOneLine) {
   }
 }
 
+TEST(PrintableTool, AProgressLineNamingAPathIsOneLine) {
+  const RunResult r = run_tool({"-i", "c.txt", "-res", "1", "-seed", "1", "-o", "s.txt", "-report", "r\n\x1b.json"},
+                               {{"c.txt", "0 2500000\n1000000 3500000\n"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\nQuality report written to r\\n\\x1b.json\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.has_file("r\n\x1b.json"));  // the file has the name it was given
+}
+
 }  // namespace

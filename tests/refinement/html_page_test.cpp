@@ -2,7 +2,8 @@
 // for short and long chains, the counted pairs summed by cell, the distances
 // of the blocks' centroids, by hand), and a page that no name can break: the
 // chromosome's name escaped in the text and the data, every script closed
-// once; a bead without a weight listed as masked. The page in a browser: tests/web/.
+// once; a bead without a weight listed as masked; a count run's mirror image
+// overlaid on model 1. The page in a browser: tests/web/.
 #include "refinement/html_page.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,27 @@ TEST(HtmlPage, NoNameBreaksThePage) {
   EXPECT_EQ(opened, 3u);
   EXPECT_EQ(closed, 3u);
   EXPECT_NE(text.find("\"models\":[[-1,0,0,0,0,0,1,0,0]],\"masked\":[2]"), std::string::npos);
+}
+
+TEST(HtmlPage, ACountRunsMirrorImageLiesOnModel1) {
+  // A chiral chain and its mirror image (x negated): overlaid on model 1 only
+  // where the superposition may reflect.
+  const auto chain = chain_of({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {4, 4, 4}, {8, 4, 4}});
+  const auto mirror = chain_of({{0, 0, 0}, {-4, 0, 0}, {-4, 4, 0}, {-4, 4, 4}, {-8, 4, 4}});
+  const Double_list* const models[] = {chain.get(), mirror.get()};
+  for (const bool mirror_allowed : {true, false}) {
+    SCOPED_TRACE(mirror_allowed);
+    PageContents page;
+    page.models = models;
+    page.genome.bin_size = 10;
+    page.mirror_allowed = mirror_allowed;
+    const std::string text =
+        file_bytes(write_to_file("mirror.html", [&](OutputFile& f) { write_html_page(page, f); }));
+    // Model 1 on its rounded centre (4, 2, 2 from 4, 2.4, 1.6).
+    const std::string first = "[-4,-2,-2,0,-2,-2,0,2,-2,0,2,2,4,2,2]";
+    const bool overlaid = text.find("\"models\":[" + first + "," + first + "]") != std::string::npos;
+    EXPECT_EQ(overlaid, mirror_allowed);
+  }
 }
 
 }  // namespace

@@ -39,9 +39,36 @@ double numpy_median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The definition, pair by pair, from the dense counts.
-double naive_total(const Counts& c, const Double_list& chain, const CountCostSettings& s) {
+// Sparse counts (fewer than half the pairs of counted beads counted), each
+// spread evenly over the 3 x 3 pairs i < j around it; dense counts as read.
+Counts spread_if_sparse(const Counts& c, double& share) {
   const int n = static_cast<int>(c.size());
+  double counted = 0.0, beads = 0.0;
+  for (int i = 0; i < n; ++i) {
+    bool any = false;
+    for (int j = 0; j < n; ++j) any = any || c[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] > 0;
+    beads += any;
+    for (int j = i + 1; j < n; ++j) counted += c[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] > 0;
+  }
+  share = counted / (beads * (beads - 1) / 2);
+  if (share >= 0.5) return c;
+  Counts out(c.size(), std::vector<double>(c.size(), 0.0));
+  for (int x = 0; x < n; ++x)
+    for (int y = x + 1; y < n; ++y)
+      for (int a = std::max(0, x - 1); a <= std::min(n - 1, x + 1); ++a)
+        for (int b = std::max(0, y - 1); b <= std::min(n - 1, y + 1); ++b)
+          if (a < b) out[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] += c[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] / 9.0;
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < x; ++y) out[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = out[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+  return out;
+}
+
+// The definition, pair by pair, from the dense counts.
+double naive_total(const Counts& read, const Double_list& chain, const CountCostSettings& s) {
+  const int n = static_cast<int>(read.size());
+  double share = 1.0;
+  const Counts c = s.observed_zeros ? spread_if_sparse(read, share) : read;
+  const bool sparse = share < 0.5;
   auto at = [&](int i, int j) { return c[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]; };
   std::vector<double> adjacent, all;
   double smallest = 1e300;
@@ -70,7 +97,7 @@ double naive_total(const Counts& c, const Double_list& chain, const CountCostSet
       } else if (j == i + 1) {
         sum += (d - s.link) * (d - s.link);
       } else if (s.observed_zeros && has[static_cast<std::size_t>(i)] && has[static_cast<std::size_t>(j)]) {
-        const double f = at_separation[static_cast<std::size_t>(j - i)] / (n - (j - i));
+        const double f = sparse ? std::min(10.0, std::sqrt(1.0 / share)) : at_separation[static_cast<std::size_t>(j - i)] / (n - (j - i));
         const double short_by = std::max(0.0, t0 - d);
         sum += s.w0 * f * short_by * short_by;
       }
@@ -78,21 +105,22 @@ double naive_total(const Counts& c, const Double_list& chain, const CountCostSet
   return sum;
 }
 
-// Random counts (some beads without any) and a random chain, on the lattice
-// or off it.
+// Random counts (some beads without any; about 2 in 3 pairs counted, or 1 in
+// `sparse_every` when that is above 0) and a random chain, on the lattice or
+// off it.
 struct Case {
   Counts counts;
   Double_list chain;
 };
 
-void random_case(int n, std::mt19937_64& rng, bool lattice, Case& k) {
+void random_case(int n, std::mt19937_64& rng, bool lattice, Case& k, unsigned sparse_every = 0) {
   k.counts.assign(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n), 0.0));
   std::vector<bool> silent(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) silent[static_cast<std::size_t>(i)] = rng() % 7 == 0;
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) {
       if (silent[static_cast<std::size_t>(i)] || silent[static_cast<std::size_t>(j)]) continue;
-      if (rng() % 3 == 0) continue;
+      if (sparse_every > 0 ? rng() % sparse_every != 0 : rng() % 3 == 0) continue;
       const double c = static_cast<double>(1 + rng() % (400 / (j - i)));
       k.counts[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = c;
       k.counts[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = c;
@@ -137,18 +165,30 @@ TEST(CountCost, TotalIsTheSumOfTheDefinition) {
   for (int round = 0; round < 24; ++round) {
     const int n = 3 + static_cast<int>(rng() % 40);
     for (bool zeros : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "round " << round << " n " << n << " zeros " << zeros);
+      // Sparse counts in every other round.
+      const unsigned sparse_every = round % 4 < 2 ? 0u : 2u + static_cast<unsigned>(rng() % 10);
+      SCOPED_TRACE(testing::Message() << "round " << round << " n " << n << " zeros " << zeros << " sparse "
+                                      << sparse_every);
       Case k;
-      random_case(n, rng, round % 2 == 0, k);
+      random_case(n, rng, round % 2 == 0, k, sparse_every);
       CountCostSettings s;
       s.alpha = round % 3 == 0 ? 1.0 : (round % 3 == 1 ? 1.0 / 3.0 : 2.0);
       s.w0 = round % 4 == 0 ? 0.01 : 0.1;
       s.observed_zeros = zeros;
       const ContactData data = contacts_of(k.counts);
       if (data.pairs.empty()) continue;
-      const CountCost cost(data, s);
+      double share = 1.0;
+      spread_if_sparse(k.counts, share);
       const double naive = naive_total(k.counts, k.chain, s);
-      EXPECT_NEAR(cost.total(k.chain, n), naive, 1e-9 * std::max(1.0, std::fabs(naive)));
+      // Sparse zeros in the rows and found near each bead.
+      for (double rows_per_count : {4.0, 0.0}) {
+        s.zero_rows_per_count = rows_per_count;
+        s.zero_row_pairs = rows_per_count;
+        const CountCost cost(data, s);
+        EXPECT_EQ(cost.sparse(), zeros && share < 0.5);
+        EXPECT_EQ(cost.zeros_found_near(), cost.sparse() && rows_per_count == 0.0);
+        EXPECT_NEAR(cost.total(k.chain, n), naive, 1e-9 * std::max(1.0, std::fabs(naive)));
+      }
     }
   }
 }
@@ -194,17 +234,19 @@ TEST(CountCost, ChangeIsTheDifferenceOfTwoTotals) {
   for (int round = 0; round < 20; ++round) {
     const int n = 2 + static_cast<int>(rng() % 50);
     Case k;
-    random_case(n, rng, round % 2 == 0, k);
+    random_case(n, rng, round % 2 == 0, k, round % 4 == 1 ? 6u : 0u);
     const ContactData data = contacts_of(k.counts);
     if (data.pairs.empty()) continue;
     CountCostSettings s;
     s.observed_zeros = round % 3 != 0;
+    s.zero_rows_per_count = s.zero_row_pairs = round % 8 == 1 ? 0.0 : 4.0;
     const CountCost cost(data, s);
     for (int m = 0; m < 20; ++m) {
       const int index = static_cast<int>(rng() % static_cast<unsigned>(n));
       const node old = k.chain.at(index);
       const double x = old.x + static_cast<double>(rng() % 3) - 1.0, y = old.y + static_cast<double>(rng() % 3) - 1.0,
                    z = old.z + 0.5 * static_cast<double>(rng() % 5) - 1.0;
+      if (CountCost::occupied(k.chain, n, index, x, y, z)) continue;
       const double before = cost.total(k.chain, n);
       const double change = cost.change(k.chain, n, index, x, y, z);
       k.chain.move_bead(index, x, y, z);
@@ -214,31 +256,93 @@ TEST(CountCost, ChangeIsTheDifferenceOfTwoTotals) {
   }
 }
 
+TEST(CountCost, AMoveOntoAnotherBeadIsRefused) {
+  // Beads 0..3 on a line, 1 apart; bead 3 of a 3-bead prefix does not count.
+  Counts c(4, std::vector<double>(4, 0.0));
+  c[0][1] = c[1][0] = c[1][2] = c[2][1] = c[2][3] = c[3][2] = 5;
+  const CountCost cost(contacts_of(c), CountCostSettings{});
+  Double_list chain;
+  for (int i = 0; i < 4; ++i) chain.append_node(static_cast<double>(i), 0.0, 0.0);
+  struct Move {
+    int n, index;
+    double x;
+    bool refused;
+  } moves[] = {{4, 0, 1.0, true}, {4, 0, 3.0, true}, {4, 0, 0.0, false}, {4, 0, 4.0, false},
+               {3, 0, 3.0, false}, {3, 1, 2.0, true}};
+  for (const Move& m : moves) {
+    SCOPED_TRACE(testing::Message() << "bead " << m.index << " to x " << m.x << " of " << m.n);
+    const double change = cost.change(chain, m.n, m.index, m.x, 0.0, 0.0);
+    EXPECT_EQ(std::isinf(change) && change > 0, m.refused);
+  }
+}
+
 TEST(CountCost, KeptTotalFollowsTheChainOverALongRun) {
-  std::mt19937_64 rng(3);
-  const int n = 60;
+  // Dense counts and sparse ones (zeros in the rows).
+  for (unsigned sparse_every : {0u, 6u}) {
+    SCOPED_TRACE(testing::Message() << "sparse " << sparse_every);
+    std::mt19937_64 rng(3);
+    const int n = 60;
+    Case k;
+    random_case(n, rng, true, k, sparse_every);
+    auto restraints = make_restraints(n, Matrix(), Matrix(), 0, ContactData{0, {}}, 2.0, CostSettings{},
+                                      contacts_of(k.counts));
+    ModelSettings settings;
+    settings.lattice_size = 5 * n;
+    settings.d1 = 40.0;
+    const CountCost& cost = restraints.coarse->count_cost();
+    EXPECT_EQ(cost.sparse(), sparse_every > 0);
+    settings.temperature = cost.row_weight();
+    Simulation model(restraints, settings, 9);
+    for (int i = 0; i < n; ++i) model.state.chain.append_node(100.0 + 3.0 * i, 150.0, 150.0);
+    double worst = 0.0;
+    for (int t = 0; t < 200000; ++t) {
+      model.simulate_once(CostKind::counts, ChainId::coarse);
+      if (t % 1000 == 0) model.state.temperature *= 0.97;
+      if (t % 97 == 0) {
+        const double full = cost.total(model.state.chain, n);
+        worst = std::max(worst, std::fabs(model.state.current_cost - full) / std::max(1.0, std::fabs(full)));
+      }
+    }
+    EXPECT_LT(worst, 1e-9);
+    EXPECT_GT(model.state.counters.kept, 1000);
+  }
+}
+
+TEST(CountCost, KeptTotalWithZerosFoundNearFollowsTheChain) {
+  // Sparse counts whose zeros are found near a move: a Metropolis loop of
+  // lattice steps over the cost's kept total, checked against full totals.
+  std::mt19937_64 rng(21);
+  const int n = 80;
   Case k;
-  random_case(n, rng, true, k);
-  auto restraints = make_restraints(n, Matrix(), Matrix(), 0, ContactData{0, {}}, 2.0, CostSettings{},
-                                    contacts_of(k.counts));
-  ModelSettings settings;
-  settings.lattice_size = 5 * n;
-  settings.d1 = 40.0;
-  const CountCost& cost = restraints.coarse->count_cost();
-  settings.temperature = cost.row_weight();
-  Simulation model(restraints, settings, 9);
-  for (int i = 0; i < n; ++i) model.state.chain.append_node(100.0 + 3.0 * i, 150.0, 150.0);
-  double worst = 0.0;
-  for (int t = 0; t < 200000; ++t) {
-    model.simulate_once(CostKind::counts, ChainId::coarse);
-    if (t % 1000 == 0) model.state.temperature *= 0.97;
-    if (t % 97 == 0) {
-      const double full = cost.total(model.state.chain, n);
-      worst = std::max(worst, std::fabs(model.state.current_cost - full) / std::max(1.0, std::fabs(full)));
+  random_case(n, rng, true, k, 8u);
+  CountCostSettings s;
+  s.zero_rows_per_count = s.zero_row_pairs = 0.0;
+  const CountCost cost(contacts_of(k.counts), s);
+  ASSERT_TRUE(cost.zeros_found_near());
+  KeptTotal kept;
+  double temperature = cost.row_weight(), worst = 0.0;
+  int moved = 0;
+  for (int t = 0; t < 100000; ++t) {
+    const int index = static_cast<int>(rng() % n);
+    const node& at = k.chain.at(index);
+    const double x = at.x + static_cast<double>(rng() % 3) - 1.0, y = at.y + static_cast<double>(rng() % 3) - 1.0,
+                 z = at.z + static_cast<double>(rng() % 3) - 1.0;
+    const MoveScore score = cost.score(k.chain, n, index, x, y, z, kept);
+    const double change = score.new_cost - score.old_cost;
+    const bool keep = change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
+    if (keep) {
+      k.chain.move_bead(index, x, y, z);
+      ++moved;
+    }
+    cost.keep(k.chain, keep ? score.new_cost : score.old_cost, kept);
+    if (t % 1000 == 0) temperature *= 0.95;
+    if (t % 89 == 0) {
+      const double full = cost.total(k.chain, n);
+      worst = std::max(worst, std::fabs(kept.total - full) / std::max(1.0, std::fabs(full)));
     }
   }
   EXPECT_LT(worst, 1e-9);
-  EXPECT_GT(model.state.counters.kept, 1000);
+  EXPECT_GT(moved, 1000);
 }
 
 }  // namespace

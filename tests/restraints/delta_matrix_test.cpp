@@ -145,6 +145,17 @@ TEST(DeltaMatrix, BitIdenticalOnALongSparseChain) {
   }
 }
 
+// A reach so wide that its terms by row and column distance are not laid
+// out in advance (over 2^20 of them): the pairs are summed one at a time.
+TEST(DeltaMatrix, BitIdenticalWithAReachTooWideToLayOut) {
+  const std::size_t n = 600;
+  const Matrix c = contacts_of(n, {{0, 5}, {100, 400}, {590, 599}});
+  for (double w : {std::numeric_limits<double>::infinity(), 1e5}) {
+    SCOPED_TRACE(w);
+    EXPECT_EQ(first_difference(calculate_t1(static_cast<double>(n), c, w), reference_delta(c, w)), "");
+  }
+}
+
 TEST(DeltaMatrix, ValuesStayBetweenZeroAndOne) {
   std::mt19937 gen(3);
   Matrix c = random_contacts(gen, 40, 0.3, 0);

@@ -45,6 +45,10 @@ TEST(Notes, AWordThatLooksLikeAnOptionNamesTheNearestOne) {
       {{"-i", "c.txt", "-seeds"}, {"Note: -seeds" + skipped + "; did you mean -seed?"}},
       // Control characters of the word are escaped: the note stays one line.
       {{"-mod\nels"}, {"Note: -mod\\nels" + skipped + "; did you mean -models?"}},
+      // A -res value whose text after the number is no unit.
+      {{"-res", "10k"}, {"Note: -res 10k is read as 10 Mb; its unit may be bp, kb or Mb"}},
+      {{"-o", "-res", "1 Mb"}, {"Note: -res 1 Mb is read as 1 Mb; its unit may be bp, kb or Mb"}},
+      {{"-res", "10kb", "-res", "0.25", "-res", "abc"}, {}},
       // No note: option words, values of an option word, numbers, plain words.
       {{"-models", "4", "-seed", "-5", "-o", "-out.txt", "-t", "-1e3", "foo", "-"}, {}},
   };

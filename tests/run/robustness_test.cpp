@@ -78,6 +78,10 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
       {{"-counts", "1", "-balance", "weights"},
        "File :< c.txt >stores no weight column to balance its counts by: -balance weights needs a balanced cooler "
        "file (cooler balance); -balance ice balances them here\n"},
+      // Four contacts: every bin has fewer than 10 nonzero pixels.
+      {{"-counts", "1", "-balance", "ice"},
+       "File :< c.txt >leaves no bead with a weight under -balance ice at 0.5 Mb resolution: there is nothing to "
+       "fold\n"},
       // The checks come in their order: -t before -delta0 before -mu2.
       {{"-mu2", "0", "-delta0", "0", "-t", "-1"}, t + "-1\n"},
       {{"-mu2", "0", "-delta0", "0"}, d0 + "0\n"},

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The -html page of three runs of the bundled sample: one model at 1 Mb (twice,
-# in two folders: the same bytes), an ensemble of three models and a
-# two-stage run at 100 kb. The one-model page's maps are checked against its
+# The -html page of runs of the bundled sample: one model at 1 Mb (twice,
+# in two folders: the same bytes), an ensemble of three models, a two-stage
+# run at 100 kb and a balanced count run (masked beads). The one-model page's maps are checked against its
 # report with numpy and scipy (tests/web/page_maps_check.py); with `browser`,
 # every page is opened in headless Chromium (tests/web/page_check.js; 77, a
 # skip, when there is no Chromium).
@@ -27,4 +27,8 @@ if [ "$what" = files ]; then
 fi
 run ensemble -res 1 -seed 7 -models 3 -threads 2 -html page.html
 run fine -res 0.1 -seed 7 -html page.html
-node "$here/page_check.js" "$work/one/page.html:chr1" "$work/ensemble/page.html:chr1" "$work/fine/page.html:chr1"
+# A count run, balanced: its masked beads drawn apart.
+run counts -res 1 -counts 1 -seed 7 -html page.html
+grep -q '"masked":\[[0-9]' "$work/counts/page.html" || { echo "FAILED: the balanced count run masks no bead"; exit 1; }
+node "$here/page_check.js" "$work/one/page.html:chr1" "$work/ensemble/page.html:chr1" "$work/fine/page.html:chr1" \
+  "$work/counts/page.html:chr1"

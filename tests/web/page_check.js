@@ -1,7 +1,8 @@
 // Opens -html pages in headless Chromium (Debian's chromium, driven through
 // puppeteer-core from web/node_modules) and checks each: no console error,
 // no page error and no request beyond the page itself; the 3D canvas and both
-// map canvases hold drawn pixels; pointing at a chosen bead shows its text.
+// map canvases hold drawn pixels; pointing at a chosen bead shows its text;
+// masked beads, and only they, are grey.
 //
 //   node tests/web/page_check.js PAGE.html:HOVER_PREFIX ...   # HOVER_PREFIX: the text before "bead"'s interval
 //   node tests/web/page_check.js --measure PAGE.html          # prints the milliseconds until the page is drawn
@@ -94,12 +95,12 @@ async function check(browser, file, prefix) {
     for (let k = 2; k <= data.beads; ++k) if (xyz[3 * k - 1] > xyz[3 * best - 1]) best = k;
     const at = window.chromanneal.beadOnScreen(best, 1);
     return { k: best, x: at.x, y: at.y, bin: data.bin_size, size: data.chrom_size,
-      models: data.models.length };
+      models: data.models.length, masked: data.masked.includes(best) };
   });
   let end = chosen.k * chosen.bin;
   if (chosen.size > 0 && chosen.size < end) end = Math.max(chosen.size, (chosen.k - 1) * chosen.bin);
   const expected = prefix + ":" + (chosen.k - 1) * chosen.bin + "-" + end + ", bead " + chosen.k +
-    (chosen.models > 1 ? ", model 1" : "");
+    (chosen.models > 1 ? ", model 1" : "") + (chosen.masked ? " (masked)" : "");
   await page.mouse.move(chosen.x - 30, chosen.y - 30);
   await page.mouse.move(chosen.x, chosen.y, { steps: 5 });
   try {
@@ -109,9 +110,19 @@ async function check(browser, file, prefix) {
     const shown = await page.evaluate(() => document.getElementById("hover").textContent);
     fail(file + ": pointing at bead " + chosen.k + " shows \"" + shown + "\", not \"" + expected + "\"");
   }
+  // Masked beads are drawn apart: grey, every other bead in colour.
+  const colours = await page.evaluate(() => {
+    const data = JSON.parse(document.getElementById("chromanneal-data").textContent);
+    const atoms = window.chromanneal.viewer.getModel(0).selectedAtoms({});
+    const masked = new Set(data.masked);
+    let wrong = 0;
+    for (const atom of atoms) if ((atom.color === 0xb0b0b0) !== masked.has(atom.resi)) ++wrong;
+    return { wrong: wrong, masked: masked.size };
+  });
+  if (colours.wrong > 0) fail(file + ": " + colours.wrong + " beads coloured against their masking");
   if (problems.length > 0) fail(file + ": " + problems.join("; "));
   await page.close();
-  console.log("ok " + file + ": canvases drawn, " + expected);
+  console.log("ok " + file + ": canvases drawn, " + expected + ", " + colours.masked + " masked beads grey");
 }
 
 async function main() {
