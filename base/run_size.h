@@ -1,4 +1,4 @@
-// The size of the run in progress, as the pipelines record it (bead count and
+// The size of the run in progress, as the run records it (bead count and
 // resolution), so that a failure that knows nothing of the run, such as an
 // allocation that the system refuses, can still name it in its message.
 #pragma once

@@ -46,8 +46,9 @@ inline constexpr double kMaxDelta0 = 1e100;
 // 2^53, up to which steps of one lattice unit are exact.
 inline constexpr double kMaxExpansionIndex = 1e5;
 // -times: fine-tuning moves per high-resolution bead. 100,000 (20,000 times
-// the default) fine-tunes 10 kb chr1 with 2.5e9 moves; -times 2147483647
-// would run for months.
+// the default) fine-tunes the 24,923 beads of the bundled chr1 sample at
+// 10 kb with 2.5e9 moves, about 20 minutes at 2 million moves a second;
+// -times 2147483647 would run for most of a year.
 inline constexpr int kMaxTimes = 100000;
 // -models: every model's coordinates are kept for the summary, which
 // superposes every pair of them (K^2 / 2 superpositions).
