@@ -67,10 +67,11 @@ enum class OptionKind {
   OPTION("-alpha", alpha, double, finite, "real", 1.0 / 3.0, "1/3",                                                   \
          "exponent of the wish distance (count-aware cost)")                                                          \
   OPTION("-w0", w0, double, finite, "real", 0.1, "", "weight of observed zeros (count-aware cost)")                   \
-  OPTION("-balance", balance, std::optional<std::string>, text, "none|weights|ice", std::nullopt,                     \
-         "weights, else ice", "balancing of the counts (count-aware cost): none = raw counts, weights = the cooler "   \
-         "file's weight column, ice = iterative correction of the contacts read, KR, VC, VC_SQRT, SCALE = the .hic "  \
-         "file's normalization vector; by default only where the contacts are dense enough, else the raw counts")                                                            \
+  OPTION("-balance", balance, std::optional<std::string>, text, "word", std::nullopt, "weights/ice",                \
+         "balancing of the counts (count-aware cost): none = raw counts, weights = the cooler file's weight "         \
+         "column, ice = iterative correction of the contacts read, KR, VC, VC_SQRT, SCALE = the .hic file's "         \
+         "normalization vector; by default weights where the file has them, else ice, and the raw counts where the " \
+         "contacts are too sparse")                                                                                   \
   SECTION("Two-stage runs")                                                                                           \
   OPTION("-stages", stages, int, whole, "1|2", 2, "",                                                                 \
          "1 = fold in one stage at -res; 2 = below 0.5 Mb anneal at 500 kb, expand, fine-tune")                       \
