@@ -91,6 +91,9 @@ enum class OptionKind {
   OPTION("-report", report_path, std::string, text, "path", "", "", "JSON quality report of the run")                 \
   OPTION("-html", html_path, std::string, text, "path", "", "",                                                       \
          "one HTML page that opens offline: the chain in 3D, the contact and distance maps, the run's figures")       \
+  OPTION("-deltafile", delta_file, int, whole, "0|1", 0, "",                                                          \
+         "1 = count runs (-counts 1) compute and write delta_matrix_out too; they skip it otherwise, as their cost "  \
+         "never reads it (other runs always write it)")                                                               \
   OPTION("-o2", output_path2, std::string, text, "path", "none2", "", "accepted, no effect")                          \
   OPTION("-o3", output_path3, std::string, text, "path", "none3", "", "accepted, no effect")
 

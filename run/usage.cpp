@@ -37,7 +37,8 @@ constexpr const char* kScanRules =
 constexpr const char* kTableHeading = "Option     Kind     Default      Meaning\n";
 
 constexpr const char* kClosing = R"(Every run also writes delta_matrix_out, the annealed chain's delta matrix, in
-the working directory, and prints its progress on standard output.
+the working directory (a count run only with -deltafile 1), and prints its
+progress on standard output.
 
 Input formats (told by the file's content, plain or gzip-compressed text)
   plain contacts  one contact a line: two positions in bp, then optional
