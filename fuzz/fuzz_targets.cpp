@@ -22,6 +22,13 @@ extern "C" __attribute__((used, visibility("default"))) const char* __lsan_defau
   return "leak:libhdf5\n";
 }
 
+// Allocations the allocator cannot make return null, as they do outside the
+// sanitizer (HDF5 asks for sizes read from a damaged file and reports the
+// failure), instead of ending the program.
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
+
 namespace {
 
 // A file that lives in memory only, named by its /proc/self/fd path.

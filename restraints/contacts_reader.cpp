@@ -37,7 +37,7 @@ std::vector<ContactReading> read_contacts_once(const std::string& path, const st
   if (input.hdf5) return read_cooler(path, binnings, chrom, input.hdf5_in_memory ? &input.hdf5_image : nullptr);
   if (!uri.group.empty()) fail(no_cooler_file(path, uri.file));
   if (input.hic) return read_hic(path, binnings, chrom);
-  TextLines lines(*input.text);
+  TextLines lines(*input.text, path);
   if (is_pairs_text(lines.peek(64))) return read_pairs_lines(lines, binnings, path, chrom);
   return read_plain_lines(lines, binnings, path);
 }
