@@ -34,6 +34,7 @@ struct WindowRow {
 };
 
 constexpr int kLanes = 8;
+constexpr double kSettled = 1.0;  // a sum that takes no more terms
 constexpr long long kSpreadLimit = 1 << 20;  // most doubles the spread tables hold (8 MB)
 
 // For each row distance dr within the reach, the term of each column
@@ -75,7 +76,9 @@ void add_row_in_lanes(const Spread& spread, int i, int n, const std::vector<int>
       if (depth != 0 && crow[static_cast<std::size_t>(j0 + l)] == 0.0) filled |= 1u << l;
     }
     if (filled == 0) continue;
-    double sum[kLanes] = {};
+    // The lanes of pairs not filled start settled (their sums are dropped).
+    double sum[kLanes];
+    for (int l = 0; l < kLanes; ++l) sum[l] = filled >> l & 1u ? 0.0 : kSettled;
     for (WindowRow& w : window) {
       while (w.next != w.end && *w.next < j0 - w.across) ++w.next;
       const long long last = j0 + count - 1 + w.across;
@@ -85,9 +88,9 @@ void add_row_in_lanes(const Spread& spread, int i, int n, const std::vector<int>
         const double* terms = at_j0 - *q;
         for (int l = 0; l < kLanes; ++l) sum[l] += terms[l];
       }
-      bool settled = true;
-      for (int l = 0; l < count; ++l) settled &= !(filled >> l & 1u) || !(sum[l] < 1.0);
-      if (settled) break;
+      bool open = false;
+      for (int l = 0; l < kLanes; ++l) open |= sum[l] < 1.0;
+      if (!open) break;
     }
     for (int l = 0; l < count; ++l) {
       if (!(filled >> l & 1u)) continue;
