@@ -69,8 +69,9 @@ enum class OptionKind {
   OPTION("-w0", w0, double, finite, "real", 0.1, "", "weight of observed zeros (count-aware cost)")                   \
   OPTION("-balance", balance, std::optional<std::string>, text, "word", std::nullopt, "weights/ice",                \
          "balancing of the counts (count-aware cost): none = raw counts, weights = the cooler file's weight "         \
-         "column, ice = iterative correction of the contacts read; by default weights where the file has them, "     \
-         "else ice, and the raw counts where the contacts are too sparse")                                            \
+         "column, ice = iterative correction of the contacts read, KR, VC, VC_SQRT, SCALE = the .hic file's "         \
+         "normalization vector; by default weights where the file has them, else ice, and the raw counts where the " \
+         "contacts are too sparse")                                                                                   \
   SECTION("Two-stage runs")                                                                                           \
   OPTION("-stages", stages, int, whole, "1|2", 2, "",                                                                 \
          "1 = fold in one stage at -res; 2 = below 0.5 Mb anneal at 500 kb, expand, fine-tune")                       \

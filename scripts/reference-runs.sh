@@ -54,7 +54,7 @@ errors=(
   "single-bead|-i SAMPLE -res 1000"
   "single-bead-fine|-i SMALL -res 0.1"
   "unwritable|-i SAMPLE -res 1 -seed 1 -o /nonexistent/dir/s.txt"
-  "bad-balance|-i SAMPLE -res 1 -balance KR"
+  "bad-balance|-i SAMPLE -res 1 -balance kr"
   "no-weights|-i SAMPLE -res 1 -counts 1 -balance weights"
   "unwritable-fine|-i SAMPLE -res 0.1 -seed 1 -o /nonexistent/dir/s.txt"
   "typos|-i SAMPLE -res 1000 -model 4 --models 4 -Counts 1 -res=1"
