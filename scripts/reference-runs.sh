@@ -62,6 +62,8 @@ errors=(
   "strict-deltafile|-i SAMPLE -res 1 -counts 1 -deltafile 2"
   "strict-models|-i SAMPLE -res 1 -models 2x"
   "res-unit|-i SAMPLE -res 250kb -seed 1 -o /nonexistent/dir/s.txt"
+  "uri-no-cooler|-i SAMPLE::resolutions/10000 -res 1"
+  "hicpro-no-bed|-i SAMPLE -bed /nonexistent/x_abs.bed -res 1"
 )
 
 work=$(mktemp -d)
