@@ -67,10 +67,11 @@ enum class OptionKind {
   OPTION("-alpha", alpha, double, finite, "real", 1.0 / 3.0, "1/3",                                                   \
          "exponent of the wish distance (count-aware cost)")                                                          \
   OPTION("-w0", w0, double, finite, "real", 0.1, "", "weight of observed zeros (count-aware cost)")                   \
-  OPTION("-balance", balance, std::optional<std::string>, text, "none|weights|ice", std::nullopt,                     \
-         "weights, else ice", "balancing of the counts (count-aware cost): none = raw counts, weights = the cooler "   \
-         "file's weight column, ice = iterative correction of the contacts read; by default only where the "         \
-         "contacts are dense enough, else the raw counts")                                                            \
+  OPTION("-balance", balance, std::optional<std::string>, text, "word", std::nullopt, "weights/ice",                \
+         "balancing of the counts (count-aware cost): none = raw counts, weights = the cooler file's weight "         \
+         "column, ice = iterative correction of the contacts read, KR, VC, VC_SQRT, SCALE = the .hic file's "         \
+         "normalization vector; by default weights where the file has them, else ice, and the raw counts where the " \
+         "contacts are too sparse")                                                                                   \
   SECTION("Two-stage runs")                                                                                           \
   OPTION("-stages", stages, int, whole, "1|2", 2, "",                                                                 \
          "1 = fold in one stage at -res; 2 = below 0.5 Mb anneal at 500 kb, expand, fine-tune")                       \
@@ -91,6 +92,9 @@ enum class OptionKind {
   OPTION("-report", report_path, std::string, text, "path", "", "", "JSON quality report of the run")                 \
   OPTION("-html", html_path, std::string, text, "path", "", "",                                                       \
          "one HTML page that opens offline: the chain in 3D, the contact and distance maps, the run's figures")       \
+  OPTION("-deltafile", delta_file, int, whole, "0|1", 0, "",                                                          \
+         "1 = count runs (-counts 1) compute and write delta_matrix_out too; they skip it otherwise, as their cost "  \
+         "never reads it (other runs always write it)")                                                               \
   OPTION("-o2", output_path2, std::string, text, "path", "none2", "", "accepted, no effect")                          \
   OPTION("-o3", output_path3, std::string, text, "path", "none3", "", "accepted, no effect")
 

@@ -4,7 +4,8 @@
 // run and, in a forked child, the peak memory the read adds; the same file
 // gzip-compressed and as 4DN pairs, and 2 million of its lines as a .cool; and the bundled sample as an .mcool (made by the cooler
 // tool, scripts/make-sample-inputs.sh): its two readings of a 10 kb run, and
-// the whole 10 kb run of the tool from it and from the plain file.
+// the whole 10 kb run of the tool from it and from the plain file; the 2
+// million lines as a .hic (the tests' writer) against an .mcool of them.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "restraints/contacts_reader.h"
+#include "support/hic_writer.h"
 
 namespace {
 
@@ -294,6 +296,63 @@ void BM_ReadCooler2M(benchmark::State& state) {
       benchmark::Counter(2.0 * static_cast<double>(pairs), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReadCooler2M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same 2 million lines as a .hic of version 9 (the tests' writer) at
+// 10 kb and 500 kb, in blocks of 1,000 bins a side, and as an .mcool at the
+// same two resolutions (cooler zoomify); empty when either failed.
+struct LargeHic {
+  std::string hic, mcool;
+};
+const LargeHic& large_hic_files() {
+  static const LargeHic files = [] {
+    LargeHic f;
+    const std::string& cool = large_cool_file();
+    if (cool.empty()) return f;
+    const std::string dir = large_file().dir();
+    HicContent content;
+    content.version = 9;
+    content.chroms = {{"chr1", 249250621, {}}};
+    content.chroms[0].contacts.reserve(2000000);
+    std::FILE* in = std::fopen((dir + "/c2m.pairs").c_str(), "r");
+    char line[512];
+    while (in != nullptr && std::fgets(line, sizeof line, in) != nullptr) {
+      char chrom1[64], chrom2[64];
+      long long a = 0, b = 0;
+      if (std::sscanf(line, "%*s %63s %lld %63s %lld", chrom1, &a, chrom2, &b) == 4) content.chroms[0].contacts.push_back({a, b, 1.0f});
+    }
+    if (in != nullptr) std::fclose(in);
+    content.resolutions = {500000, 10000};
+    content.block_bins = 1000;
+    std::FILE* out = std::fopen((dir + "/c2m.hic").c_str(), "wb");
+    const std::string bytes = hic_file(content);
+    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) return f;
+    std::fclose(out);
+    f.hic = dir + "/c2m.hic";
+    if (std::system(("cooler zoomify -r 10000,500000 -o " + dir + "/c2m.mcool " + cool + " 2> /dev/null").c_str()) == 0)
+      f.mcool = dir + "/c2m.mcool";
+    return f;
+  }();
+  return files;
+}
+
+// The two readings of a 10 kb run from the .hic and from the .mcool.
+void BM_ReadLarge10kb(benchmark::State& state, bool hic) {
+  const std::string& path = hic ? large_hic_files().hic : large_hic_files().mcool;
+  if (path.empty()) {
+    state.SkipWithError("the .hic or the .mcool could not be made");
+    return;
+  }
+  std::size_t pairs = 0;
+  for (auto _ : state) {
+    std::vector<ContactReading> readings =
+        read_contacts_once(path, {ReadingRequest{0.5, true}, ReadingRequest{0.01, true}}, "chr1");
+    pairs = readings[1].data.pairs.size();
+    benchmark::DoNotOptimize(readings[0].data.pairs.data());
+  }
+  state.counters["fine_pairs"] = static_cast<double>(pairs);
+}
+BENCHMARK_CAPTURE(BM_ReadLarge10kb, hic, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReadLarge10kb, mcool, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The sample as an .mcool (10 kb, 100 kb, 500 kb, 1 Mb); empty when the
 // cooler tool failed.

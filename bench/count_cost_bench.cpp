@@ -2,7 +2,9 @@
 // a dense 250-bead chain (every pair counted), and the whole -counts 1 run of
 // that chain through the built tool (timed from fork to wait4, with the
 // child's peak resident size), besides the bundled sample at 10 kb (by
-// default and with -balance none); iterative correction of the dense chain.
+// default and with -balance none); iterative correction of the dense chain;
+// the series of count fits of known chains of 250 to 10,000 beads with every
+// pair or 10 % of pairs counted.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -140,5 +142,60 @@ void BM_CountRunSample10kbUnbalanced(benchmark::State& state) {
             {"-i", CHROMANNEAL_EXAMPLE, "-res", "0.01", "-counts", "1", "-balance", "none", "-seed", "7", "-o", "s.txt"});
 }
 BENCHMARK(BM_CountRunSample10kbUnbalanced)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A count fit of a known chain: a random walk of unit steps confined to a
+// sphere of radius 0.9 N^(1/3), counts Poisson(lambda d^-3) with lambda set so
+// that the farthest pairs expect 3 (every pair counted), or of those pairs a
+// random tenth (10 %). Written once as a plain file of 100 kb bins, folded
+// in one stage on the raw counts.
+std::string count_fit_file(int beads, int percent) {
+  const std::string path = bench_dir() + "/fit_" + std::to_string(beads) + "_" + std::to_string(percent) + ".txt";
+  if (std::filesystem::exists(path)) return path;
+  std::mt19937_64 rng(static_cast<std::uint64_t>(beads));
+  std::normal_distribution<double> normal;
+  const double radius = 0.9 * std::cbrt(static_cast<double>(beads));
+  std::vector<double> x(3 * static_cast<std::size_t>(beads), 0.0);
+  for (int i = 1; i < beads; ++i) {
+    double* p = &x[3 * static_cast<std::size_t>(i)];
+    const double* q = p - 3;
+    for (;;) {
+      double step[3] = {normal(rng), normal(rng), normal(rng)};
+      const double norm = std::sqrt(step[0] * step[0] + step[1] * step[1] + step[2] * step[2]);
+      for (int k = 0; k < 3; ++k) p[k] = q[k] + step[k] / norm;
+      if (p[0] * p[0] + p[1] * p[1] + p[2] * p[2] <= radius * radius) break;
+    }
+  }
+  const double lambda = 3.0 * std::pow(2.0 * radius, 3.0);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::ofstream out(path + ".part");
+  for (int i = 0; i < beads; ++i)
+    for (int j = i + 1; j < beads; ++j) {
+      double d2 = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        const double d = x[3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(k)] -
+                         x[3 * static_cast<std::size_t>(j) + static_cast<std::size_t>(k)];
+        d2 += d * d;
+      }
+      std::poisson_distribution<long> count(lambda * std::pow(std::max(d2, 0.25), -1.5));
+      const long c = count(rng);
+      if (c == 0 || (percent < 100 && unit(rng) * 100.0 >= percent)) continue;
+      out << i * 100000 + 50000 << '\t' << j * 100000 + 50000 << '\t' << c << '\n';
+    }
+  out.close();
+  std::filesystem::rename(path + ".part", path);
+  return path;
+}
+
+void BM_CountFit(benchmark::State& state) {
+  const std::string path = count_fit_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  time_tool(state, bench_dir(),
+            {"-i", path, "-res", "0.1", "-stages", "1", "-counts", "1", "-balance", "none", "-seed", "7", "-o", "s.txt"});
+}
+BENCHMARK(BM_CountFit)
+    ->ArgsProduct({{250, 1000, 2500, 5000, 10000}, {100, 10}})
+    ->ArgNames({"beads", "percent"})
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace

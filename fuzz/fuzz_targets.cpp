@@ -22,6 +22,13 @@ extern "C" __attribute__((used, visibility("default"))) const char* __lsan_defau
   return "leak:libhdf5\n";
 }
 
+// Allocations the allocator cannot make return null, as they do outside the
+// sanitizer (HDF5 asks for sizes read from a damaged file and reports the
+// failure), instead of ending the program.
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
+
 namespace {
 
 // A file that lives in memory only, named by its /proc/self/fd path.
@@ -61,9 +68,10 @@ namespace {
 
 // The readings of the contacts file at `path` (and the bed file at `bed`,
 // when not empty) that the selector byte asks for, checked.
-void fuzz_readings(std::uint8_t selector, const std::string& path, const std::string& chrom, const std::string& bed) {
-  std::vector<ReadingRequest> requests{ReadingRequest{kResolutions[selector & 7], (selector & 8) != 0}};
-  if (selector & 16) requests.push_back(ReadingRequest{kResolutions[(selector >> 5) & 7], true});
+void fuzz_readings(std::uint8_t selector, const std::string& path, const std::string& chrom, const std::string& bed,
+                   const std::string& balance = {}) {
+  std::vector<ReadingRequest> requests{ReadingRequest{kResolutions[selector & 7], (selector & 8) != 0, balance}};
+  if (selector & 16) requests.push_back(ReadingRequest{kResolutions[(selector >> 5) & 7], true, balance});
   try {
     std::vector<ContactReading> readings = read_contacts_once(path, requests, chrom, bed);
     for (ContactReading& reading : readings) {
@@ -75,6 +83,9 @@ void fuzz_readings(std::uint8_t selector, const std::string& path, const std::st
         if (a < 0 || a >= b || b >= contacts.bead_count) throw std::logic_error("pair out of range");
         if (i > 0 && !(contacts.pairs[i - 1] < contacts.pairs[i])) throw std::logic_error("pairs not ascending");
       }
+      if (contacts.is_balanced() && (contacts.weights.size() != static_cast<std::size_t>(contacts.bead_count) ||
+                                     contacts.balanced.size() != contacts.pairs.size()))
+        throw std::logic_error("weights or balanced counts of another size");
       if (contacts.bead_count <= kDenseLimit) (void)dense_contact_matrix(contacts, path);
     }
   } catch (const Failure&) {
@@ -93,6 +104,12 @@ void fuzz_reader(const std::uint8_t* data, std::size_t size, const std::string& 
 void fuzz_contacts_reader(const std::uint8_t* data, std::size_t size) { fuzz_reader(data, size, ""); }
 
 void fuzz_pairs_reader(const std::uint8_t* data, std::size_t size) { fuzz_reader(data, size, "chr1"); }
+
+void fuzz_hic_reader(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  MemoryFile file(data + 1, size - 1);
+  fuzz_readings(data[0], file.path(), "chr1", {}, (data[0] & 128) != 0 ? "hic:VC" : "hic:KR");
+}
 
 void fuzz_hicpro_reader(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return;
@@ -134,5 +151,6 @@ std::vector<FuzzTarget> fuzz_targets() {
           {"cooler_reader", fuzz_contacts_reader},
           {"pairs_reader", fuzz_pairs_reader},
           {"hicpro_reader", fuzz_hicpro_reader},
+          {"hic_reader", fuzz_hic_reader},
           {"settings", fuzz_settings}};
 }

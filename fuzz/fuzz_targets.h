@@ -17,6 +17,11 @@ void fuzz_contacts_reader(const std::uint8_t* data, std::size_t size);
 // The same, choosing chromosome chr1 (pairs and cooler files).
 void fuzz_pairs_reader(const std::uint8_t* data, std::size_t size);
 
+// The first byte as above; the rest is a .hic file whose chromosome chr1 is
+// read, its readings balanced by the file's KR vector (VC when the first
+// byte's highest bit is set).
+void fuzz_hic_reader(const std::uint8_t* data, std::size_t size);
+
 // The first byte as above (its highest bit: choose chr1); the rest, split at
 // its first NUL byte, is a HiC-Pro bed file and its matrix.
 void fuzz_hicpro_reader(const std::uint8_t* data, std::size_t size);

@@ -15,12 +15,14 @@ bool MoveCache::serves(const Double_list& list) {
 void MoveCache::record(bool kept) {
   kept_ += kept ? 1 : 0;
   if (++trials_ < kWindow) return;
-  // Keeping the field costs about as much per kept move as a scan of the
-  // neighbours per trial costs a few times over; it pays below a tenth.
-  if (engaged_ && kept_ * 4 > trials_) {
+  // Keeping the field costs per kept move what a scan of the neighbours
+  // costs per trial many times over: measured on the sample and on long
+  // chains, it pays below one kept move in 40, and stops paying above one
+  // in 16.
+  if (engaged_ && kept_ * 16 > trials_) {
     engaged_ = false;
     built_ = false;
-  } else if (!engaged_ && kept_ * 10 < trials_) {
+  } else if (!engaged_ && kept_ * 40 < trials_) {
     engaged_ = true;
   }
   trials_ = kept_ = 0;

@@ -21,6 +21,11 @@ inline constexpr BalanceMethod kBalanceMethods[] = {
     {"none", ""},          // the raw counts
     {"weights", "weight"},  // a cooler file's weight column
     {"ice", ""},           // iterative correction of the contacts read
+    // A .hic file's normalization vectors (hic_reader.h).
+    {"KR", "hic:KR"},
+    {"VC", "hic:VC"},
+    {"VC_SQRT", "hic:VC_SQRT"},
+    {"SCALE", "hic:SCALE"},
 };
 
 // The method of a -balance value; null for a value that is none of them.

@@ -1,6 +1,6 @@
 // The byte layer (see byte_source.h): a plain file served as it is read, and
 // the choice of layer by the file's first bytes (1f 8b: gzip; the HDF5
-// signature: a cooler file).
+// signature: a cooler file; "HIC" and a NUL: a .hic file).
 #include "restraints/byte_source.h"
 
 #include <sys/stat.h>
@@ -98,6 +98,8 @@ ContactsInput open_contacts_input(const std::string& path) {
       input.hdf5_in_memory = true;
       input.hdf5_image = whole_stream(file.get(), std::move(prefix), path);
     }
+  } else if (got >= 4 && std::memcmp(first, "HIC", 4) == 0) {
+    input.hic = true;
   } else if (got >= 2 && static_cast<unsigned char>(first[0]) == 0x1f && static_cast<unsigned char>(first[1]) == 0x8b) {
     input.text = std::make_unique<OwningGzip>(std::move(file), std::move(prefix), path);
   } else {

@@ -22,8 +22,9 @@ class ByteSource {
 // its bytes when it has no path the library can open (a pipe, a file
 // already deleted).
 struct ContactsInput {
+  bool hic = false;  // a Juicer .hic file (magic bytes "HIC" and a NUL), read by its own reader by path
   bool hdf5 = false;
-  std::unique_ptr<ByteSource> text;  // set unless hdf5
+  std::unique_ptr<ByteSource> text;  // set unless hdf5 or hic
   bool hdf5_in_memory = false;
   std::string hdf5_image;  // the whole file, when hdf5_in_memory
 };

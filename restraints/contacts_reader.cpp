@@ -13,6 +13,7 @@
 #include "restraints/contact_binning.h"
 #include "restraints/cooler_reader.h"
 #include "restraints/cooler_uri.h"
+#include "restraints/hic_reader.h"
 #include "restraints/hicpro_format.h"
 #include "restraints/pairs_format.h"
 #include "restraints/plain_format.h"
@@ -35,7 +36,8 @@ std::vector<ContactReading> read_contacts_once(const std::string& path, const st
   Binnings binnings(requests, path);
   if (input.hdf5) return read_cooler(path, binnings, chrom, input.hdf5_in_memory ? &input.hdf5_image : nullptr);
   if (!uri.group.empty()) fail(no_cooler_file(path, uri.file));
-  TextLines lines(*input.text);
+  if (input.hic) return read_hic(path, binnings, chrom);
+  TextLines lines(*input.text, path);
   if (is_pairs_text(lines.peek(64))) return read_pairs_lines(lines, binnings, path, chrom);
   return read_plain_lines(lines, binnings, path);
 }

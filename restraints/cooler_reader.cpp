@@ -14,10 +14,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "base/failure.h"
+#include "base/isolated_call.h"
 #include "base/memory.h"
 #include "base/number_format.h"
 #include "restraints/byte_source.h"
@@ -29,6 +31,12 @@
 namespace {
 
 constexpr hsize_t kPixelBlock = 1 << 16;  // pixels read at a time
+// Variable-length strings are read in a child process (base/isolated_call.h):
+// HDF5 1.10 follows their references into the file's global heap without
+// bounds, and a damaged heap makes it loop or crash. A few names take
+// milliseconds; a child still reading after this long is stopped.
+constexpr int kHeapSeconds = 10;
+constexpr std::size_t kLongestAttribute = 1 << 20;  // bytes of a fixed-length string attribute read
 
 // An HDF5 identifier, closed by its own function.
 class Handle {
@@ -175,13 +183,28 @@ class CoolerFile {
     std::vector<std::string> out;
     if (n == 0) return out;
     if (set.variable()) {
-      Handle memory_type(h5_.H5Tcopy(h5_.c_string), h5_.H5Tclose);
-      h5_.H5Tset_size(memory_type.get(), H5T_VARIABLE);
-      h5_.H5Tset_cset(memory_type.get(), h5_.H5Tget_cset(set.type()));  // ASCII or UTF-8 as stored
-      std::vector<char*> texts(static_cast<std::size_t>(n), nullptr);
-      set.read(memory_type.get(), 0, n, texts.data());
-      for (char* t : texts) out.emplace_back(t == nullptr ? "" : t);
-      set.reclaim(memory_type.get(), n, texts.data());
+      // The names, each ended by a NUL byte, from a child process.
+      const std::optional<std::string> joined = isolated_call(
+          [&] {
+            Handle memory_type(h5_.H5Tcopy(h5_.c_string), h5_.H5Tclose);
+            h5_.H5Tset_size(memory_type.get(), H5T_VARIABLE);
+            h5_.H5Tset_cset(memory_type.get(), h5_.H5Tget_cset(set.type()));  // ASCII or UTF-8 as stored
+            std::vector<char*> texts(static_cast<std::size_t>(n), nullptr);
+            set.read(memory_type.get(), 0, n, texts.data());
+            std::string all;
+            for (char* t : texts) (all += t == nullptr ? "" : t) += '\0';
+            set.reclaim(memory_type.get(), n, texts.data());
+            return all;
+          },
+          kHeapSeconds);
+      if (!joined) damaged(name);
+      for (std::size_t from = 0; from < joined->size();) {
+        const std::size_t end = joined->find('\0', from);
+        if (end == std::string::npos) damaged(name);
+        out.push_back(joined->substr(from, end - from));
+        from = end + 1;
+      }
+      if (static_cast<long long>(out.size()) != n) damaged(name);
     } else {
       const std::size_t width = h5_.H5Tget_size(set.type());
       if (!fits_in_memory(static_cast<double>(width) * static_cast<double>(n))) damaged(name);
@@ -209,16 +232,24 @@ class CoolerFile {
     Handle type(attribute.ok() ? h5_.H5Aget_type(attribute.get()) : -1, h5_.H5Tclose);
     if (!type.ok() || h5_.H5Tget_class(type.get()) != H5T_STRING) return {};
     if (h5_.H5Tis_variable_str(type.get()) > 0) {
-      Handle memory_type(h5_.H5Tcopy(h5_.c_string), h5_.H5Tclose);
-      h5_.H5Tset_size(memory_type.get(), H5T_VARIABLE);
-      h5_.H5Tset_cset(memory_type.get(), h5_.H5Tget_cset(type.get()));  // ASCII or UTF-8 as stored
-      char* text = nullptr;
-      if (h5_.H5Aread(attribute.get(), memory_type.get(), &text) < 0 || text == nullptr) return {};
-      std::string value(text);
-      h5_.H5free_memory(text);
-      return value;
+      const std::optional<std::string> value = isolated_call(
+          [&] {
+            Handle memory_type(h5_.H5Tcopy(h5_.c_string), h5_.H5Tclose);
+            h5_.H5Tset_size(memory_type.get(), H5T_VARIABLE);
+            h5_.H5Tset_cset(memory_type.get(), h5_.H5Tget_cset(type.get()));  // ASCII or UTF-8 as stored
+            char* text = nullptr;
+            if (h5_.H5Aread(attribute.get(), memory_type.get(), &text) < 0 || text == nullptr) return std::string();
+            std::string read(text);
+            h5_.H5free_memory(text);
+            return read;
+          },
+          kHeapSeconds);
+      if (!value) damaged("the " + std::string(name) + " attribute of " + object);
+      return *value;
     }
-    std::string value(h5_.H5Tget_size(type.get()), '\0');
+    const std::size_t width = h5_.H5Tget_size(type.get());
+    if (width == 0 || width > kLongestAttribute) return {};
+    std::string value(width, '\0');
     if (h5_.H5Aread(attribute.get(), type.get(), value.data()) < 0) return {};
     return value.substr(0, value.find('\0'));
   }

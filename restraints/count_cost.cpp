@@ -226,9 +226,28 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
 }
 
 bool CountCost::occupied(const Double_list& chain, int n, int index, double x, double y, double z) {
+  // The cell of (x, y, z): its lattice points by their packed offsets (one
+  // comparison each, which the compiler runs several at a time), its other
+  // points by their coordinates.
+  const bool lattice = Double_list::on_lattice(x, y, z) && std::fabs(x) < SpatialIndex::kLatticeLimit &&
+                       std::fabs(y) < SpatialIndex::kLatticeLimit && std::fabs(z) < SpatialIndex::kLatticeLimit;
   bool found = false;
-  chain.index().for_each_in_box(x, y, z, x, y, z, [&](const SpatialIndex::Point& p) {
-    found = found || (p.id != index && p.id < n && p.x == x && p.y == y && p.z == z);
+  auto holds = [&](const SpatialIndex::Point& p) { return p.id != index && p.id < n && p.x == x && p.y == y && p.z == z; };
+  chain.index().for_each_cell_parts_around(x, y, z, 0.0, [&](const SpatialIndex::CellView& cell) {
+    const std::size_t lattice_points = static_cast<std::size_t>(cell.off - cell.begin);
+    const double ox = x - cell.ox, oy = y - cell.oy, oz = z - cell.oz;
+    constexpr double kEdge = SpatialIndex::kCellEdge;
+    if (lattice && ox >= 0 && oy >= 0 && oz >= 0 && ox < kEdge && oy < kEdge && oz < kEdge) {
+      const std::uint32_t want = static_cast<std::uint32_t>(ox) | static_cast<std::uint32_t>(oy) << 8 |
+                                 static_cast<std::uint32_t>(oz) << 16;
+      unsigned hit = 0;
+      for (std::size_t k = 0; k < lattice_points; ++k) hit |= cell.packed[k] == want;
+      if (hit != 0)
+        for (std::size_t k = 0; k < lattice_points; ++k) found = found || (cell.packed[k] == want && holds(cell.begin[k]));
+    } else if (!lattice) {
+      for (const SpatialIndex::Point* p = cell.begin; p != cell.off; ++p) found = found || holds(*p);
+    }
+    for (const SpatialIndex::Point* p = cell.off; p != cell.end; ++p) found = found || holds(*p);
   });
   return found;
 }

@@ -33,13 +33,14 @@ struct WindowRow {
   const double* spread;  // Spread::row of the row distance
 };
 
-constexpr int kLanes = 8;
+constexpr int kLanes = 16;  // pairs of a row summed side by side
+constexpr double kSettled = 1.0;  // a sum that takes no more terms
 constexpr long long kSpreadLimit = 1 << 20;  // most doubles the spread tables hold (8 MB)
 
 // For each row distance dr within the reach, the term of each column
 // distance dc, table[dr^2 + dc^2] within the reach and exactly 0 beyond it,
-// laid out from dc = -kCentre to kCentre with kCentre = reach + kLanes: eight
-// consecutive pairs of a row then read the terms of one entry as eight
+// laid out from dc = -centre to centre with centre = reach + kLanes: kLanes
+// consecutive pairs of a row then read the terms of one entry as kLanes
 // consecutive values.
 struct Spread {
   long long centre = 0, width = 0;
@@ -57,12 +58,12 @@ struct Spread {
 };
 
 // Fills the pairs (i, j), j > i, of row i that some entry reaches (`cover`,
-// a difference array over j) and that are not contacts, eight consecutive j
+// a difference array over j) and that are not contacts, kLanes consecutive j
 // at a time: each pair's sum takes the same terms in the same order as one
 // at a time (window rows, then columns, ascending), and an entry beyond a
 // pair's reach adds an exact 0 to it instead of being passed over (a sum is
 // never -0, so adding +0 keeps its bits). A pair whose sum reaches 1 may
-// take further terms, none negative, and is still capped at 1; the eight
+// take further terms, none negative, and is still capped at 1; the lanes
 // stop once every pair filled is settled.
 void add_row_in_lanes(const Spread& spread, int i, int n, const std::vector<int>& cover,
                       const std::vector<double>& crow, std::vector<WindowRow>& window, Matrix& delta) {
@@ -75,7 +76,9 @@ void add_row_in_lanes(const Spread& spread, int i, int n, const std::vector<int>
       if (depth != 0 && crow[static_cast<std::size_t>(j0 + l)] == 0.0) filled |= 1u << l;
     }
     if (filled == 0) continue;
-    double sum[kLanes] = {};
+    // The lanes of pairs not filled start settled (their sums are dropped).
+    double sum[kLanes];
+    for (int l = 0; l < kLanes; ++l) sum[l] = filled >> l & 1u ? 0.0 : kSettled;
     for (WindowRow& w : window) {
       while (w.next != w.end && *w.next < j0 - w.across) ++w.next;
       const long long last = j0 + count - 1 + w.across;
@@ -85,9 +88,9 @@ void add_row_in_lanes(const Spread& spread, int i, int n, const std::vector<int>
         const double* terms = at_j0 - *q;
         for (int l = 0; l < kLanes; ++l) sum[l] += terms[l];
       }
-      bool settled = true;
-      for (int l = 0; l < count; ++l) settled &= !(filled >> l & 1u) || !(sum[l] < 1.0);
-      if (settled) break;
+      bool open = false;
+      for (int l = 0; l < kLanes; ++l) open |= sum[l] < 1.0;
+      if (!open) break;
     }
     for (int l = 0; l < count; ++l) {
       if (!(filled >> l & 1u)) continue;
@@ -162,7 +165,7 @@ Matrix calculate_t1(double size, const Matrix& contacts, double width) {
   // array of intervals), then evaluate only those pairs; the others are 0.
   // The rows of the list within reach of row i form a window; each keeps a
   // cursor into its columns that only moves forward as j grows.
-  // Eight pairs of a row at a time where every term within reach is
+  // kLanes pairs of a row at a time where every term within reach is
   // tabulated and the spread tables stay small.
   const bool lanes = static_cast<long long>(kernel.table().size()) > reach2 &&
                      (reach + 1) * (2 * (reach + kLanes) + 1) <= kSpreadLimit;

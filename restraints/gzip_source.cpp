@@ -56,10 +56,20 @@ class Inflater {
         }
         break;
       }
+      if (!in_member_ && members_ > 0) {
+        // Zeros after a member pad the file (as tape blocks did): skipped;
+        // what follows them must be another member or the end.
+        while (stream_.avail_in > 0 && *stream_.next_in == 0) {
+          ++stream_.next_in;
+          --stream_.avail_in;
+        }
+        if (stream_.avail_in == 0) continue;
+      }
       in_member_ = true;
       const int status = inflate(&stream_, Z_NO_FLUSH);
       if (status == Z_STREAM_END) {
         in_member_ = false;
+        ++members_;
         if (inflateReset(&stream_) != Z_OK) return corrupt(failure);
       } else if (status != Z_OK) {
         return corrupt(failure);
@@ -96,6 +106,7 @@ class Inflater {
   z_stream stream_;
   bool ready_ = false;
   bool in_member_ = false;  // some byte of the current member has been given to zlib
+  long long members_ = 0;   // members inflated whole
 };
 
 // A ring of blocks: the worker fills them in turn, the reader empties them in turn.

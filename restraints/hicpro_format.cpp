@@ -57,8 +57,8 @@ struct BedFile {
 
 BedFile read_bed(const std::string& path) {
   ContactsInput input = open_contacts_input(path);
-  if (input.hdf5) fail(file_prefix(path) + "is an HDF5 file, not the bed file of a HiC-Pro matrix\n");
-  TextLines lines(*input.text);
+  if (input.text == nullptr) fail(file_prefix(path) + "is a binary file (HDF5 or .hic), not the bed file of a HiC-Pro matrix\n");
+  TextLines lines(*input.text, path);
   BedFile bed;
   long long line = 0;
   lines.each([&](const char* begin, const char* end) {
@@ -128,7 +128,7 @@ std::string hicpro_bed_path(const std::string& path) {
 std::vector<ContactReading> read_hicpro(const std::string& path, const std::string& bed_path, Binnings& binnings,
                                         const std::string& chrom) {
   ContactsInput input = open_contacts_input(path);
-  if (input.hdf5) fail(file_prefix(path) + "is an HDF5 file, not a HiC-Pro matrix\n");
+  if (input.text == nullptr) fail(file_prefix(path) + "is a binary file (HDF5 or .hic), not a HiC-Pro matrix\n");
   if (!exists(bed_path))
     fail(file_prefix(path) + "is a HiC-Pro matrix whose bed file " + bed_path + " is missing (name it with -bed)\n");
   const BedFile bed = read_bed(bed_path);
@@ -157,7 +157,7 @@ std::vector<ContactReading> read_hicpro(const std::string& path, const std::stri
     if (!(static_cast<double>(beads[i]) < kInt32Limit)) merged[i] = 0;  // refused by the binning's finish
   }
 
-  TextLines lines(*input.text);
+  TextLines lines(*input.text, path);
   long long line = 0;
   const long long lo = c.first, hi = c.first + c.bins;
   lines.each([&](const char* begin, const char* end) {

@@ -5,8 +5,10 @@
 #include <array>
 #include <cmath>
 
-inline constexpr double kPotentialMinimum = 8.976;  // distance of the well's bottom
-inline constexpr double kPotentialCutoff = 16.0;    // beyond it a pair adds nothing
+#include "base/kernels/pair_terms.h"
+
+inline constexpr double kPotentialMinimum = kPairMinimum;  // distance of the well's bottom
+inline constexpr double kPotentialCutoff = kPairCutoff;    // beyond it a pair adds nothing
 inline constexpr int kCutoffSquared = 256;
 
 // L(d): 0 beyond the cut-off; not a number at d = 0.
@@ -35,17 +37,9 @@ class PairPotential {
   // 8.976 / 2^(1/6) = 7.9968), L lies between minus the depth and 0.
   double well_depth() const { return delta0_ * delta0_ * 10.0; }
   static constexpr int kShallowSquared = 64;
-  double of_squared(double d2) const {
-    if (d2 > 256.5) return 0.0;  // sqrt of anything above 256.5 exceeds 16
-    int whole = static_cast<int>(d2);
-    if (static_cast<double>(whole) == d2) return table_[static_cast<std::size_t>(whole)];
-    double d = std::sqrt(d2);
-    if (d > kPotentialCutoff) return 0.0;
-    double x = kPotentialMinimum / d;
-    double x2 = x * x;
-    double s6 = x2 * x2 * x2;  // within a few units in the last place of pow(x, 6)
-    return (s6 * s6 - 2 * s6) * (delta0_ * delta0_ * 10.0);
-  }
+  // L at any squared distance: the table's where whole, else worked out
+  // (exact_pair_term; the kernels' pair_terms for many at once).
+  double of_squared(double d2) const { return exact_pair_term(table_.data(), well_depth(), d2); }
 
  private:
   double delta0_;

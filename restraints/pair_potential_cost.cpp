@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/kernels/kernel_table.h"
 #include "restraints/lattice_terms.h"
 
 namespace {
 
 constexpr double kBeyondCutoff = 256.5;  // squared distances whose root exceeds 16
 constexpr int kWholeCutoff = 16;         // the cut-off, as a whole number
+constexpr int kBatch = 32;               // beads whose exact terms are worked out at once
 
 }  // namespace
 
@@ -24,6 +26,11 @@ MoveScore PairPotentialCost::bead_costs(const Double_list& list, int index, int 
   const bool uniform = weights.uniform();
   const int common = weights.default_weight();
   if (uniform && common == 0) return {old_cost, new_cost};
+  const double* table = potential_.table();
+  const double depth = potential_.well_depth();
+  const PairTerms pair_terms = kernels().pair_terms;
+  // Squared distances at the two places, interleaved, and their terms.
+  double squares[2 * kBatch], terms[2 * kBatch];
   const double lo_x = std::min(bead.x, x), hi_x = std::max(bead.x, x);
   const double lo_y = std::min(bead.y, y), hi_y = std::max(bead.y, y);
   const double lo_z = std::min(bead.z, z), hi_z = std::max(bead.z, z);
@@ -45,7 +52,6 @@ MoveScore PairPotentialCost::bead_costs(const Double_list& list, int index, int 
       low[a] = std::min(at[a], to[a]) - kWholeCutoff;
       high[a] = std::max(at[a], to[a]) + kWholeCutoff;
     }
-    const double* table = potential_.table();
     double sums[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
     LatticeCell cells[kMaxLatticeCells];
     // Where every cell around holds lattice beads only, the index lists
@@ -70,11 +76,20 @@ MoveScore PairPotentialCost::bead_costs(const Double_list& list, int index, int 
       } else {
         for (int c = 0; c < found; ++c) {
           if (cells[c].groups > 0) add_lattice_terms(cells + c, 1, own, table, sums);
-          for (const SpatialIndex::Point* q = off_begin[c]; q != off_end[c]; ++q) {
-            const double dx = q->x - bead.x, dy = q->y - bead.y, dz = q->z - bead.z;
-            const double ex = q->x - x, ey = q->y - y, ez = q->z - z;
-            sums[0][0] += potential_.of_squared((dx * dx + dy * dy) + dz * dz);
-            sums[0][1] += potential_.of_squared((ex * ex + ey * ey) + ez * ez);
+          for (const SpatialIndex::Point* q = off_begin[c]; q != off_end[c];) {
+            // The exact terms of up to kBatch beads at a time, added in order.
+            int count = 0;
+            for (; q != off_end[c] && count < kBatch; ++q, ++count) {
+              const double dx = q->x - bead.x, dy = q->y - bead.y, dz = q->z - bead.z;
+              const double ex = q->x - x, ey = q->y - y, ez = q->z - z;
+              squares[2 * count] = (dx * dx + dy * dy) + dz * dz;
+              squares[2 * count + 1] = (ex * ex + ey * ey) + ez * ez;
+            }
+            pair_terms(table, depth, squares, 2 * count, terms);
+            for (int k = 0; k < count; ++k) {
+              sums[0][0] += terms[2 * k];
+              sums[0][1] += terms[2 * k + 1];
+            }
           }
         }
       }
@@ -116,7 +131,20 @@ MoveScore PairPotentialCost::bead_costs(const Double_list& list, int index, int 
   }
 
   // Everything else (pairs that count other than once, a count below the
-  // chain's size, beads off the lattice): the exact test of each pair.
+  // chain's size, beads off the lattice): the exact test of each pair, the
+  // terms of those within the cut-off worked out kBatch at a time and added
+  // in the order found.
+  int times[kBatch];
+  int pending = 0;
+  auto add_pending = [&] {
+    pair_terms(table, depth, squares, 2 * pending, terms);
+    for (int p = 0; p < pending; ++p)
+      for (int t = 0; t < times[p]; ++t) {
+        old_cost += terms[2 * p];
+        new_cost += terms[2 * p + 1];
+      }
+    pending = 0;
+  };
   list.index().for_each_near(lo_x, lo_y, lo_z, hi_x, hi_y, hi_z, kPotentialCutoff, [&](const SpatialIndex::Point& other) {
     const int k = other.id;
     if (k == index || k >= n) return;
@@ -125,14 +153,12 @@ MoveScore PairPotentialCost::bead_costs(const Double_list& list, int index, int 
     double ex = other.x - x, ey = other.y - y, ez = other.z - z;
     double after = (ex * ex + ey * ey) + ez * ez;
     if (before > kBeyondCutoff && after > kBeyondCutoff) return;
-    int times = uniform ? common : weights.weight(index, k);
-    double term_before = potential_.of_squared(before);
-    double term_after = potential_.of_squared(after);
-    for (int t = 0; t < times; ++t) {
-      old_cost += term_before;
-      new_cost += term_after;
-    }
+    squares[2 * pending] = before;
+    squares[2 * pending + 1] = after;
+    times[pending] = uniform ? common : weights.weight(index, k);
+    if (++pending == kBatch) add_pending();
   });
+  add_pending();
   return {old_cost, new_cost};
 }
 

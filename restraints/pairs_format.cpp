@@ -111,8 +111,15 @@ class PairsLines {
       if (w.size() != 3 || !parse_real(w[2].data(), w[2].data() + w[2].size(), &size, &next) ||
           next != w[2].data() + w[2].size() || !(size >= 1.0) || size >= 9.0e15 || size != std::floor(size))
         fail(file_prefix(path_) + "has a #chromsize: line without a chromosome and its size" + on_line(line_number_));
+      // Read once the rows have begun, the size would bind no row.
+      if (rows_started_)
+        fail(file_prefix(path_) + "has a #chromsize: line after the first row" + on_line(line_number_));
       const std::string name(w[1]);
-      if (sizes_.emplace(name, static_cast<std::int64_t>(size)).second) add_name(name);
+      const auto [known, added] = sizes_.emplace(name, static_cast<std::int64_t>(size));
+      if (added) add_name(name);
+      else if (known->second != static_cast<std::int64_t>(size))
+        fail(file_prefix(path_) + "has a second #chromsize: line for " + name + ", of another size" +
+             on_line(line_number_));
     }
   }
 

@@ -7,13 +7,24 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
+#include "base/failure.h"
 #include "restraints/byte_source.h"
+#include "restraints/reader_messages.h"
+
+// The longest line read (bytes): a longer one, which no format's line is,
+// ends the reading rather than the memory (a gzip member of zeros inflates
+// to gigabytes of one line).
+inline constexpr std::size_t kLongestLine = std::size_t{1} << 26;  // 64 MiB
 
 class TextLines {
  public:
-  explicit TextLines(ByteSource& source) : source_(source), size_(std::size_t{1} << 20), buffer_(new char[size_]) {}
+  // `path` names the input in the message of a line past kLongestLine.
+  explicit TextLines(ByteSource& source, std::string path = {})
+      : source_(source), path_(std::move(path)), size_(std::size_t{1} << 20), buffer_(new char[size_]) {}
 
   // The first bytes of the text (at most `n`; fewer when the text is shorter),
   // which each() still gives.
@@ -26,6 +37,10 @@ class TextLines {
   // Calls on_line(begin, end) for every line, without its line end.
   template <class OnLine>
   void each(OnLine&& on_line) {
+    // The bytes at the buffer's start that an unfinished line holds, already
+    // searched: a long line is searched once, not once a block.
+    std::size_t searched = 0;
+    long long lines = 0;
     for (;;) {
       const char* start = buffer_.get();
       const char* const end = start + end_;
@@ -33,11 +48,12 @@ class TextLines {
         if (*start == '\n') ++start;
         skip_line_feed_ = false;
       }
+      const char* from = start + searched;
       // The next carriage return is looked for once per block and after
       // each line it ends, so that files without any cost one scan a block.
-      const char* cr = find(start, end, '\r');
+      const char* cr = find(from, end, '\r');
       for (;;) {
-        const char* lf = find(start, end, '\n');
+        const char* lf = find(from, end, '\n');
         if (cr != nullptr && (lf == nullptr || cr < lf)) {
           on_line(start, cr);
           start = cr + 1;
@@ -50,16 +66,25 @@ class TextLines {
         } else {
           break;
         }
+        from = start;
+        ++lines;
       }
       const std::size_t kept = static_cast<std::size_t>(end - start);
+      if (kept > kLongestLine) too_long(lines + 1);
       std::memmove(buffer_.get(), start, kept);
       end_ = kept;
+      searched = kept;
       if (!fill()) break;
     }
     if (end_ > 0) on_line(buffer_.get(), buffer_.get() + end_);
   }
 
  private:
+  [[noreturn]] void too_long(long long line) const {
+    std::string message = file_prefix(path_) + "has a line longer than 64 MiB";
+    fail(message + on_line(line));
+  }
+
   static const char* find(const char* from, const char* end, char c) {
     return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
   }
@@ -80,6 +105,7 @@ class TextLines {
   }
 
   ByteSource& source_;
+  std::string path_;
   std::size_t size_;
   std::unique_ptr<char[]> buffer_;
   std::size_t end_ = 0;  // bytes held

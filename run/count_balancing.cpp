@@ -49,11 +49,19 @@ void balance_counts(const Settings& settings, ContactData& target, ContactData* 
   // The default uses no weights that mask too many beads: it need not find them.
   if (given.empty()) ice.max_masked_share = kMaxMaskedShare;
   std::string note;  // how the balancing went, when it has more to say than its name
+  const BalanceMethod* method = balance_method(given);
   if (given == "weights" || (given.empty() && target.is_balanced())) {
     if (!target.is_balanced())
       fail("File :< " + settings.contacts_path +
            " >stores no weight column to balance its counts by: -balance weights needs a balanced cooler file "
            "(cooler balance); -balance ice balances them here\n");
+  } else if (method != nullptr && *method->stored != '\0') {
+    // A .hic file's normalization vector, read with the contacts.
+    if (!target.is_balanced())
+      fail("File :< " + settings.contacts_path + " >stores no " + given + " normalization vector of " +
+           (target.chrom.empty() ? std::string("its contacts") : target.chrom) + " at " + kb(settings.resolution) +
+           " (or a resolution that divides it): -balance " + given +
+           " needs a .hic file that holds one; -balance ice balances them here\n");
   } else {
     const IceOutcome outcome = ice_balance(target, ice);
     std::string masked;

@@ -196,11 +196,14 @@ int run(const Settings& settings, Reporter& reporter) {
   const auto started = std::chrono::steady_clock::now();
   RunInputs inputs = read_run_inputs(settings, reporter);
   reporter.line(inputs.target_line);
-  reporter.line("Reading Hi-C data and generating the delta matrix.");
+  const bool delta_wanted = writes_delta_matrix(settings);
+  reporter.line(delta_wanted ? "Reading Hi-C data and generating the delta matrix." : "Reading Hi-C data.");
   const int n = inputs.shape.beads;
-  Matrix delta = calculate_t1(n, inputs.contacts, settings.mu2);
+  // A count run without -deltafile 1 neither computes nor writes it: its
+  // cost never reads it.
+  Matrix delta = delta_wanted ? calculate_t1(n, inputs.contacts, settings.mu2) : Matrix();
   reporter.line(inputs.generating_line);
-  write_delta_matrix_file(delta);
+  if (delta_wanted) write_delta_matrix_file(delta);
   ModelRestraints restraints =
       make_restraints(n, std::move(inputs.contacts), std::move(delta), inputs.shape.fine_beads,
                       std::move(inputs.fine), settings.mu2, settings.cost_settings(), std::move(inputs.coarse_counts));

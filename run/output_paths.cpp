@@ -55,8 +55,9 @@ bool same_file(const FileIdentity& a, const FileIdentity& b) {
 }  // namespace
 
 std::vector<OutputPath> output_paths(const Settings& settings) {
-  std::vector<OutputPath> outputs = {OutputPath{kDeltaMatrixFile, kDeltaMatrixFile},
-                                     OutputPath{"-o", settings.output_path}};
+  std::vector<OutputPath> outputs;
+  if (writes_delta_matrix(settings)) outputs.push_back(OutputPath{kDeltaMatrixFile, kDeltaMatrixFile});
+  outputs.push_back(OutputPath{"-o", settings.output_path});
   const OutputPath optional[] = {{"-report", settings.report_path},
                                  {"-pdb", settings.pdb_path},
                                  {"-cif", settings.cif_path},

@@ -229,10 +229,17 @@ void check_settings(const Settings& settings) {
     append_int(message, settings.counts);
     fail(message + "\n");
   }
+  if (settings.delta_file != 0 && settings.delta_file != 1) {
+    std::string message = "The delta matrix file switch -deltafile must be 0 or 1; it is ";
+    append_int(message, settings.delta_file);
+    fail(message + "\n");
+  }
   if (settings.balance && balance_method(*settings.balance) == nullptr)
     fail("The balancing -balance must be " + balance_words() + "; it is " + *settings.balance + "\n");
   check_bounds(settings, expanding);
 }
+
+bool writes_delta_matrix(const Settings& settings) { return settings.counts != 1 || settings.delta_file == 1; }
 
 bool expands(const Settings& settings) { return settings.stages == 2 && settings.resolution < kCoarseResolution; }
 

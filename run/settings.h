@@ -86,5 +86,8 @@ Settings parse_command_line(int argc, const char* const* argv);
 // -counts 1, -alpha outside [0, kMaxAlpha] or -w0 below 0.
 void check_settings(const Settings& settings);
 
+// Whether the run computes the delta matrix and writes delta_matrix_out: every
+// run but a count run without -deltafile 1 (the count cost never reads it).
+bool writes_delta_matrix(const Settings& settings);
 // True when the run expands a 500 kb chain (two stages, below 0.5 Mb).
 bool expands(const Settings& settings);

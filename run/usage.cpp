@@ -37,7 +37,8 @@ constexpr const char* kScanRules =
 constexpr const char* kTableHeading = "Option     Kind     Default      Meaning\n";
 
 constexpr const char* kClosing = R"(Every run also writes delta_matrix_out, the annealed chain's delta matrix, in
-the working directory, and prints its progress on standard output.
+the working directory (a count run only with -deltafile 1), and prints its
+progress on standard output.
 
 Input formats (told by the file's content, plain or gzip-compressed text)
   plain contacts  one contact a line: two positions in bp, then optional
@@ -51,6 +52,8 @@ Input formats (told by the file's content, plain or gzip-compressed text)
                   one cooler they name (its bin size is -res when none is set)
   HiC-Pro         X.matrix (told by its name) with its bins X_abs.bed beside
                   it or named by -bed: the pixels of -chrom with itself
+  .hic            Juicer's .hic, versions 8 and 9: the pixels of -chrom with
+                  itself at the resolution -res (or one that divides it)
 
 Errors are one line on standard output and exit status 1.)";
 

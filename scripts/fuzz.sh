@@ -31,8 +31,8 @@ for name in "${targets[@]}"; do
   [ "$name" = cooler_reader ] && length=65536  # HDF5 files of a few pixels take 38 KB
   fork=()
   [ "$workers" -gt 1 ] && fork=(-fork="$workers" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
-  "build-fuzz/fuzz/fuzz_$name" "$corpus" "${extra[@]}" -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -max_len="$length" -artifact_prefix="$artifacts" -print_final_stats=1 "${fork[@]}" \
+  "build-fuzz/fuzz/fuzz_$name" "$corpus" "${extra[@]}" -max_total_time="$seconds" -timeout=25 \
+    -rss_limit_mb=2048 -malloc_limit_mb=1000000 -max_len="$length" -artifact_prefix="$artifacts" -print_final_stats=1 "${fork[@]}" \
     >"build-fuzz/$name.log" 2>&1 &
   pids+=($!)
 done

@@ -10,7 +10,8 @@
 # scripts/fuzz.sh clang-14 and its runtimes; for the -html page Node.js and
 # npm, then through npm (web/package-lock.json) 3Dmol.js, which the build
 # embeds into the tool, and puppeteer-core, with Debian's chromium, for the
-# page's browser test.
+# page's browser test; for the .hic reader's tests, through npm, the format
+# authors' reader hic-straw, into /usr/local/lib/chromanneal-node.
 set -euo pipefail
 need=()
 command -v g++ >/dev/null 2>&1 || need+=(g++)
@@ -54,4 +55,10 @@ fi
 web="$(cd "$(dirname "$0")/.." && pwd)/web"
 if [ ! "$web/node_modules/.package-lock.json" -nt "$web/package-lock.json" ]; then
   (cd "$web" && npm ci --no-audit --no-fund)
+fi
+# hic-straw: the .hic reader's tests read the test writer's files back with it.
+if [ ! -f /usr/local/lib/chromanneal-node/node_modules/hic-straw/package.json ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO npm install --no-audit --no-fund --prefix /usr/local/lib/chromanneal-node hic-straw@2.1.4
 fi

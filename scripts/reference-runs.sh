@@ -36,6 +36,7 @@ runs=(
   "counts-fine-raw|-res 0.05 -counts 1 -alpha 1 -w0 0.01 -balance none -seed 5"
   "counts-ice|-res 0.25 -counts 1 -balance ice -seed 7 -table s.tsv"
   "counts-models|-res 1 -counts 1 -models 3 -threads 2 -seed 7 -cif e.cif"
+  "counts-delta|-res 0.25 -counts 1 -deltafile 1 -seed 7"
   "stages1|-res 0.1 -stages 1 -seed 7"
   "viewers|-res 0.1 -seed 7 -chrom chr1 -pdb s.pdb -cif s.cif -table s.tsv"
   "models|-res 1 -models 3 -threads 2 -seed 7 -cif e.cif -table e.tsv"
@@ -53,13 +54,16 @@ errors=(
   "single-bead|-i SAMPLE -res 1000"
   "single-bead-fine|-i SMALL -res 0.1"
   "unwritable|-i SAMPLE -res 1 -seed 1 -o /nonexistent/dir/s.txt"
-  "bad-balance|-i SAMPLE -res 1 -balance KR"
+  "bad-balance|-i SAMPLE -res 1 -balance kr"
   "no-weights|-i SAMPLE -res 1 -counts 1 -balance weights"
   "unwritable-fine|-i SAMPLE -res 0.1 -seed 1 -o /nonexistent/dir/s.txt"
   "typos|-i SAMPLE -res 1000 -model 4 --models 4 -Counts 1 -res=1"
   "strict-counts|-i SAMPLE -res 1 -counts 2"
+  "strict-deltafile|-i SAMPLE -res 1 -counts 1 -deltafile 2"
   "strict-models|-i SAMPLE -res 1 -models 2x"
   "res-unit|-i SAMPLE -res 250kb -seed 1 -o /nonexistent/dir/s.txt"
+  "uri-no-cooler|-i SAMPLE::resolutions/10000 -res 1"
+  "hicpro-no-bed|-i SAMPLE -bed /nonexistent/x_abs.bed -res 1"
 )
 
 work=$(mktemp -d)

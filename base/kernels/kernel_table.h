@@ -7,6 +7,7 @@
 #include "base/kernels/candidate_rows.h"
 #include "base/kernels/count_rows.h"
 #include "base/kernels/packed_loops.h"
+#include "base/kernels/pair_terms.h"
 
 struct KernelTable {
   CountRowTotal count_row_total;
@@ -14,6 +15,7 @@ struct KernelTable {
   LatticeTerms add_lattice_terms;
   LatticeBeadTooClose lattice_bead_too_close;
   GridSlices grid_slices;
+  PairTerms pair_terms;
 };
 
 // The plain forms: every build, every processor.

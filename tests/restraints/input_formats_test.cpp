@@ -35,12 +35,14 @@ TEST(InputFormats, CountsOfPlainLines) {
   EXPECT_EQ(saturated.bead_count, 2148);  // the third number still counts toward the largest number
 }
 
-// gzip members one after the other read as their joined text.
+// gzip members one after the other read as their joined text, zeros
+// padding the file after a member (as gzip itself reads them) too.
 TEST(InputFormats, GzipMembersReadAsThePlainText) {
   const std::string text = file_bytes(example_contacts_path());
   const std::size_t third = text.size() / 3;
   const std::string gz = temp_file(gzip_member(text.substr(0, third)) + gzip_member(text.substr(third, third)) +
-                                       gzip_member(text.substr(2 * third)),
+                                       std::string(300000, '\0') + gzip_member(text.substr(2 * third)) +
+                                       std::string(512, '\0'),
                                    "contacts.txt.gz");
   for (double resolution : {1.0, 0.01}) {
     ContactData plain = read_contacts(resolution, example_contacts_path()), packed = read_contacts(resolution, gz);

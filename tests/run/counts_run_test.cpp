@@ -71,6 +71,31 @@ TEST(CountsRun, CountsZeroIsTheDefaultRun) {
   EXPECT_EQ(plain.file("delta_matrix_out"), zero.file("delta_matrix_out"));
 }
 
+TEST(CountsRun, TheDeltaMatrixOnlyWithDeltafile) {
+  // A count run neither computes nor writes the delta matrix, which its cost
+  // never reads; with -deltafile 1 it writes the default run's, and its
+  // structure stays the same.
+  const std::string sample = example_contacts_path();
+  for (const char* res : {"1", "0.25"}) {
+    SCOPED_TRACE(res);
+    const std::vector<std::string> base = {"-i", sample, "-res", res, "-seed", "3", "-o", "s.txt"};
+    std::vector<std::string> counts = base, with_file = base;
+    counts.insert(counts.end(), {"-counts", "1"});
+    with_file.insert(with_file.end(), {"-counts", "1", "-deltafile", "1"});
+    const RunResult plain = run_tool(base), skipped = run_tool(counts), written = run_tool(with_file);
+    ASSERT_EQ(skipped.status, 0) << skipped.out;
+    EXPECT_FALSE(skipped.has_file("delta_matrix_out"));
+    EXPECT_NE(skipped.out.find("Reading Hi-C data.\n"), std::string::npos);
+    EXPECT_EQ(skipped.out.find("delta matrix"), std::string::npos);
+    ASSERT_TRUE(written.has_file("delta_matrix_out"));
+    EXPECT_EQ(written.file("delta_matrix_out"), plain.file("delta_matrix_out"));
+    EXPECT_EQ(written.file("s.txt"), skipped.file("s.txt"));
+  }
+  const RunResult refused = run_tool({"-i", sample, "-counts", "1", "-deltafile", "2", "-o", "s.txt"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "The delta matrix file switch -deltafile must be 0 or 1; it is 2\n");
+}
+
 TEST(CountsRun, ReportAddsItsFileAndOneLine) {
   const std::string sample = example_contacts_path();
   for (const std::vector<std::string>& args :

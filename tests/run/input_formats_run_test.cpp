@@ -1,13 +1,16 @@
 // Tests of the input formats through the built tool: the same contacts as
-// 4DN pairs (plain and gzip), .cool, .mcool and HiC-Pro give the plain file's run
+// 4DN pairs (plain and gzip), .cool, .mcool, HiC-Pro and .hic give the plain file's run
 // byte for byte (standard output, "delta_matrix_out", the structure), and
 // every bad input of these formats stops the run with its one line.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/hic_writer.h"
 #include "support/input_files.h"
 #include "support/run_binary.h"
 
@@ -26,6 +29,8 @@ TEST(InputFormatsRun, EveryFormatGivesThePlainRun) {
         {"-i", inputs.cool, "-chrom", "chr1"},
         {"-i", inputs.mcool},
         {"-i", inputs.hicpro},
+        {"-i", inputs.hic8},
+        {"-i", inputs.hic9, "-chrom", "chr1"},
     };
     for (std::vector<std::string> args : runs) {
       SCOPED_TRACE(args[1]);
@@ -58,7 +63,56 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
   const std::string mcool = file_bytes(cooler_test_file("toy.symm.upper.2.mcool"));
   const std::string hdf5_signature = "\x89HDF\r\n\x1a\n";
   const std::string hicpro_bed = "chr1\t0\t1000000\t1\nchr1\t1000000\t2000000\t2\nchr1\t2000000\t2500000\t3\n";
+  // A small .hic file (the test writer) and copies of it damaged in one place.
+  HicContent small;
+  small.chroms = {{"c1", 3000000, {{10, 2500000, 2.0f}, {1500000, 2900000, 1.0f}}}, {"c2", 2000000, {{5, 1500000, 1.0f}}}};
+  small.resolutions = {1000000};
+  const std::string hic = hic_file(small);
+  const HicBlockPlace block = hic_blocks(small, 1000000).at(0);
+  auto patched = [&hic](std::size_t at, const std::string& bytes) { return hic.substr(0, at) + bytes + hic.substr(at + bytes.size()); };
+  std::string place(12, '\0');  // the block's position and size as its matrix record lists them
+  std::memcpy(place.data(), &block.position, 8);
+  const std::int32_t block_size = static_cast<std::int32_t>(block.size), huge = 0x7fffffff;
+  std::memcpy(place.data() + 8, &block_size, 4);
+  const std::size_t listed = hic.find(place);
+  std::string far = place;
+  std::memcpy(far.data() + 8, &huge, 4);
+  HicContent fragments = small;
+  fragments.resolutions = {};
+  fragments.fragment_resolutions = {1, 5};
+  const std::string hic_error = "File :< c.hic >is a .hic file that cannot be read: ";
   const Case cases[] = {
+      {"a truncated .hic header", {{"c.hic", hic.substr(0, 20)}}, {}, hic_error + "its header is truncated\n"},
+      {"a .hic file of version 7",
+       {{"c.hic", patched(4, std::string("\x07", 1))}},
+       {},
+       "File :< c.hic >is a .hic file of version 7: the reader takes versions 8 and 9\n"},
+      {"a truncated .hic file",
+       {{"c.hic", hic.substr(0, hic.size() * 3 / 5)}},
+       {"-chrom", "c1"},
+       hic_error + "its master index lies past the end of the file\n"},
+      {"a .hic block past the end", {{"c.hic", patched(listed, far)}}, {"-chrom", "c1"}, hic_error + "a block of c1 lies past the end of the file\n"},
+      {"a corrupt zlib block",
+       {{"c.hic", patched(static_cast<std::size_t>(block.position) + 2, "\xff\xff\xff\xff")}},
+       {"-chrom", "c1"},
+       "File :< c.hic >is a .hic file with a corrupt zlib block (a block of c1)\n"},
+      {"fragment resolutions only",
+       {{"c.hic", hic_file(fragments)}},
+       {"-chrom", "c1"},
+       "File :< c.hic >is a .hic file of fragment resolutions only: the reader takes base-pair resolutions\n"},
+      {"a chromosome the .hic file does not hold",
+       {{"c.hic", hic}},
+       {"-chrom", "c9"},
+       "File :< c.hic >has no chromosome c9 (its chromosomes: c1, c2)\n"},
+      {"no .hic resolution divides the one asked for",
+       {{"c.hic", hic}},
+       {"-chrom", "c1", "-res", "1.5"},
+       "File :< c.hic >has no resolution that divides 1500000 bp (it stores 1000000 bp)\n"},
+      {"-balance KR where the .hic file has no KR vector",
+       {{"c.hic", hic}},
+       {"-chrom", "c1", "-counts", "1", "-balance", "KR"},
+       "File :< c.hic >stores no KR normalization vector of c1 at 1000 kb (or a resolution that divides it): -balance "
+       "KR needs a .hic file that holds one; -balance ice balances them here\n"},
       {"a chromosome the pairs file does not hold",
        {{"c.pairs", head + "#chromsize: chr1 4000000\n#chromsize: chr2 5000000\n" + row}},
        {"-chrom", "chrZ"},
@@ -85,6 +139,14 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
        {{"c.pairs", head + row + "r\tchr2\t10\tchr2\t-\t+\t+\n"}},
        {"-chrom", "chr1"},
        "File :< c.pairs >has a position that is no number on line 3\n"},
+      {"two sizes of one chromosome",
+       {{"c.pairs", head + "#chromsize: chr1 4000000\n#chromsize: chr1 4000000\n#chromsize: chr1 2000000\n" + row}},
+       {},
+       "File :< c.pairs >has a second #chromsize: line for chr1, of another size on line 4\n"},
+      {"a #chromsize after the rows",
+       {{"c.pairs", head + row + "#chromsize: chr1 2000000\n"}},
+       {},
+       "File :< c.pairs >has a #chromsize: line after the first row on line 3\n"},
       {"a position beyond #chromsize",
        {{"c.pairs", head + "#chromsize: chr1 2000000\n" + row}},
        {},
@@ -114,6 +176,18 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
        {{"c.txt.gz", gz + "junk"}},
        {},
        "File :< c.txt.gz >has a corrupt gzip stream\n"},
+      {"zeros after a member, then bytes that start none",
+       {{"c.txt.gz", gz + std::string(100, '\0') + "junk"}},
+       {},
+       "File :< c.txt.gz >has a corrupt gzip stream\n"},
+      {"a gzip member of zeros: one line of gigabytes",
+       {{"c.txt.gz", gzip_member(std::string((std::size_t{1} << 26) + 1000, '\0'))}},
+       {},
+       "File :< c.txt.gz >has a line longer than 64 MiB on line 1\n"},
+      {"a line past the limit after others",
+       {{"c.txt", "1 5\n2 7\n" + std::string((std::size_t{1} << 26) + 1, '7')}},
+       {},
+       "File :< c.txt >has a line longer than 64 MiB on line 3\n"},
       {"a truncated HDF5 file",
        {{"c.cool", cool.substr(0, cool.size() / 2)}},
        {"-chrom", "chr1"},

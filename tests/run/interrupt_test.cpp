@@ -202,7 +202,10 @@ TEST(Interrupt, AStoppedRunWritesTheReportOfThatMoment) {
     EXPECT_EQ(run.err(), "");
     EXPECT_EQ(run.out().find("Quality report written"), std::string::npos);
     EXPECT_EQ(lines_of(run.out()).back().rfind("Stopped by SIGINT during ", 0), 0u);
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"delta_matrix_out", "r.json", "s.txt"}));
+    // A count run writes no delta matrix.
+    std::vector<std::string> files = {"delta_matrix_out", "r.json", "s.txt"};
+    if (std::find(c.args.begin(), c.args.end(), "-counts") != c.args.end()) files.erase(files.begin());
+    EXPECT_EQ(names_in(dir), files);
     const std::string report = file_bytes(dir + "/r.json");
     EXPECT_EQ(report.rfind("{\n", 0), 0u);
     EXPECT_EQ(report.substr(report.size() - 2), "}\n");

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/hic_writer.h"
 #include "support/run_binary.h"
 
 namespace fs = std::filesystem;
@@ -102,8 +104,25 @@ const SampleInputs& sample_inputs() {
     fs::create_directories(dir);
     run_or_throw(std::string("bash ") + CHROMANNEAL_SCRIPTS + "/make-sample-inputs.sh " + dir + " " +
                  example_contacts_path());
-    return SampleInputs{dir + "/sample.pairs", dir + "/sample.pairs.gz", dir + "/sample.10k.cool", dir + "/sample.mcool",
-                        dir + "/sample_10000.matrix"};
+    SampleInputs made{dir + "/sample.pairs", dir + "/sample.pairs.gz", dir + "/sample.10k.cool", dir + "/sample.mcool",
+                      dir + "/sample_10000.matrix", dir + "/sample.v8.hic", dir + "/sample.v9.hic"};
+    // The sample's lines as contacts of chr1, whose length is the largest position plus one (as for the .cool).
+    HicContent hic;
+    HicContent::Chrom chr1{"chr1", 0, {}};
+    std::istringstream lines(file_bytes(example_contacts_path()));
+    for (long long a, b; lines >> a >> b;) {
+      chr1.contacts.push_back({a, b, 1.0f});
+      chr1.length = std::max({chr1.length, a + 1, b + 1});
+    }
+    hic.chroms = {chr1};
+    hic.resolutions = {1000000, 500000, 100000, 10000};
+    hic.block_bins = 1000;
+    for (int version : {8, 9}) {
+      hic.version = version;
+      hic.chroms[0].name = version == 8 ? "chr1" : "1";  // as Juicer's files of hg19 often name it
+      std::ofstream(version == 8 ? made.hic8 : made.hic9, std::ios::binary) << hic_file(hic);
+    }
+    return made;
   }();
   return inputs;
 }

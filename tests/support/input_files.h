@@ -2,7 +2,7 @@
 // library's own test files (unpacked from Debian's python3-cooler into the
 // build tree), gzip members written through zlib, and the bundled sample as
 // pairs, .cool, .mcool and HiC-Pro files (made by the cooler tool when first
-// asked for).
+// asked for) and .hic (by the test writer, support/hic_writer.h).
 #pragma once
 
 #include <string>
@@ -27,5 +27,7 @@ std::string command_output(const std::string& command);
 // The bundled sample in the other formats (see scripts/make-sample-inputs.sh).
 struct SampleInputs {
   std::string pairs, pairs_gz, cool, mcool, hicpro;  // hicpro: the matrix, its _abs.bed beside it
+  std::string hic8, hic9;  // .hic files of versions 8 and 9 (the test writer) at 10 kb, 100 kb, 500 kb and 1 Mb;
+                           // chr1 named "chr1" in the first, "1" in the second
 };
 const SampleInputs& sample_inputs();

@@ -6,12 +6,27 @@ import csv
 import math
 import os
 import re
+import shutil
+import signal
 import subprocess
 import time
 
 STATUS_COLUMNS = ["chrom", "resolution_mb", "beads", "models", "seconds", "mean_rmsd", "status", "exit_status",
                   "message"]
 COARSE_RESOLUTION = 0.5  # Mb: below it a run anneals at 0.5 Mb first
+# The tool's statuses of a run stopped by SIGINT or SIGTERM (128 + the signal).
+STOPPED = {128 + signal.SIGINT, 128 + signal.SIGTERM}
+
+
+class FoldStopped(Exception):
+    """The tool was stopped by a signal (Ctrl-C of the workflow): the job
+    fails, leaves no folder, and a rerun runs it again."""
+
+
+def partial_folder(folder):
+    """Where a job writes before its folder is complete: beside it, hidden."""
+    parent, name = os.path.split(os.path.normpath(folder))
+    return os.path.join(parent, "." + name + ".partial")
 
 
 def memory_estimate_mb(chrom_size, res, running_models, input_bytes):
@@ -50,14 +65,32 @@ def fold(tool, input_path, chrom, res, models, threads, seed, extra, folder):
     """Runs the tool in `folder` and writes folder/status.tsv (one row of
     STATUS_COLUMNS) and folder/chromanneal.log (its standard output). The
     tool's own failure (a chromosome of one bead, without contacts) is a row
-    with status "failed", its exit status and its message; never an error."""
-    os.makedirs(folder, exist_ok=True)
+    with status "failed", its exit status and its message; never an error.
+    The folder appears whole when the job ends: the job works in a hidden
+    folder beside it, renamed at the end. A tool stopped by SIGINT or
+    SIGTERM raises FoldStopped, leaving nothing (an interrupted workflow,
+    rerun, runs the job again)."""
+    work = partial_folder(folder)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    try:
+        _fold_in(tool, input_path, chrom, res, models, threads, seed, extra, work)
+    except BaseException:
+        shutil.rmtree(work, ignore_errors=True)
+        raise
+    shutil.rmtree(folder, ignore_errors=True)
+    os.rename(work, folder)
+
+
+def _fold_in(tool, input_path, chrom, res, models, threads, seed, extra, folder):
     command = [tool, "-i", input_path, "-chrom", chrom, "-res", res, "-o", "structure.txt", "-cif", "ensemble.cif",
                "-seed", str(seed), "-models", str(models), "-threads", str(threads)] + list(extra)
     start = time.monotonic()
     run = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                          stdin=subprocess.DEVNULL)
     seconds = time.monotonic() - start
+    if run.returncode in STOPPED or -run.returncode in (signal.SIGINT, signal.SIGTERM):
+        raise FoldStopped(f"chromanneal was stopped (exit status {run.returncode}) folding {chrom} at {res} Mb")
     stdout = run.stdout.decode(errors="replace")
     with open(os.path.join(folder, "chromanneal.log"), "w") as log:
         log.write(stdout)
