@@ -142,12 +142,16 @@ int Simulation::try_settle(const ChainCost& cost, Double_list& list, int count, 
   return kept ? 1 : 0;
 }
 
-bool Simulation::accept(const ChainCost& cost, Double_list& list, const DrawnMove& move, const MoveScore& score,
-                        KeptTotal& kept_total) {
+bool Simulation::accept(const ChainCost& cost, Double_list& list, int count, const DrawnMove& move,
+                        const MoveScore& score, KeptTotal& kept_total) {
   // A rise, or a change that is not a number, draws the threshold. Both
   // costs are known without moving the bead, so an undone move is never made.
   const double change = score.new_cost - score.old_cost;
-  const bool kept = change <= 0.0 || accept_rise(change, state.temperature, state.rng.draw());
+  // A move the cost forbids outright (a bead onto another, for the count
+  // cost) is undone once the rule would keep it: the test costs more than
+  // the rule, which refuses most moves of a cool chain anyway.
+  const bool kept = (change <= 0.0 || accept_rise(change, state.temperature, state.rng.draw())) &&
+                    !cost.forbids(list, count, move.index, move.target.x, move.target.y, move.target.z);
   if (kept) list.move_bead(move.index, move.target.x, move.target.y, move.target.z);
   state.current_cost = kept ? score.new_cost : score.old_cost;
   cost.keep(list, state.current_cost, kept_total);
@@ -178,7 +182,7 @@ bool Simulation::trial(CostKind kind, ChainId chain, Settling* settling) {
       } else {
         const MoveScore score =
             cost.score(list, count, move.index, move.target.x, move.target.y, move.target.z, state.kept_total(chain));
-        kept = accept(cost, list, move, score, state.kept_total(chain));
+        kept = accept(cost, list, count, move, score, state.kept_total(chain));
         if (settling != nullptr) settling->pending = -1;
       }
     }

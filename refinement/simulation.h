@@ -154,7 +154,7 @@ class Simulation {
   // Settles the trial from the beads near the move when it can: 1 kept, 0
   // refused, -1 not settled.
   [[gnu::always_inline]] inline int try_settle(const ChainCost& cost, Double_list& list, int count, const DrawnMove& move, Settling& settling);
-  [[gnu::always_inline]] inline bool accept(const ChainCost& cost, Double_list& list, const DrawnMove& move, const MoveScore& score,
+  [[gnu::always_inline]] inline bool accept(const ChainCost& cost, Double_list& list, int count, const DrawnMove& move, const MoveScore& score,
               KeptTotal& kept);
   // The move cache of a chain when its cost can be kept there, or null.
   [[gnu::always_inline]] inline MoveCache* move_cache_for(ChainId chain, const ChainCost& cost, const Double_list& list, int count);

@@ -44,6 +44,13 @@ class ChainCost {
   // After a trial: `current` is the cost of the state the trial left.
   virtual void keep(const Double_list& chain, double current, KeptTotal& kept) const;
 
+  // Whether the cost forbids moving bead `index` of beads 0..n-1 to
+  // (x, y, z) outright, whatever the change (asked only of a move the rule
+  // would keep).
+  virtual bool forbids(const Double_list& /*chain*/, int /*n*/, int /*index*/, double /*x*/, double /*y*/,
+                       double /*z*/) const {
+    return false;
+  }
   // Bounds of the change from the beads near the move alone, where the cost
   // can give them cheaply (false otherwise). `own` is where the chain's index
   // packs the bead (SpatialIndex::packed_of); both places are lattice points.

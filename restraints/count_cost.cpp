@@ -280,7 +280,6 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
   const std::size_t begin = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
   const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
                                   : first_at_or_after(index, n);
-  if (occupied(chain, n, index, x, y, z)) return std::numeric_limits<double>::infinity();
   const double to[3] = {x, y, z};
   const BeadPlaces beads = chain.places();
   const double zeros = zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z);

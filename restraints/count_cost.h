@@ -39,6 +39,10 @@ class CountCost final : public ChainCost {
   // The change of the total when bead `index` moves to (x, y, z): the terms
   // of that bead's row only.
   double change(const Double_list& chain, int n, int index, double x, double y, double z) const override;
+  // A move onto another bead's point: no two beads share a lattice point.
+  bool forbids(const Double_list& chain, int n, int index, double x, double y, double z) const override {
+    return occupied(chain, n, index, x, y, z);
+  }
 
   // The wish distance of a count.
   double wish(double count) const;

@@ -246,7 +246,6 @@ TEST(CountCost, ChangeIsTheDifferenceOfTwoTotals) {
       const node old = k.chain.at(index);
       const double x = old.x + static_cast<double>(rng() % 3) - 1.0, y = old.y + static_cast<double>(rng() % 3) - 1.0,
                    z = old.z + 0.5 * static_cast<double>(rng() % 5) - 1.0;
-      if (CountCost::occupied(k.chain, n, index, x, y, z)) continue;
       const double before = cost.total(k.chain, n);
       const double change = cost.change(k.chain, n, index, x, y, z);
       k.chain.move_bead(index, x, y, z);
@@ -271,8 +270,7 @@ TEST(CountCost, AMoveOntoAnotherBeadIsRefused) {
                {3, 0, 3.0, false}, {3, 1, 2.0, true}};
   for (const Move& m : moves) {
     SCOPED_TRACE(testing::Message() << "bead " << m.index << " to x " << m.x << " of " << m.n);
-    const double change = cost.change(chain, m.n, m.index, m.x, 0.0, 0.0);
-    EXPECT_EQ(std::isinf(change) && change > 0, m.refused);
+    EXPECT_EQ(cost.forbids(chain, m.n, m.index, m.x, 0.0, 0.0), m.refused);
   }
 }
 
