@@ -1,7 +1,9 @@
 // The restraint cost (see restraint_cost.h) and Simulation::calculate_cost2.
 #include "restraints/restraint_cost.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "restraints/pair_weights.h"
 
@@ -71,37 +73,36 @@ double RestraintCost::pair_term(std::size_t pair, double d2) const {
 double RestraintCost::total(const Double_list& chain, int n) const {
   double contact = 0.0, near = 0.0, far = 0.0;
   const std::size_t stride = static_cast<std::size_t>(n_);
-  if (chain.all_on_lattice()) {
-    // Whole squared distances: a far pair is one table read.
-    const double* far_table = far_table_.data();
-    for (int i = 0; i < n; ++i) {
-      const node& a = chain.at(i);
-      const unsigned char* classes = classes_.data() + static_cast<std::size_t>(i) * stride;
-      for (int j = i + 1; j < n; ++j) {
-        const double d2 = squared_distance(chain.at(j), a.x, a.y, a.z);
-        const unsigned c = classes[j];
-        if (c == pair_class::kFar && d2 < kTabulated) {
-          far += far_table[static_cast<int>(d2)];
-          continue;
-        }
-        const std::size_t pair = static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(j);
-        if (c & pair_class::kContact) contact += contact_term(d2);
-        if (c & pair_class::kNear) near += near_term(d2, near_target_[pair]);
-        if (c & pair_class::kFar) far += far_term(d2);
-      }
-    }
-    return (contact + near) + far;
-  }
+  const std::size_t beads = static_cast<std::size_t>(std::max(n, 0));
+  // Each row's terms are worked out first and then added to the running sums
+  // in their order: the sums stay in registers instead of going to memory
+  // and back around every call of a term.
+  std::vector<double> row_terms(3 * beads);
+  double* contact_terms = row_terms.data();
+  double* near_terms = contact_terms + beads;
+  double* far_terms = near_terms + beads;
+  // On the lattice the squared distances are whole: a far pair is one table read.
+  const bool lattice = chain.all_on_lattice();
+  const double* far_table = far_table_.data();
   for (int i = 0; i < n; ++i) {
     const node& a = chain.at(i);
+    const unsigned char* classes = classes_.data() + static_cast<std::size_t>(i) * stride;
+    std::size_t contacts = 0, nears = 0, fars = 0;
     for (int j = i + 1; j < n; ++j) {
-      double d2 = squared_distance(chain.at(j), a.x, a.y, a.z);
-      std::size_t pair = static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(j);
-      unsigned classes = classes_[pair];
-      if (classes & pair_class::kContact) contact += contact_term(d2);
-      if (classes & pair_class::kNear) near += near_term(d2, near_target_[pair]);
-      if (classes & pair_class::kFar) far += far_term(d2);
+      const double d2 = squared_distance(chain.at(j), a.x, a.y, a.z);
+      const unsigned c = classes[j];
+      if (lattice && c == pair_class::kFar && d2 < kTabulated) {
+        far_terms[fars++] = far_table[static_cast<int>(d2)];
+        continue;
+      }
+      const std::size_t pair = static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(j);
+      if (c & pair_class::kContact) contact_terms[contacts++] = contact_term(d2);
+      if (c & pair_class::kNear) near_terms[nears++] = near_term(d2, near_target_[pair]);
+      if (c & pair_class::kFar) far_terms[fars++] = far_term(d2);
     }
+    for (std::size_t k = 0; k < contacts; ++k) contact += contact_terms[k];
+    for (std::size_t k = 0; k < nears; ++k) near += near_terms[k];
+    for (std::size_t k = 0; k < fars; ++k) far += far_terms[k];
   }
   return (contact + near) + far;
 }
