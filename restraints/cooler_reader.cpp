@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <set>
@@ -31,10 +32,11 @@
 namespace {
 
 constexpr hsize_t kPixelBlock = 1 << 16;  // pixels read at a time
-// Variable-length strings are read in a child process (base/isolated_call.h):
-// HDF5 1.10 follows their references into the file's global heap without
-// bounds, and a damaged heap makes it loop or crash. A few names take
-// milliseconds; a child still reading after this long is stopped.
+// Variable-length strings and attributes are read in a child process
+// (base/isolated_call.h): HDF5 1.10 follows references into the file's
+// global heap, and decodes attribute messages, without bounds, and a damaged
+// heap or message makes it loop or crash. A few names take milliseconds; a
+// child still reading after this long is stopped.
 constexpr int kHeapSeconds = 10;
 constexpr std::size_t kLongestAttribute = 1 << 20;  // bytes of a fixed-length string attribute read
 
@@ -220,20 +222,33 @@ class CoolerFile {
 
   // An integer attribute of the object `object`; false when it has none.
   bool integer_attribute(const std::string& object, const char* name, long long* value) const {
-    if (h5_.H5Aexists_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT) <= 0) return false;
-    Handle attribute(h5_.H5Aopen_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT), h5_.H5Aclose);
-    return attribute.ok() && h5_.H5Aread(attribute.get(), h5_.native_llong, value) >= 0;
+    // The answer: nothing (no such attribute) or the value's bytes.
+    const std::optional<std::string> answer = isolated_call(
+        [&] {
+          if (h5_.H5Aexists_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT) <= 0) return std::string();
+          Handle attribute(h5_.H5Aopen_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT),
+                           h5_.H5Aclose);
+          long long read = 0;
+          if (!attribute.ok() || h5_.H5Aread(attribute.get(), h5_.native_llong, &read) < 0) return std::string();
+          return std::string(reinterpret_cast<const char*>(&read), sizeof read);
+        },
+        kHeapSeconds);
+    if (!answer) damaged("the " + std::string(name) + " attribute of " + object);
+    if (answer->size() != sizeof *value) return false;
+    std::memcpy(value, answer->data(), sizeof *value);
+    return true;
   }
 
   // A string attribute of the object `object`; empty when it has none.
   std::string string_attribute(const std::string& object, const char* name) const {
-    if (h5_.H5Aexists_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT) <= 0) return {};
-    Handle attribute(h5_.H5Aopen_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT), h5_.H5Aclose);
-    Handle type(attribute.ok() ? h5_.H5Aget_type(attribute.get()) : -1, h5_.H5Tclose);
-    if (!type.ok() || h5_.H5Tget_class(type.get()) != H5T_STRING) return {};
-    if (h5_.H5Tis_variable_str(type.get()) > 0) {
-      const std::optional<std::string> value = isolated_call(
-          [&] {
+    const std::optional<std::string> value = isolated_call(
+        [&] {
+          if (h5_.H5Aexists_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT) <= 0) return std::string();
+          Handle attribute(h5_.H5Aopen_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT),
+                           h5_.H5Aclose);
+          Handle type(attribute.ok() ? h5_.H5Aget_type(attribute.get()) : -1, h5_.H5Tclose);
+          if (!type.ok() || h5_.H5Tget_class(type.get()) != H5T_STRING) return std::string();
+          if (h5_.H5Tis_variable_str(type.get()) > 0) {
             Handle memory_type(h5_.H5Tcopy(h5_.c_string), h5_.H5Tclose);
             h5_.H5Tset_size(memory_type.get(), H5T_VARIABLE);
             h5_.H5Tset_cset(memory_type.get(), h5_.H5Tget_cset(type.get()));  // ASCII or UTF-8 as stored
@@ -242,16 +257,16 @@ class CoolerFile {
             std::string read(text);
             h5_.H5free_memory(text);
             return read;
-          },
-          kHeapSeconds);
-      if (!value) damaged("the " + std::string(name) + " attribute of " + object);
-      return *value;
-    }
-    const std::size_t width = h5_.H5Tget_size(type.get());
-    if (width == 0 || width > kLongestAttribute) return {};
-    std::string value(width, '\0');
-    if (h5_.H5Aread(attribute.get(), type.get(), value.data()) < 0) return {};
-    return value.substr(0, value.find('\0'));
+          }
+          const std::size_t width = h5_.H5Tget_size(type.get());
+          if (width == 0 || width > kLongestAttribute) return std::string();
+          std::string read(width, '\0');
+          if (h5_.H5Aread(attribute.get(), type.get(), read.data()) < 0) return std::string();
+          return read.substr(0, read.find('\0'));
+        },
+        kHeapSeconds);
+    if (!value) damaged("the " + std::string(name) + " attribute of " + object);
+    return *value;
   }
 
   // The names of the links in group `name`.
