@@ -5,7 +5,8 @@
 # zlib and HDF5 (the contacts reader's gzip and cooler inputs), and for the
 # tests the cooler tool (python3-cooler), its test data
 # (python3-cooler-examples), numpy and scipy (the quality report's check),
-# xz and gzip; for the workflow and its checks: Snakemake and h5py; for
+# xz and gzip; for the workflow and its checks: Snakemake and h5py, and
+# Slurm (slurmctld, slurmd, munge and the client commands); for
 # scripts/fuzz.sh clang-14 and its runtimes; for the -html page Node.js and
 # npm, then through npm (web/package-lock.json) 3Dmol.js, which the build
 # embeds into the tool, and puppeteer-core, with Debian's chromium, for the
@@ -23,6 +24,10 @@ command -v make >/dev/null 2>&1 || need+=(make)
 /usr/bin/python3 -c 'import gemmi' >/dev/null 2>&1 || need+=(python3-gemmi)
 /usr/bin/python3 -c 'import pymol' >/dev/null 2>&1 || need+=(pymol)
 [ -x /usr/bin/snakemake ] || need+=(snakemake)
+[ -x /usr/sbin/slurmctld ] || need+=(slurmctld)
+[ -x /usr/sbin/slurmd ] || need+=(slurmd)
+[ -x /usr/sbin/munged ] || need+=(munge)
+[ -x /usr/bin/sbatch ] || need+=(slurm-client)
 /usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
 /usr/bin/python3 -c 'import scipy' >/dev/null 2>&1 || need+=(python3-scipy)
 /usr/bin/python3 -c 'import h5py' >/dev/null 2>&1 || need+=(python3-h5py)

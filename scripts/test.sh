@@ -43,7 +43,17 @@ step_plain() {
   CHROMANNEAL_JOBS="$jobs" bash scripts/plain-build-check.sh build/chromanneal
 }
 
-steps=(release plain sanitize threads)
+# The workflow through its SLURM profile on a single-node Slurm started on
+# this machine (scripts/local-slurm.sh, as root), against a local run of the
+# same config. Skipped, with the reason, where the daemons cannot start.
+step_slurm() {
+  local status=0
+  /usr/bin/python3 tests/workflow/check_slurm.py build/chromanneal . || status=$?
+  [ "$status" -eq 77 ] && return 0
+  return "$status"
+}
+
+steps=(release slurm plain sanitize threads)
 
 step=""
 trap 'status=$?; [ "$status" -eq 0 ] || echo "=== step $step failed (status $status)"' EXIT
