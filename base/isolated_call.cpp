@@ -2,6 +2,7 @@
 // pipe, its length first; the parent waits on the pipe with a deadline.
 #include "base/isolated_call.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -40,6 +41,10 @@ std::optional<std::string> isolated_call(const std::function<std::string()>& cal
   if (child == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the run
     if (::getppid() == 1) ::_exit(1);
+    // What a crashing library prints about itself (glibc's or a sanitizer's
+    // report) is not the run's: the child's fault is the answer it lacks.
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    if (quiet >= 0) ::dup2(quiet, 2);
     ::close(ends[0]);
     int status = 1;
     try {
