@@ -19,8 +19,16 @@ allowed, in units of the truth's mean link) and the ratio of the radii of
 gyration, each chain measured in units of its own mean link.
 
   recovery.py TOOL [--truths walk250,tads1000,helix250] [--depths dense,tenth,sparse]
-              [--seeds 1,2,3] [--modes counts,cost] [--no-bias] [--keep DIR]
+              [--seeds 1,2,3] [--modes counts,cost] [--no-bias] [--true-weights] [--keep DIR]
               [--check SPEC] [--extra "OPTION..."]
+
+--true-weights writes each case as a cooler file instead, its weight column
+1 / b (no weight for the bins seen hardly at all), and folds it with
+-balance weights: the balanced counts then follow the truth as the unbiased
+counts do, which scores how the count cost follows balanced counts apart
+from how well iterative correction finds the biases (on these chains it
+finds them poorly: a bin's marginal is ruled by its few nearest contacts,
+d^-3, so its weights spread from 0.5 to 5 even without biases).
 
 --extra adds the tool's options to every run (for instance "-balance none").
 --check SPEC fails (status 1) when a mean Spearman of the counts mode falls
@@ -119,7 +127,7 @@ def draw_counts(rng, x, depth, bias):
             counted = np.sum(1 - np.exp(-lam * mu)) / pairs
             lo, hi = (lam, hi) if counted < share else (lo, lam)
     c = rng.poisson(lam * mu)
-    return i, j, c
+    return i, j, c, b
 
 
 def bin_size(n):
@@ -138,6 +146,22 @@ def write_contacts(path, i, j, c, n):
     with open(path, "w") as f:
         for a, b, k in zip(i[keep], j[keep], c[keep]):
             f.write(f"{a * size + size // 2}\t{b * size + size // 2}\t{k}\n")
+
+
+def write_cooler(path, i, j, c, n, b):
+    """The counts as a one-chromosome cooler file whose weights undo the biases b."""
+    import cooler
+    import h5py
+    import pandas as pd
+
+    keep = c > 0
+    size = bin_size(n)
+    bins = pd.DataFrame({"chrom": "chr1", "start": np.arange(n) * size, "end": np.arange(1, n + 1) * size})
+    pixels = pd.DataFrame({"bin1_id": i[keep], "bin2_id": j[keep], "count": c[keep]})
+    cooler.create_cooler(path, bins, pixels, ordered=True)
+    weight = np.where(b > 0.05, 1.0 / b, np.nan)
+    with h5py.File(path, "r+") as f:
+        f["bins"].create_dataset("weight", data=weight)
 
 
 def read_structure(path, n):
@@ -187,10 +211,14 @@ def main():
     opts = {"--truths": "walk250,tads1000,helix250", "--depths": "dense,tenth,sparse", "--seeds": "1,2,3",
             "--modes": "counts,cost", "--keep": "", "--check": "", "--extra": ""}
     bias = True
+    true_weights = False
     k = 1
     while k < len(argv):
         if argv[k] == "--no-bias":
             bias = False
+            k += 1
+        elif argv[k] == "--true-weights":
+            true_weights = True
             k += 1
         elif argv[k] in opts:
             opts[argv[k]] = argv[k + 1]
@@ -198,7 +226,7 @@ def main():
         else:
             raise SystemExit("unknown argument " + argv[k])
     seeds = [int(s) for s in opts["--seeds"].split(",")]
-    extra = opts["--extra"].split()
+    extra = opts["--extra"].split() + (["-balance", "weights"] if true_weights else [])
     print("truth\tdepth\tseed\tmode\tbeads\tcounted_share\tcontacts\tspearman\trmsd\trg_ratio\tshared_sites\tseconds")
     table = {}
     repeats_differ = []
@@ -210,9 +238,13 @@ def main():
                 for seed in seeds:
                     rng = np.random.default_rng([seed, sum(map(ord, name)), sum(map(ord, depth)), bias])
                     x = truth(name, rng)
-                    i, j, c = draw_counts(rng, x, depth, bias)
-                    contacts = os.path.join(work, f"{name}_{depth}_{seed}.txt")
-                    write_contacts(contacts, i, j, c, len(x))
+                    i, j, c, b = draw_counts(rng, x, depth, bias)
+                    if true_weights:
+                        contacts = os.path.join(work, f"{name}_{depth}_{seed}.cool")
+                        write_cooler(contacts, i, j, c, len(x), b)
+                    else:
+                        contacts = os.path.join(work, f"{name}_{depth}_{seed}.txt")
+                        write_contacts(contacts, i, j, c, len(x))
                     np.savetxt(os.path.join(work, f"{name}_{depth}_{seed}.truth"), x, fmt="%.5f")
                     for mode in opts["--modes"].split(","):
                         out = os.path.join(work, f"{name}_{depth}_{seed}.{mode}.out")
