@@ -25,6 +25,14 @@ std::string real_text(double value) {
   return std::string(buffer, static_cast<std::size_t>(format_real(value, buffer)));
 }
 
+double real_as_written(double value) {
+  char buffer[kRealTextMax];
+  const int length = format_real(value, buffer);
+  double read = 0.0;
+  std::from_chars(buffer, buffer + length, read);
+  return read;
+}
+
 void append_real(std::string& out, double value) {
   char buffer[kRealTextMax];
   out.append(buffer, static_cast<std::size_t>(format_real(value, buffer)));

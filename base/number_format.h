@@ -14,6 +14,9 @@ int format_real(double value, char* out);
 // The same text as a string.
 std::string real_text(double value);
 
+// The value that text holds, read back: what a file written with it keeps.
+double real_as_written(double value);
+
 // Appends the text of `value` to `out`.
 void append_real(std::string& out, double value);
 

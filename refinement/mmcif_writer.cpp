@@ -43,15 +43,6 @@ void append_number(std::string& out, long long value) {
   out.append(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
 }
 
-// The value the structure file holds for `v`: its text read back.
-double as_written(double v) {
-  char text[kRealTextMax];
-  const int length = format_real(v, text);
-  double value = 0.0;
-  std::from_chars(text, text + length, value);
-  return value;
-}
-
 // One partner of a bond: label and author names of bead `k`'s atom.
 void append_partner(std::string& out, int k) {
   out += " A BEA ";
@@ -98,7 +89,8 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
       out += " C CA . BEA A 1 ";
       append_number(out, i + 1);
       out += " ?";
-      for (const double v : {as_written(bead.x) - centre.x, as_written(bead.y) - centre.y, as_written(bead.z) - centre.z}) {
+      for (const double v : {real_as_written(bead.x) - centre.x, real_as_written(bead.y) - centre.y,
+                             real_as_written(bead.z) - centre.z}) {
         out += ' ';
         append_real(out, v);
       }

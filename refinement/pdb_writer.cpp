@@ -15,15 +15,6 @@ namespace {
 constexpr std::size_t kCoordinateField = 8;  // %8.3f
 constexpr int kDecimalResidues = 9999;       // the residue number field has 4 characters
 
-// The value the structure file holds for `v`: its text read back.
-double as_written(double v) {
-  char text[kRealTextMax];
-  const int length = format_real(v, text);
-  double value = 0.0;
-  std::from_chars(text, text + length, value);
-  return value;
-}
-
 // Room for the fixed form of any coordinate a chain can hold and far more.
 constexpr std::size_t kFixedTextMax = 400;
 
@@ -32,7 +23,7 @@ constexpr std::size_t kFixedTextMax = 400;
 std::size_t coordinate_text(double v, double centre, char* out) {
   char digits[kFixedTextMax];
   const auto [end, error] =
-      std::to_chars(digits, digits + sizeof digits, as_written(v) - centre, std::chars_format::fixed, 3);
+      std::to_chars(digits, digits + sizeof digits, real_as_written(v) - centre, std::chars_format::fixed, 3);
   if (error != std::errc()) return kFixedTextMax;
   const std::size_t length = static_cast<std::size_t>(end - digits);
   const std::size_t pad = length < kCoordinateField ? kCoordinateField - length : 0;
@@ -115,7 +106,7 @@ void check_pdb_fits(ModelList models, const std::string& path) {
       for (const auto& [v, c] : {std::pair{bead.x, centre.x}, std::pair{bead.y, centre.y}, std::pair{bead.z, centre.z}}) {
         if (coordinate_text(v, c, text) <= kCoordinateField) continue;
         std::string message =
-            "The PDB file " + path + " cannot hold the coordinate " + real_text(as_written(v) - c) + " of bead ";
+            "The PDB file " + path + " cannot hold the coordinate " + real_text(real_as_written(v) - c) + " of bead ";
         append_int(message, i + 1);
         fail(message + " (its fields hold -999.999 to 9999.999): write mmCIF with -cif instead\n");
       }

@@ -11,25 +11,9 @@
 // computed here from the bin size in the page's data. Exits 77 (skipped) with one line when no Chromium is
 // found on PATH (or in $CHROMIUM), 1 on the first failure.
 "use strict";
-const fs = require("fs");
-const os = require("os");
 const path = require("path");
-const { execFileSync } = require("child_process");
 
-const root = path.resolve(__dirname, "..", "..");
-const puppeteer = require(path.join(root, "web", "node_modules", "puppeteer-core"));
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ["chromium", "chromium-browser"]) {
-    try {
-      return execFileSync("sh", ["-c", "command -v " + name], { encoding: "utf8" }).trim();
-    } catch (e) {
-      // not this one
-    }
-  }
-  return "";
-}
+const { findChromium, withBrowser } = require(path.join(__dirname, "..", "..", "web", "headless_chromium.js"));
 
 function fail(message) {
   console.log("FAILED: " + message);
@@ -132,12 +116,7 @@ async function main() {
     console.log("SKIPPED: no Chromium on PATH (scripts/install-deps.sh installs Debian's chromium)");
     process.exit(77);
   }
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "chromanneal-chromium-"));
-  const flags = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
-  if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: flags });
-  try {
+  await withBrowser(chromium, async (browser) => {
     if (args[0] === "--measure") {
       const { problems, milliseconds } = await openPage(browser, args[1]);
       if (problems.length > 0) fail(args[1] + ": " + problems.join("; "));
@@ -148,10 +127,7 @@ async function main() {
         await check(browser, arg.slice(0, at), arg.slice(at + 1));
       }
     }
-  } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
-  }
+  });
 }
 
 main().catch((e) => fail(e.stack || String(e)));
