@@ -263,6 +263,19 @@ void BM_ReadPairs10M(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadPairs10M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The two readings of a 10 kb run of `path` (500 kb and 10 kb, both with
+// their pairs) at every iteration; the fine reading's pair count.
+std::size_t read_10kb_run_inputs(benchmark::State& state, const std::string& path, const std::string& chrom) {
+  std::size_t pairs = 0;
+  for (auto _ : state) {
+    std::vector<ContactReading> readings =
+        read_contacts_once(path, {ReadingRequest{0.5, true}, ReadingRequest{0.01, true}}, chrom);
+    pairs = readings[1].data.pairs.size();
+    benchmark::DoNotOptimize(readings[0].data.pairs.data());
+  }
+  return pairs;
+}
+
 // The first 2 million lines of the large pairs file as a 10 kb .cool (made
 // by the cooler tool; empty when it failed): 1.6 million pixels.
 const std::string& large_cool_file() {
@@ -284,13 +297,7 @@ void BM_ReadCooler2M(benchmark::State& state) {
     state.SkipWithError("the cooler tool could not make the .cool");
     return;
   }
-  std::size_t pairs = 0;
-  for (auto _ : state) {
-    std::vector<ContactReading> readings =
-        read_contacts_once(path, {ReadingRequest{0.5, true}, ReadingRequest{0.01, true}}, "chr1");
-    pairs = readings[1].data.pairs.size();
-    benchmark::DoNotOptimize(readings[0].data.pairs.data());
-  }
+  const std::size_t pairs = read_10kb_run_inputs(state, path, "chr1");
   state.counters["fine_pairs"] = static_cast<double>(pairs);
   state.counters["pixels_per_s"] =
       benchmark::Counter(2.0 * static_cast<double>(pairs), benchmark::Counter::kIsIterationInvariantRate);
@@ -342,13 +349,7 @@ void BM_ReadLarge10kb(benchmark::State& state, bool hic) {
     state.SkipWithError("the .hic or the .mcool could not be made");
     return;
   }
-  std::size_t pairs = 0;
-  for (auto _ : state) {
-    std::vector<ContactReading> readings =
-        read_contacts_once(path, {ReadingRequest{0.5, true}, ReadingRequest{0.01, true}}, "chr1");
-    pairs = readings[1].data.pairs.size();
-    benchmark::DoNotOptimize(readings[0].data.pairs.data());
-  }
+  const std::size_t pairs = read_10kb_run_inputs(state, path, "chr1");
   state.counters["fine_pairs"] = static_cast<double>(pairs);
 }
 BENCHMARK_CAPTURE(BM_ReadLarge10kb, hic, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -389,13 +390,7 @@ void BM_ReadSample10kbTwoReadings(benchmark::State& state, bool mcool) {
     state.SkipWithError("the cooler tool could not make the .mcool");
     return;
   }
-  std::size_t pairs = 0;
-  for (auto _ : state) {
-    std::vector<ContactReading> readings =
-        read_contacts_once(path, {ReadingRequest{0.5, true}, ReadingRequest{0.01, true}});
-    pairs = readings[1].data.pairs.size();
-    benchmark::DoNotOptimize(readings[0].data.pairs.data());
-  }
+  const std::size_t pairs = read_10kb_run_inputs(state, path, "");
   state.counters["fine_pairs"] = static_cast<double>(pairs);
 }
 BENCHMARK_CAPTURE(BM_ReadSample10kbTwoReadings, plain, false)->Unit(benchmark::kMillisecond);
