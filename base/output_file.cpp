@@ -79,6 +79,22 @@ class SignalsHeld {
   sigset_t before_;
 };
 
+// Replaces `path` by the target of the symbolic link it names (a relative
+// target read from the link's directory); false when it names no link.
+bool follow_link(std::string& path) {
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+  if (n < 0) return false;
+  target[n] = '\0';
+  if (target[0] == '/') {
+    path = target;
+  } else {
+    const std::size_t slash = path.rfind('/');
+    path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+  }
+  return true;
+}
+
 // The open descriptor of this process that `path` names (/dev/stdout,
 // /dev/fd/N, /proc/self/fd/N, or a link to one); -1 when it names none.
 int descriptor_named(std::string path) {
@@ -93,36 +109,16 @@ int descriptor_named(std::string path) {
       }
       return ::fcntl(fd, F_GETFL) < 0 ? -1 : fd;
     }
-    char target[PATH_MAX];
-    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
-    if (n < 0) return -1;
-    target[n] = '\0';
-    if (target[0] == '/') {
-      path = target;
-    } else {
-      const std::size_t slash = path.rfind('/');
-      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
-    }
+    if (!follow_link(path)) return -1;
   }
   return -1;
 }
 
-// `path` with its symbolic links followed (also a link to a file that does
-// not exist yet): the file that writing through `path` reaches.
 }  // namespace
 
 std::string followed_path(std::string path) {
   for (int hop = 0; hop < 40; ++hop) {
-    char target[PATH_MAX];
-    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
-    if (n < 0) return path;
-    target[n] = '\0';
-    if (target[0] == '/') {
-      path = target;
-    } else {
-      const std::size_t slash = path.rfind('/');
-      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
-    }
+    if (!follow_link(path)) return path;
   }
   return path;
 }
