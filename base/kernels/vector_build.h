@@ -17,20 +17,20 @@
 // (alike on both, so that the compiler sees one function).
 #define CHROMANNEAL_TARGET_256 __attribute__((target("avx2,popcnt")))
 
-namespace cpu_features_detail {
+namespace vector_build_detail {
 // The processor's answer, asked once at start-up (a plain load to read, no
 // test of a first use on every call).
 inline const bool has_vector_256 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }();
-}  // namespace cpu_features_detail
+}  // namespace vector_build_detail
 #endif
 
 // True when the 256-bit forms are built and this processor runs them.
 inline bool cpu_has_vector_256() {
 #if defined(CHROMANNEAL_VECTOR)
-  return cpu_features_detail::has_vector_256;
+  return vector_build_detail::has_vector_256;
 #else
   return false;
 #endif
