@@ -30,11 +30,6 @@ void append_short(std::string& out, double v) {
   out += digits;
 }
 
-void append_integer(std::string& out, long long v) {
-  char text[24];
-  out.append(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, v).ptr - text));
-}
-
 // `text` for HTML's text and attribute values.
 void append_escaped(std::string& out, std::string_view text) {
   for (char c : text) {
@@ -165,19 +160,19 @@ void write_html_page(const PageContents& page, TextSink& file) {
   out += "</style>\n</head>\n<body>\n<h1>";
   append_escaped(out, chrom);
   out += ": ";
-  append_integer(out, n);
+  append_int(out, n);
   out += " beads of ";
-  append_integer(out, genome.bin_size);
+  append_int(out, genome.bin_size);
   out += " bp";
   if (page.models.size() > 1) {
     out += ", ";
-    append_integer(out, static_cast<long long>(page.models.size()));
+    append_int(out, static_cast<long long>(page.models.size()));
     out += page.mirror_allowed ? " models superposed on model 1 (mirror images allowed)" : " models superposed on model 1";
   }
   out += "</h1>\n<div id=\"layout\">\n<section>\n<div id=\"structure\"></div>\n"
          "<div id=\"hover\">Point at a bead to name it.</div>\n<div id=\"models\"></div>\n"
          "<p class=\"note\">Colour: genomic position, blue (bead 1) to red (bead ";
-  append_integer(out, n);
+  append_int(out, n);
   out += "); grey: masked beads.</p>\n</section>\n";
 
   // The maps and the figures under them.
@@ -185,7 +180,7 @@ void write_html_page(const PageContents& page, TextSink& file) {
   std::string cells = "beads";
   if (maps.block > 1) {
     cells = "blocks of ";
-    append_integer(cells, maps.block);
+    append_int(cells, maps.block);
     cells += " beads";
   }
   out += "<section>\n<div class=\"maps\">\n<figure><canvas id=\"contact-map\" class=\"map\"></canvas>"
@@ -248,11 +243,11 @@ void write_html_page(const PageContents& page, TextSink& file) {
   out += "<script type=\"application/json\" id=\"chromanneal-data\">{\"chrom\":";
   append_json_string(out, chrom);
   out += ",\"bin_size\":";
-  append_integer(out, genome.bin_size);
+  append_int(out, genome.bin_size);
   out += ",\"chrom_size\":";
-  append_integer(out, genome.chrom_size);
+  append_int(out, genome.chrom_size);
   out += ",\"beads\":";
-  append_integer(out, n);
+  append_int(out, n);
   out += ",\"models\":[";
   Coordinates first;
   ChainCentre centre;
@@ -282,12 +277,12 @@ void write_html_page(const PageContents& page, TextSink& file) {
     if (!std::isnan(genome.weights[i])) continue;
     if (any_masked) out += ',';
     any_masked = true;
-    append_integer(out, static_cast<long long>(i) + 1);
+    append_int(out, static_cast<long long>(i) + 1);
   }
   out += "],\"map\":{\"size\":";
-  append_integer(out, maps.size);
+  append_int(out, maps.size);
   out += ",\"block\":";
-  append_integer(out, maps.block);
+  append_int(out, maps.block);
   out += ",\"contacts\":[";
   for (std::size_t i = 0; i < maps.contact_cells.size(); ++i) {
     if (i > 0) out += ',';

@@ -1,7 +1,6 @@
 // The mmCIF writer (see mmcif_writer.h).
 #include "refinement/mmcif_writer.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "base/number_format.h"
@@ -38,17 +37,12 @@ std::string cif_value(const std::string& text) {
   return "\n;" + text + "\n;\n";
 }
 
-void append_number(std::string& out, long long value) {
-  char text[24];
-  out.append(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
-}
-
 // One partner of a bond: label and author names of bead `k`'s atom.
 void append_partner(std::string& out, int k) {
   out += " A BEA ";
-  append_number(out, k);
+  append_int(out, k);
   out += " CA A ";
-  append_number(out, k);
+  append_int(out, k);
 }
 
 }  // namespace
@@ -85,9 +79,9 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
     for (int i = 0; i < chain.size; ++i) {
       const node& bead = chain.at(i);
       out += "ATOM ";
-      append_number(out, ++id);
+      append_int(out, ++id);
       out += " C CA . BEA A 1 ";
-      append_number(out, i + 1);
+      append_int(out, i + 1);
       out += " ?";
       for (const double v : {real_as_written(bead.x) - centre.x, real_as_written(bead.y) - centre.y,
                              real_as_written(bead.z) - centre.z}) {
@@ -95,9 +89,9 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
         append_real(out, v);
       }
       out += " 1 0 ";
-      append_number(out, i + 1);
+      append_int(out, i + 1);
       out += " A ";
-      append_number(out, static_cast<long long>(m + 1));
+      append_int(out, static_cast<long long>(m + 1));
       out += '\n';
       file.flush_if_large();
     }
@@ -124,7 +118,7 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
         "_struct_conn.ptnr2_auth_seq_id\n";
     for (int k = 1; k < bead_count; ++k) {
       out += "covale";
-      append_number(out, k);
+      append_int(out, k);
       out += " covale";
       append_partner(out, k);
       append_partner(out, k + 1);
@@ -142,20 +136,20 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
       "_chromanneal_bead.start\n"
       "_chromanneal_bead.end\n";
   for (int k = 1; k <= bead_count; ++k) {
-    append_number(out, k);
+    append_int(out, k);
     out += ' ';
     out += chrom;
     out += ' ';
-    append_number(out, genome.start(k));
+    append_int(out, genome.start(k));
     out += ' ';
-    append_number(out, genome.end(k));
+    append_int(out, genome.end(k));
     out += '\n';
     file.flush_if_large();
   }
   out += "#\n_chromanneal_genome.bin_size ";
-  append_number(out, genome.bin_size);
+  append_int(out, genome.bin_size);
   out += "\n_chromanneal_genome.chrom_size ";
-  if (genome.chrom_size > 0) append_number(out, genome.chrom_size);
+  if (genome.chrom_size > 0) append_int(out, genome.chrom_size);
   else out += '?';
   out += "\n#\n";
 }
