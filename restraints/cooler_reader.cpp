@@ -378,14 +378,9 @@ const Stored* usable(const std::vector<Stored>& stored, long long wanted) {
 }
 
 std::string no_usable_resolution(const std::string& path, long long wanted, const std::vector<Stored>& stored) {
-  std::string message = file_prefix(path) + "has no resolution that divides ";
-  append_int(message, wanted);
-  message += " bp (it stores";
-  for (std::size_t k = 0; k < stored.size(); ++k) {
-    message += k == 0 ? " " : ", ";
-    append_int(message, stored[k].bin_size);
-  }
-  return message + " bp)\n";
+  std::vector<long long> bin_sizes;
+  for (const Stored& s : stored) bin_sizes.push_back(s.bin_size);
+  return no_resolution_dividing(path, wanted, bin_sizes);
 }
 
 std::uint32_t pixel_count(double count) {

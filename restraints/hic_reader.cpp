@@ -445,17 +445,6 @@ std::uint32_t pixel_count(double count) {
   return static_cast<std::uint32_t>(std::llround(count));
 }
 
-std::string no_usable_resolution(const std::string& path, long long wanted, const std::vector<long long>& stored) {
-  std::string message = file_prefix(path) + "has no resolution that divides ";
-  append_int(message, wanted);
-  message += " bp (it stores";
-  for (std::size_t k = 0; k < stored.size(); ++k) {
-    message += k == 0 ? " " : ", ";
-    append_int(message, stored[k]);
-  }
-  return message + " bp)\n";
-}
-
 // The weight of each bead from a normalization vector at the file's bins
 // (1 / n, NaN where n is 0 or not finite): the mean of its bins' finite ones.
 std::vector<double> bead_weights(std::vector<double>& bin_weights, long long merged, long long beads) {
@@ -503,7 +492,7 @@ std::vector<ContactReading> read_hic(const std::string& path, Binnings& binnings
     for (long long s : stored)
       if (wanted >= 1 && wanted % s == 0) best = s;
     if (best == 0) {
-      binnings.defer(i, no_usable_resolution(path, wanted, stored));
+      binnings.defer(i, no_resolution_dividing(path, wanted, stored));
       continue;
     }
     merged[i] = wanted / best;

@@ -54,3 +54,14 @@ std::string several_coolers(const std::string& path, const std::vector<std::stri
   return file_prefix(path) + "holds several coolers: choose one as FILE::GROUP (its coolers: " + name_list(groups) +
          ")\n";
 }
+
+std::string no_resolution_dividing(const std::string& path, long long wanted, const std::vector<long long>& stored) {
+  std::string message = file_prefix(path) + "has no resolution that divides ";
+  append_int(message, wanted);
+  message += " bp (it stores";
+  for (std::size_t k = 0; k < stored.size(); ++k) {
+    message += k == 0 ? " " : ", ";
+    append_int(message, stored[k]);
+  }
+  return message + " bp)\n";
+}

@@ -1,5 +1,6 @@
 // The wording shared by the contacts reader's messages: the file's prefix,
-// the line a fault stands on, and the lists of a file's chromosomes.
+// the line a fault stands on, and the lists of a file's chromosomes and
+// resolutions.
 #pragma once
 
 #include <string>
@@ -26,3 +27,6 @@ std::string no_cooler_file(const std::string& path, const std::string& file);
 
 // A file of several coolers none of which the path chose (a single-cell cooler).
 std::string several_coolers(const std::string& path, const std::vector<std::string>& groups);
+
+// No stored resolution (`stored`, in bp) divides the `wanted` bin size.
+std::string no_resolution_dividing(const std::string& path, long long wanted, const std::vector<long long>& stored);
