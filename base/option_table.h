@@ -31,8 +31,8 @@ enum class OptionKind {
   OPTION("-i", contacts_path, std::string, text, "path", "none", "(required)",                                        \
          "the Hi-C contacts file (formats below)")                                                                    \
   OPTION("-chrom", chrom, std::string, text, "name", "", "",                                                          \
-         "the chromosome to fold from a pairs or cooler file (may be left out when the file holds one); with "        \
-         "plain contacts it only names the chromosome in -pdb, -cif and -table")                                      \
+         "the chromosome to fold from a pairs, cooler, HiC-Pro or .hic file (may be left out when the file holds "    \
+         "one); with plain contacts it only names the chromosome in -pdb, -cif and -table")                           \
   OPTION("-i2", contacts_path2, std::string, text, "path", "none", "", "accepted, no effect")                         \
   OPTION("-l", length, int, integer, "integer", 0, "",                                                                \
          "accepted, no effect (the bead count comes from the contacts)")                                              \

@@ -70,10 +70,10 @@ TEST(Usage, ListsEveryOptionWordOfTheSettings) {
 TEST(Usage, OptionLinesKeepTheirColumns) {
   const std::string text = usage_text();
   for (const char* lines : {
-           "\n  -chrom   name     (none)       the chromosome to fold from a pairs or cooler\n"
-           "                                 file (may be left out when the file holds\n"
-           "                                 one); with plain contacts it only names the\n"
-           "                                 chromosome in -pdb, -cif and -table\n  -i2 ",
+           "\n  -chrom   name     (none)       the chromosome to fold from a pairs, cooler,\n"
+           "                                 HiC-Pro or .hic file (may be left out when the\n"
+           "                                 file holds one); with plain contacts it only\n"
+           "                                 names the chromosome in -pdb, -cif and -table\n  -i2 ",
            "\n  -seed    integer  time of day  seed of the run's random generator\n",
            "\n  -threads integer  1            models folded at once, one thread each; 0 =\n"
            "                                 every core\nRestraint cost\n",
