@@ -1,5 +1,6 @@
-// Benchmark support: quiet standard output while a model runs, the resident
-// size of the benchmark process, and a timed run of the built tool.
+// Benchmark support: a fresh temporary directory, quiet standard output
+// while a model runs, the resident size of the benchmark process, and a
+// timed run of the built tool.
 #pragma once
 
 #include <fcntl.h>
@@ -9,9 +10,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+// A new directory NAME_XXXXXX in the temporary directory ($TMPDIR, else
+// /tmp); the benchmark ends when none can be made.
+inline std::string make_temporary_directory(const char* name) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "_XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
 
 // Resident size of this process now, in MiB.
 inline double resident_mib() {

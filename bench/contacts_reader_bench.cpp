@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "restraints/contacts_reader.h"
 #include "support/hic_writer.h"
 
@@ -45,9 +46,7 @@ std::uint64_t splitmix(std::uint64_t& state) {
 class LargeContactsFile {
  public:
   LargeContactsFile() {
-    char pattern[] = "/tmp/chromanneal_reader_bench_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    dir_ = pattern;
+    dir_ = make_temporary_directory("chromanneal_reader_bench");
     path_ = dir_ + "/contacts_10M.txt";
     write();
   }
@@ -360,9 +359,7 @@ BENCHMARK_CAPTURE(BM_ReadLarge10kb, mcool, false)->Unit(benchmark::kMillisecond)
 class SampleMcool {
  public:
   SampleMcool() {
-    char pattern[] = "/tmp/chromanneal_mcool_bench_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    dir_ = pattern;
+    dir_ = make_temporary_directory("chromanneal_mcool_bench");
     const std::string command = std::string("bash ") + CHROMANNEAL_SCRIPTS + "/make-sample-inputs.sh " + dir_ + " " +
                                 CHROMANNEAL_EXAMPLE + " > /dev/null";
     if (std::system(command.c_str()) == 0) path_ = dir_ + "/sample.mcool";

@@ -21,9 +21,7 @@ namespace {
 // Runs the tool with `options` in a fresh temporary directory (standard
 // output to /dev/null), timed from fork to wait4.
 TimedRun run_tool(const std::vector<std::string>& options) {
-  char pattern[] = "/tmp/chromanneal_ensemble_bench_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::abort();
-  const std::string dir = pattern;
+  const std::string dir = make_temporary_directory("chromanneal_ensemble_bench");
   std::vector<std::string> words = {CHROMANNEAL_TOOL, "-i", CHROMANNEAL_EXAMPLE, "-o", "s.txt", "-seed", "7"};
   words.insert(words.end(), options.begin(), options.end());
   const TimedRun timed = run_timed(dir, std::move(words), "/dev/null");

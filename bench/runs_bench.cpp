@@ -39,9 +39,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 class TempDir {
  public:
   TempDir() {
-    char pattern[] = "/tmp/chromanneal_runs_bench_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    path_ = pattern;
+    path_ = make_temporary_directory("chromanneal_runs_bench");
   }
   ~TempDir() {
     std::error_code ec;
