@@ -2,9 +2,10 @@
 """Submits one of the workflow's jobs to SLURM: Snakemake calls it with the
 job's script and reads the SLURM job id it prints. The job asks sbatch for
 the rule's threads (--cpus-per-task), its mem_mb (--mem) and its runtime in
-minutes (--time), and, where the resources name them, slurm_account (-A),
-slurm_partition (-p) and slurm_extra (further sbatch words, one string).
-sbatch's output goes to .snakemake/slurm_logs/RULE/JOBID.log.
+minutes (--time), and, where the resources name them, slurm_account
+(--account), slurm_partition (--partition) and slurm_extra (further sbatch
+words, one string). sbatch's output goes to
+.snakemake/slurm_logs/rule_RULE/JOBID.log.
 """
 import json
 import os
