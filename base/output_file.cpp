@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/failure.h"
+
 namespace {
 
 // The registry of live temporaries, read by a signal handler: a list of
@@ -115,6 +117,10 @@ int descriptor_named(std::string path) {
 }
 
 }  // namespace
+
+void fail_unfinished(const std::string& path) {
+  fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
+}
 
 std::string followed_path(std::string path) {
   for (int hop = 0; hop < 40; ++hop) {

@@ -54,6 +54,10 @@ class OutputFile final : public TextSink {
 // not exist yet): the file that writing through `path` reaches.
 std::string followed_path(std::string path);
 
+// Ends the run with the line of an output file `path` that could not be
+// written completely ("... Is the disk full?").
+[[noreturn]] void fail_unfinished(const std::string& path);
+
 // True when `path` can be opened for writing (a file: also its directory,
 // where its temporary is made). Nothing is created, emptied or
 // changed, and the test never waits (a FIFO without a reader, a device).

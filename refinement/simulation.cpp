@@ -145,7 +145,7 @@ void Simulation::print_list_to_file(const char* path) {
     return;
   }
   write_coordinate_list(state.chain, bead_count, file);
-  if (!file.finish()) fail(std::string("Unable to write the output file ") + path + " completely! Is the disk full?\n");
+  if (!file.finish()) fail_unfinished(path);
 }
 
 void Simulation::print_pdb_format() {

@@ -86,7 +86,7 @@ class ModelDriver {
       bool opened = false;
       if (!model_.write_fine_layout(chain, path, &opened)) {
         if (!opened) fail(kOutputOpenError);
-        fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
+        fail_unfinished(path);
       }
     });
     outputs.attempt([&] { write_extra_outputs(job_.outputs, model_.state.of(chain), run_.inputs.genome); });

@@ -22,7 +22,7 @@ void write_file(const std::string& path, Write write) {
   OutputFile file;
   if (!file.open(path)) fail_to_open(path);
   write(file);
-  if (!file.finish()) fail("Unable to write the output file " + path + " completely! Is the disk full?\n");
+  if (!file.finish()) fail_unfinished(path);
 }
 
 }  // namespace
