@@ -8,6 +8,8 @@
 #include <limits>
 #include <numeric>
 
+#include "base/number_format.h"
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -82,8 +84,6 @@ void append_number(std::string& out, double v) {
   out.append(text, result.ptr);
 }
 
-void append_integer(std::string& out, long long v) { out += std::to_string(v); }
-
 }  // namespace
 
 QualityFigures quality_figures(const Double_list& chain, const ContactData& contacts) {
@@ -155,7 +155,7 @@ std::string quality_report_json(const QualityFigures& f, const RunRecord& run) {
   };
   auto integer = [&](const char* name, long long v) {
     field(name);
-    append_integer(out, v);
+    append_int(out, v);
     out += ",\n";
   };
   integer("beads", f.beads);
@@ -185,9 +185,9 @@ std::string quality_report_json(const QualityFigures& f, const RunRecord& run) {
     out += "{\"temperature\": ";
     append_number(out, run.levels[i].temperature);
     out += ", \"trials\": ";
-    append_integer(out, run.levels[i].trials);
+    append_int(out, run.levels[i].trials);
     out += ", \"kept\": ";
-    append_integer(out, run.levels[i].kept);
+    append_int(out, run.levels[i].kept);
     out += "}";
   }
   out += run.levels.empty() ? "],\n" : "\n  ],\n";
