@@ -20,7 +20,7 @@ gyration, each chain measured in units of its own mean link.
 
   recovery.py TOOL [--truths walk250,tads1000,helix250] [--depths dense,tenth,sparse]
               [--seeds 1,2,3] [--modes counts,cost] [--no-bias] [--true-weights] [--keep DIR]
-              [--check SPEC] [--extra "OPTION..."]
+              [--check BOUNDS] [--extra "OPTION..."]
 
 --true-weights writes each case as a cooler file instead, its weight column
 1 / b (no weight for the bins seen hardly at all), and folds it with
@@ -31,10 +31,10 @@ finds them poorly: a bin's marginal is ruled by its few nearest contacts,
 d^-3, so its weights spread from 0.5 to 5 even without biases).
 
 --extra adds the tool's options to every run (for instance "-balance none").
---check SPEC fails (status 1) when a mean Spearman of the counts mode falls
+--check BOUNDS fails (status 1) when a mean Spearman of the counts mode falls
 below its bound, its radius-of-gyration ratio leaves 0.8 to 1.25, two beads
 of a model share a lattice point, or a second run of a case with the same
-seed gives other bytes: SPEC is depth=bound,... (for instance
+seed gives other bytes: BOUNDS is depth=bound,... (for instance
 dense=0.97,tenth=0.9).
 Figures go to standard output as a tab-separated table, then the means.
 """
