@@ -223,50 +223,37 @@ class CoolerFile {
   // An integer attribute of the object `object`; false when it has none.
   bool integer_attribute(const std::string& object, const char* name, long long* value) const {
     // The answer: nothing (no such attribute) or the value's bytes.
-    const std::optional<std::string> answer = isolated_call(
-        [&] {
-          if (h5_.H5Aexists_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT) <= 0) return std::string();
-          Handle attribute(h5_.H5Aopen_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT),
-                           h5_.H5Aclose);
-          long long read = 0;
-          if (!attribute.ok() || h5_.H5Aread(attribute.get(), h5_.native_llong, &read) < 0) return std::string();
-          return std::string(reinterpret_cast<const char*>(&read), sizeof read);
-        },
-        kHeapSeconds);
-    if (!answer) damaged("the " + std::string(name) + " attribute of " + object);
-    if (answer->size() != sizeof *value) return false;
-    std::memcpy(value, answer->data(), sizeof *value);
+    const std::string answer = attribute_bytes(object, name, [&](hid_t attribute) {
+      long long read = 0;
+      if (h5_.H5Aread(attribute, h5_.native_llong, &read) < 0) return std::string();
+      return std::string(reinterpret_cast<const char*>(&read), sizeof read);
+    });
+    if (answer.size() != sizeof *value) return false;
+    std::memcpy(value, answer.data(), sizeof *value);
     return true;
   }
 
   // A string attribute of the object `object`; empty when it has none.
   std::string string_attribute(const std::string& object, const char* name) const {
-    const std::optional<std::string> value = isolated_call(
-        [&] {
-          if (h5_.H5Aexists_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT) <= 0) return std::string();
-          Handle attribute(h5_.H5Aopen_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT),
-                           h5_.H5Aclose);
-          Handle type(attribute.ok() ? h5_.H5Aget_type(attribute.get()) : -1, h5_.H5Tclose);
-          if (!type.ok() || h5_.H5Tget_class(type.get()) != H5T_STRING) return std::string();
-          if (h5_.H5Tis_variable_str(type.get()) > 0) {
-            Handle memory_type(h5_.H5Tcopy(h5_.c_string), h5_.H5Tclose);
-            h5_.H5Tset_size(memory_type.get(), H5T_VARIABLE);
-            h5_.H5Tset_cset(memory_type.get(), h5_.H5Tget_cset(type.get()));  // ASCII or UTF-8 as stored
-            char* text = nullptr;
-            if (h5_.H5Aread(attribute.get(), memory_type.get(), &text) < 0 || text == nullptr) return std::string();
-            std::string read(text);
-            h5_.H5free_memory(text);
-            return read;
-          }
-          const std::size_t width = h5_.H5Tget_size(type.get());
-          if (width == 0 || width > kLongestAttribute) return std::string();
-          std::string read(width, '\0');
-          if (h5_.H5Aread(attribute.get(), type.get(), read.data()) < 0) return std::string();
-          return read.substr(0, read.find('\0'));
-        },
-        kHeapSeconds);
-    if (!value) damaged("the " + std::string(name) + " attribute of " + object);
-    return *value;
+    return attribute_bytes(object, name, [&](hid_t attribute) {
+      Handle type(h5_.H5Aget_type(attribute), h5_.H5Tclose);
+      if (!type.ok() || h5_.H5Tget_class(type.get()) != H5T_STRING) return std::string();
+      if (h5_.H5Tis_variable_str(type.get()) > 0) {
+        Handle memory_type(h5_.H5Tcopy(h5_.c_string), h5_.H5Tclose);
+        h5_.H5Tset_size(memory_type.get(), H5T_VARIABLE);
+        h5_.H5Tset_cset(memory_type.get(), h5_.H5Tget_cset(type.get()));  // ASCII or UTF-8 as stored
+        char* text = nullptr;
+        if (h5_.H5Aread(attribute, memory_type.get(), &text) < 0 || text == nullptr) return std::string();
+        std::string read(text);
+        h5_.H5free_memory(text);
+        return read;
+      }
+      const std::size_t width = h5_.H5Tget_size(type.get());
+      if (width == 0 || width > kLongestAttribute) return std::string();
+      std::string read(width, '\0');
+      if (h5_.H5Aread(attribute, type.get(), read.data()) < 0) return std::string();
+      return read.substr(0, read.find('\0'));
+    });
   }
 
   // The names of the links in group `name`.
@@ -287,6 +274,24 @@ class CoolerFile {
   }
 
  private:
+  // What `read` makes of attribute `name` of `object`, read in a child
+  // process (HDF5 may crash or loop on a damaged one: then the file is
+  // damaged); empty when the object has no such attribute or it cannot be read.
+  template <class Read>
+  std::string attribute_bytes(const std::string& object, const char* name, Read read) const {
+    const std::optional<std::string> answer = isolated_call(
+        [&] {
+          if (h5_.H5Aexists_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT) <= 0) return std::string();
+          Handle attribute(h5_.H5Aopen_by_name(file_.get(), object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT),
+                           h5_.H5Aclose);
+          if (!attribute.ok()) return std::string();
+          return read(attribute.get());
+        },
+        kHeapSeconds);
+    if (!answer) damaged("the " + std::string(name) + " attribute of " + object);
+    return *answer;
+  }
+
   // The file by its path, or from its bytes in memory (`image`, when not null).
   static hid_t open(const Hdf5Library& h5, const std::string& path, const std::string* image) {
     if (image == nullptr) return h5.H5Fopen(path.c_str(), kHdf5ReadOnly, H5P_DEFAULT);
