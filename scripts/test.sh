@@ -4,7 +4,9 @@
 #
 # A step is a function step_NAME; add yours to `steps` below. Steps run from
 # the repository's root. CHROMANNEAL_JOBS caps the parallel jobs (default:
-# every processor).
+# every processor). The build folders of the later steps are removed once
+# their step passes, so that a machine with little free disk holds one at a
+# time beside build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${CHROMANNEAL_JOBS:-$(nproc)}
@@ -25,6 +27,7 @@ step_sanitize() {
   cmake --build build-sanitize -j "$jobs"
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86 ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  rm -rf build-sanitize
 }
 
 # The ensemble tests under the thread sanitizer, in build-threads/: models
@@ -35,12 +38,14 @@ step_threads() {
     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
   cmake --build build-threads -j "$jobs"
   TSAN_OPTIONS=halt_on_error=1:exitcode=86 ctest --test-dir build-threads --output-on-failure -j "$jobs" -R 'Ensemble'
+  rm -rf build-threads
 }
 
 # The plain loops only (CHROMANNEAL_PLAIN_ONLY, in build-plain/): its seeded
 # reference runs must match those of build/chromanneal byte for byte.
 step_plain() {
   CHROMANNEAL_JOBS="$jobs" bash scripts/plain-build-check.sh build/chromanneal
+  rm -rf build-plain
 }
 
 # The workflow through its SLURM profile on a single-node Slurm started on

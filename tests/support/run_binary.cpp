@@ -11,17 +11,51 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The folders the tests made, removed when the test process ends (a test
+// may have made one read-only, so every folder is opened up first). A forked
+// child that exits normally removes nothing: only the process that made them.
+class TempDirs {
+ public:
+  ~TempDirs() {
+    if (getpid() != owner_) return;
+    for (const std::string& dir : dirs_) remove_tree(dir);
+  }
+  std::string make() {
+    std::string pattern = (fs::temp_directory_path() / "chromanneal-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    std::lock_guard<std::mutex> lock(mutex_);
+    dirs_.push_back(pattern);
+    return pattern;
+  }
+
+ private:
+  static void remove_tree(const std::string& dir) {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(dir, ec);
+  }
+  pid_t owner_ = getpid();
+  std::mutex mutex_;
+  std::vector<std::string> dirs_;
+};
+
 std::string make_temp_dir() {
-  std::string pattern = (fs::temp_directory_path() / "chromanneal-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
+  static TempDirs dirs;
+  return dirs.make();
 }
 
 std::string slurp(const std::string& path) {
