@@ -89,6 +89,7 @@ RunPlan make_plan(const Settings& settings, const RunShape& shape, const ModelRe
     add_annealing(settings, restraints, plan, "the cooling");
     plan.layout = settings.resolution < kCoarseResolution ? StructureLayout::fine_layout
                                                           : StructureLayout::coordinate_list;
+    if (names_genome(settings.chrom)) plan.layout = StructureLayout::genome_list;
     plan.line_after_structure = real_text(settings.resolution * 1000) + " kb structure has been generated";
     return plan;
   }
