@@ -27,6 +27,10 @@ void add_annealing(const Settings& settings, const ModelRestraints& restraints, 
     plan.model.temperature = counts.start_temperature;
     plan.model.d1 = counts.link_limit;
     anneal.cooling = counts.cooling;
+    if (names_genome(settings.chrom)) {
+      anneal.cooling.trials_per_bead = kGenomeTrialsPerBead;
+      anneal.cooling.kept_per_bead = kGenomeKeptPerBead;
+    }
   }
   plan.stages.push_back(stage(StageKind::initialize, ChainId::coarse, {"Initialization of the 3D structure started."}, {}));
   plan.stages.push_back(anneal);
