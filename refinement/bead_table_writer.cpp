@@ -12,7 +12,7 @@ void write_bead_table(const Double_list& chain, const BeadGenome& genome, TextSi
   out += weighted ? "chrom\tstart\tend\tx\ty\tz\tweight\n" : "chrom\tstart\tend\tx\ty\tz\n";
   for (int i = 0; i < chain.size; ++i) {
     const node& bead = chain.at(i);
-    out += genome.chrom;
+    out += genome.chrom_of(i + 1);
     out += '\t';
     append_int(out, genome.start(i + 1));
     out += '\t';

@@ -97,5 +97,5 @@ class CountCost final : public ChainCost {
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0;
   Rows rows_;
   ObservedZeros zeros_;
-  Confinement confinement_;  // a genome's sphere, about the middle of its lattice (5 x its beads a side)  // sparse counts: the observed zeros, found near a bead (else in the rows)
+  Confinement confinement_;  // a genome's sphere, about the middle point of its lattice (5 x its beads a side)  // sparse counts: the observed zeros, found near a bead (else in the rows)
 };
