@@ -8,6 +8,7 @@
 
 #include "base/failure.h"
 #include "base/number_format.h"
+#include "base/printable.h"
 #include "refinement/chain_centre.h"
 
 namespace {
@@ -131,7 +132,7 @@ void write_pdb(ModelList models, const BeadGenome& genome, TextSink& file) {
   std::string& out = file.buffer();
   append_remark(out, "chromanneal bead chain: one atom per bead in chain order,");
   append_remark(out, "residue number = bead number; bead k covers (k-1)*bin to k*bin bp");
-  append_remark(out, "chromosome " + genome.chrom);
+  append_remark(out, "chromosome " + printable(genome.chrom));  // one record, whatever the name holds
   std::string line = "bin size ";
   append_int(line, genome.bin_size);
   append_remark(out, line + " bp");
@@ -146,7 +147,7 @@ void write_pdb(ModelList models, const BeadGenome& genome, TextSink& file) {
   // A genome: one chain identifier per chromosome, residues numbered within it.
   const bool genome_chains = !genome.chains.empty();
   for (std::size_t c = 0; c < genome.chains.size() && c < kPdbMostChains; ++c)
-    append_remark(out, std::string("chain ") + kChainIds[c] + " chromosome " + genome.chains.names[c]);
+    append_remark(out, std::string("chain ") + kChainIds[c] + " chromosome " + printable(genome.chains.names[c]));
   const bool several = models.size() > 1;
   int bead_count = 0;
   for (std::size_t m = 0; m < models.size(); ++m) {
