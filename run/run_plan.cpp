@@ -30,6 +30,10 @@ void add_annealing(const Settings& settings, const ModelRestraints& restraints, 
     if (names_genome(settings.chrom)) {
       anneal.cooling.trials_per_bead = kGenomeTrialsPerBead;
       anneal.cooling.kept_per_bead = kGenomeKeptPerBead;
+      // A genome's sparse zeros between chromosomes outweigh its counts in
+      // every row, yet few are near a bead: it starts from the scale of its
+      // counted pairs.
+      plan.model.temperature = settings.temperature * restraints.coarse->count_cost().pair_row_weight();
     }
   }
   plan.stages.push_back(stage(StageKind::initialize, ChainId::coarse, {"Initialization of the 3D structure started."}, {}));
