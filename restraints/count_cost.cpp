@@ -98,10 +98,9 @@ std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& cont
 CountCost::CountCost(const ContactData& contacts, const CountCostSettings& settings)
     : s_(settings), n_(std::max(contacts.bead_count, 0)) {
   const std::size_t n = static_cast<std::size_t>(n_);
-  // The counted pairs of each bead, by the other bead in ascending order.
-  std::vector<std::vector<std::pair<int, double>>> counted(n);
-  std::vector<double> adjacent, all;
+  std::vector<double> adjacent;
   std::vector<double> counted_at(n, 0.0);
+  std::vector<char> counted_bead(n, 0);
   double smallest = std::numeric_limits<double>::infinity();
   double share = 1.0;
   // A chain without observed zeros (a sparse fine chain) follows its counts
@@ -110,25 +109,22 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   sparse_ = s_.observed_zeros && share < kDenseShare;
   for (const Counted& p : pairs) {
     const int a = p.a, b = p.b;
-    const double c = p.count;
-    counted[static_cast<std::size_t>(a)].emplace_back(b, c);
-    counted[static_cast<std::size_t>(b)].emplace_back(a, c);
-    const double power = std::pow(c, -s_.alpha);
-    all.push_back(power);
-    if (b == a + 1) adjacent.push_back(power);
+    counted_bead[static_cast<std::size_t>(a)] = counted_bead[static_cast<std::size_t>(b)] = 1;
+    if (b == a + 1) adjacent.push_back(std::pow(p.count, -s_.alpha));
     counted_at[static_cast<std::size_t>(b - a)] += 1.0;
-    smallest = std::min(smallest, c);
+    smallest = std::min(smallest, p.count);
   }
-  if (!all.empty()) {
-    scale_ = s_.link / median(adjacent.empty() ? all : adjacent);
+  if (!pairs.empty()) {
+    if (adjacent.empty()) {
+      for (const Counted& p : pairs) adjacent.push_back(std::pow(p.count, -s_.alpha));
+    }
+    scale_ = s_.link / median(std::move(adjacent));
     zero_distance_ = wish(0.5 * smallest);
   }
   // On sparse data every observed zero pushes alike, the more the fewer
   // pairs are counted (a zero there says more than a count does).
   const double sparse_zero_weight = s_.w0 * std::min(kMostZeroWeight, std::sqrt(1.0 / std::max(share, 1e-300)));
-  for (auto& row : counted) std::sort(row.begin(), row.end());
-  double counted_beads = 0.0;
-  for (const auto& row : counted) counted_beads += !row.empty();
+  const double counted_beads = static_cast<double>(std::count(counted_bead.begin(), counted_bead.end(), 1));
   // Sparse counts whose zeros outnumber their counted pairs by more than the
   // settings allow find their zeros near a move; all others keep them in the
   // rows (a row is read faster than the beads near a move are found: their
@@ -136,15 +132,74 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   const double zero_pairs = 0.5 * counted_beads * (counted_beads - 1.0) - static_cast<double>(pairs.size());
   zeros_near_ = sparse_ && zero_pairs > s_.zero_rows_per_count * static_cast<double>(pairs.size()) &&
                 zero_pairs > s_.zero_row_pairs;
+
+  // Where every bead is counted, a row with a term for every other bead is
+  // kept full: only its signed targets (every target read is a number of at
+  // least 0, so its sign bit is free). A row is full when no separation it
+  // spans lacks every count (dense counts), or always (sparse counts).
+  const bool full_form = s_.full_rows && s_.observed_zeros && !zeros_near_ && n_ >= 2 &&
+                         counted_beads == static_cast<double>(n_) && std::isfinite(scale_) && scale_ > 0.0 &&
+                         s_.link >= 0.0 && zero_distance_ >= 0.0;
+  std::size_t first_gap = n;  // the least separation of at least 2 without a count
+  if (!sparse_) {
+    for (std::size_t d = 2; d < n; ++d)
+      if (counted_at[d] == 0.0) {
+        first_gap = d;
+        break;
+      }
+  }
+  auto full_row_of = [&](std::size_t i) { return full_form && std::max(i, n - 1 - i) < first_gap; };
+  full_.at.assign(n, -1);
+  std::int64_t full_entries = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (full_row_of(i)) {
+      full_.at[i] = full_entries;
+      full_entries += n_ - 1;
+      ++full_rows_;
+    }
   if (s_.observed_zeros && !zeros_near_) {
     // Every pair of counted beads holds a term, in both of their rows.
     constexpr double kBytesPerEntry = sizeof(int) + 3 * sizeof(double);
-    if (!fits_in_memory(counted_beads * counted_beads * kBytesPerEntry)) {
+    const double listed = counted_beads - static_cast<double>(full_rows_);
+    const double bytes = static_cast<double>(full_entries) * sizeof(double) + listed * counted_beads * kBytesPerEntry;
+    if (!fits_in_memory(bytes)) {
       std::string message = "The count cost of ";
       append_int(message, n_);
       fail(message + " beads would not fit in memory\n");
     }
   }
+
+  // The full rows: the links and observed zeros of every pair, then the
+  // counted pairs over them.
+  if (full_rows_ > 0) {
+    full_.zero_weight.assign(n, 0.0);
+    for (std::size_t d = 1; d < n; ++d) {
+      const double share_at = counted_at[d] / static_cast<double>(n - d);
+      full_.zero_weight[d] = sparse_ ? sparse_zero_weight : s_.w0 * share_at;
+    }
+    full_.reversed_zero_weight.assign(full_.zero_weight.rbegin(), full_.zero_weight.rend());
+    full_.target.assign(static_cast<std::size_t>(full_entries), -zero_distance_);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (full_.at[i] < 0) continue;
+      double* row = full_.target.data() + full_.at[i];
+      if (i > 0) row[i - 1] = s_.link;
+      if (i + 1 < n) row[i] = s_.link;
+    }
+    for (const Counted& p : pairs) {
+      const double target = wish(p.count);
+      const std::size_t a = static_cast<std::size_t>(p.a), b = static_cast<std::size_t>(p.b);
+      if (full_.at[a] >= 0) full_.target[static_cast<std::size_t>(full_.at[a]) + b - 1] = target;
+      if (full_.at[b] >= 0) full_.target[static_cast<std::size_t>(full_.at[b]) + a] = target;
+    }
+  }
+  // The counted pairs of each bead whose row is listed, by the other bead in
+  // ascending order.
+  std::vector<std::vector<std::pair<int, double>>> counted(n);
+  for (const Counted& p : pairs) {
+    if (full_.at[static_cast<std::size_t>(p.a)] < 0) counted[static_cast<std::size_t>(p.a)].emplace_back(p.b, p.count);
+    if (full_.at[static_cast<std::size_t>(p.b)] < 0) counted[static_cast<std::size_t>(p.b)].emplace_back(p.a, p.count);
+  }
+  for (auto& row : counted) std::sort(row.begin(), row.end());
 
   const double kTwoSided = std::numeric_limits<double>::infinity();
   rows_.start.assign(n + 1, 0);
@@ -157,8 +212,20 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     weights += weight;
   };
   for (std::size_t i = 0; i < n; ++i) {
-    const auto& row = counted[i];
     const int bead = static_cast<int>(i);
+    if (full_.at[i] >= 0) {
+      // Its weights in bead order, as a listed row adds them.
+      const double* row = full_.target.data() + full_.at[i];
+      for (std::size_t e = 0; e + 1 < n; ++e) {
+        const std::size_t j = e + (e >= i ? 1 : 0);
+        const std::size_t separation = j > i ? j - i : i - j;
+        if (separation == 1) longest_link_wish_ = std::max(longest_link_wish_, row[e]);
+        weights += std::signbit(row[e]) ? full_.zero_weight[separation] : 1.0;
+      }
+      rows_.start[i + 1] = static_cast<std::int64_t>(rows_.other.size());
+      continue;
+    }
+    const auto& row = counted[i];
     auto link = [&](int other) {
       longest_link_wish_ = std::max(longest_link_wish_, s_.link);
       add(other, s_.link, 1.0, kTwoSided);
@@ -177,7 +244,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
           count(j, row[next++].second);
         } else if (std::abs(j - bead) == 1) {
           link(j);
-        } else if (!counted[static_cast<std::size_t>(j)].empty()) {
+        } else if (counted_bead[static_cast<std::size_t>(j)]) {
           const std::size_t separation = static_cast<std::size_t>(std::abs(j - bead));
           const double share_at = counted_at[separation] / static_cast<double>(n - separation);
           if (sparse_) {
@@ -204,7 +271,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
         double partners = 0.0;
         for (std::size_t e = static_cast<std::size_t>(rows_.start[i]); e < end; ++e) {
           const int j = rows_.other[e];
-          if (counted[static_cast<std::size_t>(j)].empty()) continue;
+          if (!counted_bead[static_cast<std::size_t>(j)]) continue;
           partners += 1.0;
           rows_.other.push_back(j);
           rows_.target.push_back(zero_distance_);
@@ -218,11 +285,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     rows_.start[i + 1] = static_cast<std::int64_t>(rows_.other.size());
   }
   if (n_ > 0) row_weight_ = std::max(weights / static_cast<double>(n_), 1e-12);
-  if (zeros_near_) {
-    std::vector<char> flags(n);
-    for (std::size_t i = 0; i < n; ++i) flags[i] = !counted[i].empty();
-    zeros_ = ObservedZeros(zero_distance_, sparse_zero_weight, std::move(flags));
-  }
+  if (zeros_near_) zeros_ = ObservedZeros(zero_distance_, sparse_zero_weight, std::move(counted_bead));
 }
 
 bool CountCost::occupied(const Double_list& chain, int n, int index, double x, double y, double z) {
@@ -258,13 +321,26 @@ std::size_t CountCost::first_at_or_after(int bead, int other) const {
   return static_cast<std::size_t>(std::lower_bound(begin, end, other) - rows_.other.data());
 }
 
+CountFullRow CountCost::full_row(int bead) const {
+  const std::int64_t at = full_.at[static_cast<std::size_t>(bead)];
+  return CountFullRow{at < 0 ? nullptr : full_.target.data() + at, full_.zero_weight.data(),
+                      full_.reversed_zero_weight.data(), bead, n_};
+}
+
 double CountCost::total(const Double_list& chain, int n) const {
   const int beads = std::min(n, n_);
   const CountRow row{rows_.other.data(), rows_.target.data(), rows_.weight.data(), rows_.cap.data()};
   const BeadPlaces places = chain.places();
   const CountRowTotal row_total = kernels().count_row_total;
+  const CountFullRowTotal full_total = kernels().count_full_row_total;
   double sum = 0.0;
   for (int i = 0; i < beads; ++i) {
+    const CountFullRow full = full_row(i);
+    if (full.target != nullptr) {
+      // The entries of beads i + 1 .. beads - 1.
+      sum += full_total(places, full, static_cast<std::size_t>(i), static_cast<std::size_t>(beads - 1), places.at(i));
+      continue;
+    }
     const std::size_t end =
         beads == n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(i) + 1]) : first_at_or_after(i, beads);
     const std::size_t begin = first_at_or_after(i, i + 1);
@@ -276,12 +352,18 @@ double CountCost::total(const Double_list& chain, int n) const {
 
 double CountCost::change(const Double_list& chain, int n, int index, double x, double y, double z) const {
   if (index < 0 || index >= n_ || index >= n) return 0.0;
+  const double to[3] = {x, y, z};
+  const BeadPlaces beads = chain.places();
+  const CountFullRow full = full_row(index);
+  if (full.target != nullptr) {
+    // The entries of the beads before the n-th.
+    return kernels().count_full_row_change(beads, full, 0, static_cast<std::size_t>(std::min(n, n_) - 1), to,
+                                           beads.at(index));
+  }
   const CountRow row{rows_.other.data(), rows_.target.data(), rows_.weight.data(), rows_.cap.data()};
   const std::size_t begin = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
   const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
                                   : first_at_or_after(index, n);
-  const double to[3] = {x, y, z};
-  const BeadPlaces beads = chain.places();
   const double zeros = zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z);
   return kernels().count_row_change(beads, row, begin, end, to, beads.at(index)) + zeros;
 }

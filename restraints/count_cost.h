@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/kernels/count_rows.h"
 #include "base/option_table.h"
 #include "lattice/double_list.h"
 #include "restraints/chain_cost.h"
@@ -25,6 +26,9 @@ struct CountCostSettings {
   // of keeping them in the rows (2^20 pairs: 56 MB of rows).
   double zero_rows_per_count = 4.0;
   double zero_row_pairs = 1048576.0;
+  // Rows with a term for every other bead keep only each term's signed
+  // target (8 bytes a term instead of 28); false: every row lists its terms.
+  bool full_rows = true;
 };
 
 class CountCost final : public ChainCost {
@@ -59,6 +63,8 @@ class CountCost final : public ChainCost {
   bool sparse() const { return sparse_; }
   // Whether the observed zeros are found near a move (else kept in the rows).
   bool zeros_found_near() const { return zeros_near_; }
+  // How many beads keep a full row (a term with every other bead).
+  int full_row_count() const { return full_rows_; }
 
   // The least share of counted pairs of dense counts.
   static constexpr double kDenseShare = 0.5;
@@ -73,6 +79,14 @@ class CountCost final : public ChainCost {
     std::vector<int> other;
     std::vector<double> target, weight, cap;  // term: weight * min(d - target, cap)^2
   };
+  // The full rows: each bead's offset into `target` (-1: its row is listed),
+  // n - 1 signed targets a row (see CountFullRow), the weights of one-sided
+  // terms by separation.
+  struct FullRows {
+    std::vector<std::int64_t> at;
+    std::vector<double> target;
+    std::vector<double> zero_weight, reversed_zero_weight;
+  };
   static void sort_row(Rows& rows, std::size_t begin);
   struct Counted {
     int a, b;
@@ -82,13 +96,17 @@ class CountCost final : public ChainCost {
   // when sparse and `spread_sparse`), and the share of counted pairs among
   // the pairs of counted beads (as read).
   static std::vector<Counted> counted_pairs(const ContactData& contacts, int n, bool spread_sparse, double& share);
-  // The first entry of `bead`'s row whose other bead is `other` or later.
+  // The first entry of `bead`'s listed row whose other bead is `other` or later.
   std::size_t first_at_or_after(int bead, int other) const;
+  // Bead `bead`'s full row (target null where its row is listed).
+  CountFullRow full_row(int bead) const;
 
   CountCostSettings s_;
   int n_;
   bool sparse_ = false, zeros_near_ = false;
+  int full_rows_ = 0;
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0;
   Rows rows_;
+  FullRows full_;
   ObservedZeros zeros_;  // sparse counts: the observed zeros, found near a bead (else in the rows)
 };

@@ -2,8 +2,9 @@
 // against a naive sum of the definition over a dense count matrix (random
 // chains and counts, with and without the observed zeros), a move's change
 // against two totals, balanced counts with masked beads against the naive
-// sum of their balanced counts, and the total the Metropolis trial keeps against a full
-// recomputation over a long run.
+// sum of their balanced counts, rows kept full (signed targets only) giving
+// the bits of listed rows, and the total the Metropolis trial keeps against
+// a full recomputation over a long run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -251,6 +252,69 @@ TEST(CountCost, ChangeIsTheDifferenceOfTwoTotals) {
       k.chain.move_bead(index, x, y, z);
       const double after = cost.total(k.chain, n);
       EXPECT_NEAR(change, after - before, 1e-9 * std::max(1.0, std::fabs(before))) << "round " << round << " move " << m;
+    }
+  }
+}
+
+// Every bead counted: each row with a term for every other bead is kept
+// full, and its totals (of the whole chain and of prefixes) and changes are
+// those of the listed rows bit for bit. A separation without any count
+// (the farthest, where asked) leaves the dense rows that span it listed.
+TEST(CountCost, FullRowsGiveTheBitsOfListedRows) {
+  struct Shape {
+    const char* name;
+    unsigned counted_in_10;  // share of the pairs counted
+    bool farthest_uncounted;
+  } shapes[] = {{"dense", 9, false}, {"dense, farthest pair uncounted", 9, true}, {"sparse", 1, false}};
+  std::mt19937_64 rng(31);
+  for (const Shape& shape : shapes) {
+    for (int round = 0; round < 6; ++round) {
+      const int n = 6 + static_cast<int>(rng() % 40);
+      SCOPED_TRACE(testing::Message() << shape.name << ", n " << n);
+      Case k;
+      random_case(n, rng, round % 2 == 0, k);
+      std::vector<bool> at_separation(static_cast<std::size_t>(n), false);
+      for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+          const bool counted = j == i + 1 || (rng() % 10 < shape.counted_in_10 &&
+                                              !(shape.farthest_uncounted && j - i == n - 1));
+          k.counts[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+              k.counts[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = counted ? 1.0 + rng() % 50 : 0.0;
+          if (counted) at_separation[static_cast<std::size_t>(j - i)] = true;
+        }
+      // A row is full when every other bead has a term: a count, a link or
+      // an observed zero (sparse: always; dense: where its separation has a count).
+      int full_rows = 0;
+      for (int i = 0; i < n; ++i) {
+        bool full = true;
+        for (int j = 0; j < n; ++j)
+          full = full && (j == i || shape.counted_in_10 < 5 || at_separation[static_cast<std::size_t>(std::abs(i - j))]);
+        full_rows += full;
+      }
+      const ContactData data = contacts_of(k.counts);
+      CountCostSettings s;
+      const CountCost full(data, s);
+      s.full_rows = false;
+      const CountCost listed(data, s);
+      EXPECT_EQ(full.sparse(), shape.counted_in_10 < 5);
+      EXPECT_EQ(full.full_row_count(), full_rows);
+      if (shape.farthest_uncounted) {
+        EXPECT_LE(full.full_row_count(), n - 2);
+      }
+      EXPECT_EQ(listed.full_row_count(), 0);
+      EXPECT_EQ(full.row_weight(), listed.row_weight());
+      EXPECT_EQ(full.longest_link_wish(), listed.longest_link_wish());
+      const double naive = naive_total(k.counts, k.chain, CountCostSettings{});
+      EXPECT_NEAR(full.total(k.chain, n), naive, 1e-9 * std::max(1.0, naive));
+      for (int prefix : {n, n - 1, n / 2, 1}) EXPECT_EQ(full.total(k.chain, prefix), listed.total(k.chain, prefix));
+      for (int m = 0; m < 40; ++m) {
+        const int index = static_cast<int>(rng() % static_cast<unsigned>(n));
+        const int prefix = m % 4 == 0 ? index + 1 + static_cast<int>(rng() % static_cast<unsigned>(n - index)) : n;
+        const node& at = k.chain.at(index);
+        const double x = at.x + 1.0, y = at.y - 1.0, z = at.z + (m % 3 == 0 ? 0.5 : 0.0);
+        EXPECT_EQ(full.change(k.chain, prefix, index, x, y, z), listed.change(k.chain, prefix, index, x, y, z))
+            << "bead " << index << " of " << prefix;
+      }
     }
   }
 }
