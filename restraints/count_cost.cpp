@@ -46,39 +46,54 @@ void CountCost::sort_row(Rows& rows, std::size_t begin) {
 
 double CountCost::wish(double count) const { return scale_ * std::pow(count, -s_.alpha); }
 
-// The counted pairs of a chain at the depth it was sequenced to: as read when
-// at least half the pairs of counted beads are counted (or `spread_sparse` is
-// false); below that each count
-// is spread evenly over the 3 x 3 pairs around it (a lone count far from the
-// diagonal then wishes for a far distance, as its neighbours' zeros say).
-std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& contacts, int n, bool spread_sparse,
-                                                         double& share) {
-  std::vector<Counted> read;
-  std::vector<char> counted_bead(static_cast<std::size_t>(std::max(n, 0)), 0);
+namespace {
+
+// Calls visit(a, b, count) for each pair of beads 0..n-1 whose count the
+// terms read, in the contacts' order. A masked bead has no count terms: it
+// keeps its chain links only.
+template <class Visit>
+void for_each_read(const ContactData& contacts, int n, Visit&& visit) {
   for (std::size_t k = 0; k < contacts.pairs.size(); ++k) {
     const auto [a, b] = contacts.pairs[k];
     const double c = contacts.count(k);
-    // A masked bead has no count terms: it keeps its chain links only.
     if (!(c > 0.0) || a < 0 || b >= n || a >= b || contacts.masked(a) || contacts.masked(b)) continue;
-    read.push_back({a, b, c});
-    counted_bead[static_cast<std::size_t>(a)] = counted_bead[static_cast<std::size_t>(b)] = 1;
+    visit(a, b, c);
   }
+}
+
+}  // namespace
+
+// The counted pairs of a chain at the depth it was sequenced to: as read when
+// at least half the pairs of counted beads are counted (or `spread_sparse` is
+// false: then `as_read` is set and nothing is returned, the pairs being those
+// of for_each_read); below that each count
+// is spread evenly over the 3 x 3 pairs around it (a lone count far from the
+// diagonal then wishes for a far distance, as its neighbours' zeros say).
+std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& contacts, int n, bool spread_sparse,
+                                                         double& share, bool& as_read) {
+  std::vector<char> counted_bead(static_cast<std::size_t>(std::max(n, 0)), 0);
+  std::size_t read = 0;
+  for_each_read(contacts, n, [&](int a, int b, double) {
+    ++read;
+    counted_bead[static_cast<std::size_t>(a)] = counted_bead[static_cast<std::size_t>(b)] = 1;
+  });
   const double beads = static_cast<double>(std::count(counted_bead.begin(), counted_bead.end(), 1));
   const double pairs = 0.5 * beads * (beads - 1.0);
-  share = pairs > 0.0 ? static_cast<double>(read.size()) / pairs : 1.0;
-  if (!spread_sparse || share >= kDenseShare) return read;
+  share = pairs > 0.0 ? static_cast<double>(read) / pairs : 1.0;
+  as_read = !spread_sparse || share >= kDenseShare;
+  if (as_read) return {};
   std::vector<Counted> spread;
-  spread.reserve(9 * read.size());
-  for (const Counted& r : read) {
+  spread.reserve(9 * read);
+  for_each_read(contacts, n, [&](int ra, int rb, double count) {
     for (int da = -1; da <= 1; ++da) {
       for (int db = -1; db <= 1; ++db) {
-        const int a = r.a + da, b = r.b + db;
+        const int a = ra + da, b = rb + db;
         if (a >= 0 && b < n && a < b && !contacts.masked(a) && !contacts.masked(b)) {
-          spread.push_back({a, b, r.count / 9.0});
+          spread.push_back({a, b, count / 9.0});
         }
       }
     }
-  }
+  });
   std::sort(spread.begin(), spread.end(),
             [](const Counted& l, const Counted& r) { return l.a != r.a ? l.a < r.a : l.b < r.b; });
   // Summed per pair in the sorted order, so the figures do not depend on
@@ -105,18 +120,29 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   double share = 1.0;
   // A chain without observed zeros (a sparse fine chain) follows its counts
   // as read.
-  const std::vector<Counted> pairs = counted_pairs(contacts, n_, s_.observed_zeros, share);
+  // The pairs spread over their neighbours, or (as_read) those of the
+  // contacts, visited without a copy.
+  bool as_read = false;
+  const std::vector<Counted> spread = counted_pairs(contacts, n_, s_.observed_zeros, share, as_read);
+  auto each_pair = [&](auto&& visit) {
+    if (as_read) {
+      for_each_read(contacts, n_, visit);
+    } else {
+      for (const Counted& p : spread) visit(p.a, p.b, p.count);
+    }
+  };
   sparse_ = s_.observed_zeros && share < kDenseShare;
-  for (const Counted& p : pairs) {
-    const int a = p.a, b = p.b;
+  std::size_t pair_count = 0;
+  each_pair([&](int a, int b, double c) {
+    ++pair_count;
     counted_bead[static_cast<std::size_t>(a)] = counted_bead[static_cast<std::size_t>(b)] = 1;
-    if (b == a + 1) adjacent.push_back(std::pow(p.count, -s_.alpha));
+    if (b == a + 1) adjacent.push_back(std::pow(c, -s_.alpha));
     counted_at[static_cast<std::size_t>(b - a)] += 1.0;
-    smallest = std::min(smallest, p.count);
-  }
-  if (!pairs.empty()) {
+    smallest = std::min(smallest, c);
+  });
+  if (pair_count > 0) {
     if (adjacent.empty()) {
-      for (const Counted& p : pairs) adjacent.push_back(std::pow(p.count, -s_.alpha));
+      each_pair([&](int, int, double c) { adjacent.push_back(std::pow(c, -s_.alpha)); });
     }
     scale_ = s_.link / median(std::move(adjacent));
     zero_distance_ = wish(0.5 * smallest);
@@ -129,8 +155,8 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   // settings allow find their zeros near a move; all others keep them in the
   // rows (a row is read faster than the beads near a move are found: their
   // reach spans most of a chain of a few thousand beads).
-  const double zero_pairs = 0.5 * counted_beads * (counted_beads - 1.0) - static_cast<double>(pairs.size());
-  zeros_near_ = sparse_ && zero_pairs > s_.zero_rows_per_count * static_cast<double>(pairs.size()) &&
+  const double zero_pairs = 0.5 * counted_beads * (counted_beads - 1.0) - static_cast<double>(pair_count);
+  zeros_near_ = sparse_ && zero_pairs > s_.zero_rows_per_count * static_cast<double>(pair_count) &&
                 zero_pairs > s_.zero_row_pairs;
 
   // Where every bead is counted, a row with a term for every other bead is
@@ -185,20 +211,20 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       if (i > 0) row[i - 1] = s_.link;
       if (i + 1 < n) row[i] = s_.link;
     }
-    for (const Counted& p : pairs) {
-      const double target = wish(p.count);
-      const std::size_t a = static_cast<std::size_t>(p.a), b = static_cast<std::size_t>(p.b);
+    each_pair([&](int pa, int pb, double c) {
+      const double target = wish(c);
+      const std::size_t a = static_cast<std::size_t>(pa), b = static_cast<std::size_t>(pb);
       if (full_.at[a] >= 0) full_.target[static_cast<std::size_t>(full_.at[a]) + b - 1] = target;
       if (full_.at[b] >= 0) full_.target[static_cast<std::size_t>(full_.at[b]) + a] = target;
-    }
+    });
   }
   // The counted pairs of each bead whose row is listed, by the other bead in
   // ascending order.
   std::vector<std::vector<std::pair<int, double>>> counted(n);
-  for (const Counted& p : pairs) {
-    if (full_.at[static_cast<std::size_t>(p.a)] < 0) counted[static_cast<std::size_t>(p.a)].emplace_back(p.b, p.count);
-    if (full_.at[static_cast<std::size_t>(p.b)] < 0) counted[static_cast<std::size_t>(p.b)].emplace_back(p.a, p.count);
-  }
+  each_pair([&](int a, int b, double c) {
+    if (full_.at[static_cast<std::size_t>(a)] < 0) counted[static_cast<std::size_t>(a)].emplace_back(b, c);
+    if (full_.at[static_cast<std::size_t>(b)] < 0) counted[static_cast<std::size_t>(b)].emplace_back(a, c);
+  });
   for (auto& row : counted) std::sort(row.begin(), row.end());
 
   const double kTwoSided = std::numeric_limits<double>::infinity();

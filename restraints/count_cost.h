@@ -92,10 +92,12 @@ class CountCost final : public ChainCost {
     int a, b;
     double count;
   };
-  // The pairs whose count the terms follow (spread over their neighbours
-  // when sparse and `spread_sparse`), and the share of counted pairs among
-  // the pairs of counted beads (as read).
-  static std::vector<Counted> counted_pairs(const ContactData& contacts, int n, bool spread_sparse, double& share);
+  // The pairs whose count the terms follow when they are spread over their
+  // neighbours (sparse and `spread_sparse`; else none, and `as_read` set:
+  // the terms follow the contacts' own pairs), and the share of counted
+  // pairs among the pairs of counted beads (as read).
+  static std::vector<Counted> counted_pairs(const ContactData& contacts, int n, bool spread_sparse, double& share,
+                                            bool& as_read);
   // The first entry of `bead`'s listed row whose other bead is `other` or later.
   std::size_t first_at_or_after(int bead, int other) const;
   // Bead `bead`'s full row (target null where its row is listed).
