@@ -88,7 +88,11 @@ std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& cont
     for (int da = -1; da <= 1; ++da) {
       for (int db = -1; db <= 1; ++db) {
         const int a = ra + da, b = rb + db;
-        if (a >= 0 && b < n && a < b && !contacts.masked(a) && !contacts.masked(b)) {
+        // A count is spread within its own chromosomes only.
+        const bool same_chains = contacts.chains.empty() ||
+                                 (a >= 0 && b < n && contacts.chains.chain_of(a) == contacts.chains.chain_of(ra) &&
+                                  contacts.chains.chain_of(b) == contacts.chains.chain_of(rb));
+        if (a >= 0 && b < n && a < b && same_chains && !contacts.masked(a) && !contacts.masked(b)) {
           spread.push_back({a, b, count / 9.0});
         }
       }
@@ -116,6 +120,18 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   std::vector<double> adjacent;
   std::vector<double> counted_at(n, 0.0);
   std::vector<char> counted_bead(n, 0);
+  // A genome's chromosomes: each bead's chain (empty for one chain); chain
+  // links, adjacent pairs and separations exist only within a chain.
+  std::vector<int> chain(contacts.chains.empty() ? 0 : n);
+  for (std::size_t c = 0; c < contacts.chains.size(); ++c) {
+    const std::size_t end = c + 1 < contacts.chains.size() ? static_cast<std::size_t>(contacts.chains.starts[c + 1]) : n;
+    for (std::size_t b = static_cast<std::size_t>(contacts.chains.starts[c]); b < end && b < n; ++b)
+      chain[b] = static_cast<int>(c);
+  }
+  auto same_chain = [&](int a, int b) {
+    return chain.empty() || chain[static_cast<std::size_t>(a)] == chain[static_cast<std::size_t>(b)];
+  };
+  double trans_counted = 0.0;
   double smallest = std::numeric_limits<double>::infinity();
   double share = 1.0;
   // A chain without observed zeros (a sparse fine chain) follows its counts
@@ -136,8 +152,12 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   each_pair([&](int a, int b, double c) {
     ++pair_count;
     counted_bead[static_cast<std::size_t>(a)] = counted_bead[static_cast<std::size_t>(b)] = 1;
-    if (b == a + 1) adjacent.push_back(std::pow(c, -s_.alpha));
-    counted_at[static_cast<std::size_t>(b - a)] += 1.0;
+    if (!same_chain(a, b)) {
+      trans_counted += 1.0;
+    } else {
+      if (b == a + 1) adjacent.push_back(std::pow(c, -s_.alpha));
+      counted_at[static_cast<std::size_t>(b - a)] += 1.0;
+    }
     smallest = std::min(smallest, c);
   });
   if (pair_count > 0) {
@@ -158,12 +178,11 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   const double zero_pairs = 0.5 * counted_beads * (counted_beads - 1.0) - static_cast<double>(pair_count);
   zeros_near_ = sparse_ && zero_pairs > s_.zero_rows_per_count * static_cast<double>(pair_count) &&
                 zero_pairs > s_.zero_row_pairs;
-
-  // Where every bead is counted, a row with a term for every other bead is
-  // kept full: only its signed targets (every target read is a number of at
+  // Where every bead of a single chromosome is counted, a row with a term
+  // for every other bead is kept full: only its signed targets (every target read is a number of at
   // least 0, so its sign bit is free). A row is full when no separation it
   // spans lacks every count (dense counts), or always (sparse counts).
-  const bool full_form = s_.full_rows && s_.observed_zeros && !zeros_near_ && n_ >= 2 &&
+  const bool full_form = s_.full_rows && s_.observed_zeros && !zeros_near_ && n_ >= 2 && chain.empty() &&
                          counted_beads == static_cast<double>(n_) && std::isfinite(scale_) && scale_ > 0.0 &&
                          s_.link >= 0.0 && zero_distance_ >= 0.0;
   std::size_t first_gap = n;  // the least separation of at least 2 without a count
@@ -227,6 +246,22 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   });
   for (auto& row : counted) std::sort(row.begin(), row.end());
 
+  // A genome's pairs at each separation within its chains, and the share of
+  // counted pairs between chains (its observed zeros between chains weigh by
+  // it, as those within weigh by the share at their separation).
+  std::vector<double> cis_pairs_at(chain.empty() ? 0 : n, 0.0);
+  double trans_share = 0.0;
+  if (!chain.empty()) {
+    double cis_pairs = 0.0;
+    for (std::size_t c = 0; c < contacts.chains.size(); ++c) {
+      const std::size_t begin = static_cast<std::size_t>(contacts.chains.starts[c]);
+      const std::size_t end = c + 1 < contacts.chains.size() ? static_cast<std::size_t>(contacts.chains.starts[c + 1]) : n;
+      for (std::size_t sep = 1; sep < end - begin; ++sep) cis_pairs_at[sep] += static_cast<double>(end - begin - sep);
+      cis_pairs += 0.5 * static_cast<double>(end - begin) * static_cast<double>(end - begin - 1);
+    }
+    const double trans_pairs = 0.5 * static_cast<double>(n) * static_cast<double>(n - 1) - cis_pairs;
+    trans_share = trans_pairs > 0.0 ? trans_counted / trans_pairs : 0.0;
+  }
   const double kTwoSided = std::numeric_limits<double>::infinity();
   rows_.start.assign(n + 1, 0);
   double weights = 0.0;
@@ -258,7 +293,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     };
     auto count = [&](int other, double c) {
       const double target = wish(c);
-      if (std::abs(other - bead) == 1) longest_link_wish_ = std::max(longest_link_wish_, target);
+      if (std::abs(other - bead) == 1 && same_chain(other, bead)) longest_link_wish_ = std::max(longest_link_wish_, target);
       add(other, target, 1.0, kTwoSided);
     };
     if (s_.observed_zeros && !zeros_near_ && !row.empty()) {
@@ -268,11 +303,13 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
         if (j == bead) continue;
         if (next < row.size() && row[next].first == j) {
           count(j, row[next++].second);
-        } else if (std::abs(j - bead) == 1) {
+        } else if (std::abs(j - bead) == 1 && same_chain(j, bead)) {
           link(j);
         } else if (counted_bead[static_cast<std::size_t>(j)]) {
           const std::size_t separation = static_cast<std::size_t>(std::abs(j - bead));
-          const double share_at = counted_at[separation] / static_cast<double>(n - separation);
+          const double share_at = !same_chain(j, bead) ? trans_share
+                                  : chain.empty()      ? counted_at[separation] / static_cast<double>(n - separation)
+                                                       : counted_at[separation] / cis_pairs_at[separation];
           if (sparse_) {
             add(j, zero_distance_, sparse_zero_weight, 0.0);
           } else if (share_at > 0.0) {
@@ -287,8 +324,8 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
         return !std::binary_search(row.begin(), row.end(), std::pair<int, double>(j, 0.0),
                                    [](const auto& l, const auto& r) { return l.first < r.first; });
       };
-      if (bead > 0 && uncounted(bead - 1)) link(bead - 1);
-      if (bead + 1 < n_ && uncounted(bead + 1)) link(bead + 1);
+      if (bead > 0 && same_chain(bead - 1, bead) && uncounted(bead - 1)) link(bead - 1);
+      if (bead + 1 < n_ && same_chain(bead + 1, bead) && uncounted(bead + 1)) link(bead + 1);
       if (zeros_near_ && !row.empty()) {
         // Its observed zeros are found near it when it moves, as a term with
         // every other counted bead; each such bead of its row takes its term
@@ -311,6 +348,10 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     rows_.start[i + 1] = static_cast<std::int64_t>(rows_.other.size());
   }
   if (n_ > 0) row_weight_ = std::max(weights / static_cast<double>(n_), 1e-12);
+  if (s_.nucleus > 0.0 || !contacts.chains.empty()) {
+    const double radius = s_.nucleus > 0.0 ? s_.nucleus : Confinement::compact_radius(n_, s_.link);
+    confinement_ = Confinement(2.5 * static_cast<double>(n_), radius, Confinement::kWeight);
+  }
   if (zeros_near_) zeros_ = ObservedZeros(zero_distance_, sparse_zero_weight, std::move(counted_bead));
 }
 
@@ -373,6 +414,7 @@ double CountCost::total(const Double_list& chain, int n) const {
     sum += row_total(places, row, begin, end, places.at(i));
   }
   if (!zeros_.empty()) sum += zeros_.total(chain, n);
+  if (!confinement_.empty()) sum += confinement_.total(chain, beads);
   return sum;
 }
 
@@ -380,16 +422,18 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
   if (index < 0 || index >= n_ || index >= n) return 0.0;
   const double to[3] = {x, y, z};
   const BeadPlaces beads = chain.places();
+  const double zeros = (zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z)) +
+                       (confinement_.empty() ? 0.0 : confinement_.change(chain, index, x, y, z));
   const CountFullRow full = full_row(index);
   if (full.target != nullptr) {
     // The entries of the beads before the n-th.
     return kernels().count_full_row_change(beads, full, 0, static_cast<std::size_t>(std::min(n, n_) - 1), to,
-                                           beads.at(index));
+                                           beads.at(index)) +
+           zeros;
   }
   const CountRow row{rows_.other.data(), rows_.target.data(), rows_.weight.data(), rows_.cap.data()};
   const std::size_t begin = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
   const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
                                   : first_at_or_after(index, n);
-  const double zeros = zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z);
   return kernels().count_row_change(beads, row, begin, end, to, beads.at(index)) + zeros;
 }

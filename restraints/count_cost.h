@@ -13,6 +13,7 @@
 #include "base/option_table.h"
 #include "lattice/double_list.h"
 #include "restraints/chain_cost.h"
+#include "restraints/confinement.h"
 #include "restraints/contact_data.h"
 #include "restraints/observed_zeros.h"
 
@@ -26,6 +27,9 @@ struct CountCostSettings {
   // of keeping them in the rows (2^20 pairs: 56 MB of rows).
   double zero_rows_per_count = 4.0;
   double zero_row_pairs = 1048576.0;
+  // Radius of the confining sphere (lattice units); 0: a genome of several
+  // chromosomes takes a compact chain's, a single chromosome none.
+  double nucleus = 0.0;
   // Rows with a term for every other bead keep only each term's signed
   // target (8 bytes a term instead of 28); false: every row lists its terms.
   bool full_rows = true;
@@ -61,6 +65,8 @@ class CountCost final : public ChainCost {
   // beads counted): then each count is spread over the 3 x 3 pairs around
   // it and every observed zero weighs alike.
   bool sparse() const { return sparse_; }
+  // The confining sphere (empty for a single chromosome without -nucleus).
+  const Confinement& confinement() const { return confinement_; }
   // Whether the observed zeros are found near a move (else kept in the rows).
   bool zeros_found_near() const { return zeros_near_; }
   // How many beads keep a full row (a term with every other bead).
@@ -111,4 +117,5 @@ class CountCost final : public ChainCost {
   Rows rows_;
   FullRows full_;
   ObservedZeros zeros_;  // sparse counts: the observed zeros, found near a bead (else in the rows)
+  Confinement confinement_;  // a genome's sphere, about the middle of its lattice (5 x its beads a side)
 };
