@@ -80,6 +80,20 @@ std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& cont
   const double beads = static_cast<double>(std::count(counted_bead.begin(), counted_bead.end(), 1));
   const double pairs = 0.5 * beads * (beads - 1.0);
   share = pairs > 0.0 ? static_cast<double>(read) / pairs : 1.0;
+  if (!contacts.chains.empty()) {
+    // A genome is as dense as its chains: the share of counted pairs among
+    // the pairs of counted beads within each chain (bulk data counts most of
+    // those, whatever the share of its pairs between chains).
+    const GenomeChains& chains = contacts.chains;
+    double cis_pairs = 0.0, cis_read = 0.0;
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+      const int end = c + 1 < chains.size() ? chains.starts[c + 1] : n;
+      const double b = static_cast<double>(std::count(counted_bead.begin() + chains.starts[c], counted_bead.begin() + end, 1));
+      cis_pairs += 0.5 * b * (b - 1.0);
+    }
+    for_each_read(contacts, n, [&](int a, int b, double) { cis_read += chains.chain_of(a) == chains.chain_of(b); });
+    share = cis_pairs > 0.0 ? cis_read / cis_pairs : 1.0;
+  }
   as_read = !spread_sparse || share >= kDenseShare;
   if (as_read) return {};
   std::vector<Counted> spread;
@@ -350,7 +364,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   if (n_ > 0) row_weight_ = std::max(weights / static_cast<double>(n_), 1e-12);
   if (s_.nucleus > 0.0 || !contacts.chains.empty()) {
     const double radius = s_.nucleus > 0.0 ? s_.nucleus : Confinement::compact_radius(n_, s_.link);
-    confinement_ = Confinement(2.5 * static_cast<double>(n_), radius, Confinement::kWeight);
+    confinement_ = Confinement(static_cast<double>((5 * n_) / 2), radius, Confinement::kWeight);
   }
   if (zeros_near_) zeros_ = ObservedZeros(zero_distance_, sparse_zero_weight, std::move(counted_bead));
 }

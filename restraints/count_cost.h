@@ -117,5 +117,5 @@ class CountCost final : public ChainCost {
   Rows rows_;
   FullRows full_;
   ObservedZeros zeros_;  // sparse counts: the observed zeros, found near a bead (else in the rows)
-  Confinement confinement_;  // a genome's sphere, about the middle of its lattice (5 x its beads a side)
+  Confinement confinement_;  // a genome's sphere, about the middle point of its lattice (5 x its beads a side)
 };

@@ -9,6 +9,7 @@
 #include "base/output_file.h"
 #include "base/printable.h"
 #include "base/run_size.h"
+#include "refinement/pdb_writer.h"
 #include "restraints/contacts_reader.h"
 #include "restraints/pair_weights.h"
 #include "run/count_balancing.h"
@@ -74,6 +75,7 @@ RunInputs read_one_stage(const Settings& settings, Reporter& reporter) {
     fail("File :< " + settings.contacts_path + " >holds no chromosomes to fold together: -chrom " +
          printable(settings.chrom) + " reads a cooler file (.cool, .mcool, .scool)\n");
   }
+  if (genome && !settings.pdb_path.empty()) check_pdb_chain_count(data.chains.size(), settings.pdb_path);
   require_structures_writable(settings);
   balance_counts(settings, data, nullptr, reporter);
   require_reports_writable(settings);
