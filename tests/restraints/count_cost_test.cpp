@@ -4,8 +4,12 @@
 // against two totals, balanced counts with masked beads against the naive
 // sum of their balanced counts, rows kept full (signed targets only) giving
 // the bits of listed rows, and the total the Metropolis trial keeps against
-// a full recomputation over a long run.
+// a full recomputation over a long run; a 10,000-bead fit of sparse counts
+// within an address space of 500 MB.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -405,6 +409,79 @@ TEST(CountCost, KeptTotalWithZerosFoundNearFollowsTheChain) {
   }
   EXPECT_LT(worst, 1e-9);
   EXPECT_GT(moved, 1000);
+}
+
+// The address and thread sanitizers reserve more address space than the
+// limit below.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CHROMANNEAL_SANITIZER_RESERVES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CHROMANNEAL_SANITIZER_RESERVES 1
+#endif
+#endif
+
+// A 10,000-bead chain whose counts reach 8 beads along it (0.16 % of the
+// pairs): its terms grow with the beads and counted pairs, not with their
+// square (rows with every pair would take 2.8 GB), so building the cost and
+// a Metropolis run of 20,000 trials fit in 500 MB of address space, the
+// kept total ending at the full recount. Run in a child under the limit.
+TEST(CountCost, ATenThousandBeadFitOfSparseCountsFitsInFiveHundredMegabytes) {
+#ifdef CHROMANNEAL_SANITIZER_RESERVES
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+  constexpr int kBeads = 10000;
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit limit{500LL << 20, 500LL << 20};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+    try {
+      std::mt19937_64 rng(41);
+      ContactData data;
+      data.bead_count = kBeads;
+      for (int i = 0; i < kBeads; ++i)
+        for (int j = i + 1; j < std::min(kBeads, i + 9); ++j) {
+          data.pairs.emplace_back(i, j);
+          data.counts.push_back(static_cast<std::uint32_t>(1 + rng() % static_cast<unsigned>(40 / (j - i))));
+        }
+      const CountCost cost(data, CountCostSettings{});
+      if (!cost.sparse() || !cost.zeros_found_near()) _exit(11);
+      Double_list chain;
+      double x = 200.0, y = 200.0, z = 200.0;
+      for (int i = 0; i < kBeads; ++i) {
+        chain.append_node(x, y, z);
+        auto step = [&](double& v) { v = std::clamp(v + static_cast<double>(rng() % 5) - 2.0, 100.0, 300.0); };
+        step(x);
+        step(y);
+        step(z);
+      }
+      KeptTotal kept;
+      const double temperature = cost.row_weight();
+      for (int t = 0; t < 20000; ++t) {
+        const int index = static_cast<int>(rng() % kBeads);
+        const node& at = chain.at(index);
+        const double tx = at.x + static_cast<double>(rng() % 3) - 1.0, ty = at.y + static_cast<double>(rng() % 3) - 1.0,
+                     tz = at.z + static_cast<double>(rng() % 3) - 1.0;
+        const MoveScore score = cost.score(chain, kBeads, index, tx, ty, tz, kept);
+        const double change = score.new_cost - score.old_cost;
+        const bool keep =
+            change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
+        if (keep) chain.move_bead(index, tx, ty, tz);
+        cost.keep(chain, keep ? score.new_cost : score.old_cost, kept);
+      }
+      const double full = cost.total(chain, kBeads);
+      _exit(std::fabs(kept.total - full) <= 1e-9 * std::max(1.0, std::fabs(full)) ? 0 : 12);
+    } catch (...) {
+      _exit(13);  // a failure or an exhausted memory
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 11: not counted as sparse with zeros found near; 12: the kept total
+  // drifted; 13: out of memory or a failure.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
