@@ -48,11 +48,11 @@ double CountCost::wish(double count) const { return scale_ * std::pow(count, -s_
 
 // The counted pairs of a chain at the depth it was sequenced to: as read when
 // at least half the pairs of counted beads are counted (or `spread_sparse` is
-// false); below that each count
-// is spread evenly over the 3 x 3 pairs around it (a lone count far from the
-// diagonal then wishes for a far distance, as its neighbours' zeros say).
+// false); below that each pair takes the mean count of a window of pairs
+// around it (count_windows.h: a lone count far from the diagonal then wishes
+// for a far distance, as its neighbours' zeros say).
 std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& contacts, int n, bool spread_sparse,
-                                                         double& share) {
+                                                         double alpha, double& share) {
   std::vector<Counted> read;
   std::vector<char> counted_bead(static_cast<std::size_t>(std::max(n, 0)), 0);
   for (std::size_t k = 0; k < contacts.pairs.size(); ++k) {
@@ -67,32 +67,8 @@ std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& cont
   const double pairs = 0.5 * beads * (beads - 1.0);
   share = pairs > 0.0 ? static_cast<double>(read.size()) / pairs : 1.0;
   if (!spread_sparse || share >= kDenseShare) return read;
-  std::vector<Counted> spread;
-  spread.reserve(9 * read.size());
-  for (const Counted& r : read) {
-    for (int da = -1; da <= 1; ++da) {
-      for (int db = -1; db <= 1; ++db) {
-        const int a = r.a + da, b = r.b + db;
-        if (a >= 0 && b < n && a < b && !contacts.masked(a) && !contacts.masked(b)) {
-          spread.push_back({a, b, r.count / 9.0});
-        }
-      }
-    }
-  }
-  std::sort(spread.begin(), spread.end(),
-            [](const Counted& l, const Counted& r) { return l.a != r.a ? l.a < r.a : l.b < r.b; });
-  // Summed per pair in the sorted order, so the figures do not depend on
-  // the order of the file's lines.
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < spread.size(); ++k) {
-    if (kept > 0 && spread[kept - 1].a == spread[k].a && spread[kept - 1].b == spread[k].b) {
-      spread[kept - 1].count += spread[k].count;
-    } else {
-      spread[kept++] = spread[k];
-    }
-  }
-  spread.resize(kept);
-  return spread;
+  return windowed_counts(read, n, count_windows::widest_for(alpha),
+                         [&](int a, int b) { return !contacts.masked(a) && !contacts.masked(b); });
 }
 
 CountCost::CountCost(const ContactData& contacts, const CountCostSettings& settings)
@@ -106,7 +82,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   double share = 1.0;
   // A chain without observed zeros (a sparse fine chain) follows its counts
   // as read.
-  const std::vector<Counted> pairs = counted_pairs(contacts, n_, s_.observed_zeros, share);
+  const std::vector<Counted> pairs = counted_pairs(contacts, n_, s_.observed_zeros, s_.alpha, share);
   sparse_ = s_.observed_zeros && share < kDenseShare;
   for (const Counted& p : pairs) {
     const int a = p.a, b = p.b;
@@ -147,6 +123,10 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   }
 
   const double kTwoSided = std::numeric_limits<double>::infinity();
+  // Sparse counts hold their chain links stiff: the windowed counts of pairs
+  // a few beads apart wish for about one distance, which would squeeze the
+  // links.
+  const double link_weight = sparse_ ? kSparseLinkWeight : 1.0;
   rows_.start.assign(n + 1, 0);
   double weights = 0.0;
   auto add = [&](int other, double target, double weight, double cap) {
@@ -161,12 +141,13 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     const int bead = static_cast<int>(i);
     auto link = [&](int other) {
       longest_link_wish_ = std::max(longest_link_wish_, s_.link);
-      add(other, s_.link, 1.0, kTwoSided);
+      add(other, s_.link, link_weight, kTwoSided);
     };
     auto count = [&](int other, double c) {
       const double target = wish(c);
-      if (std::abs(other - bead) == 1) longest_link_wish_ = std::max(longest_link_wish_, target);
-      add(other, target, 1.0, kTwoSided);
+      const bool neighbours = std::abs(other - bead) == 1;
+      if (neighbours) longest_link_wish_ = std::max(longest_link_wish_, target);
+      add(other, target, neighbours ? link_weight : 1.0, kTwoSided);
     };
     if (s_.observed_zeros && !zeros_near_ && !row.empty()) {
       // Every other bead: its count, the link, an observed zero or nothing.

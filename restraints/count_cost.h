@@ -13,6 +13,7 @@
 #include "lattice/double_list.h"
 #include "restraints/chain_cost.h"
 #include "restraints/contact_data.h"
+#include "restraints/count_windows.h"
 #include "restraints/observed_zeros.h"
 
 struct CountCostSettings {
@@ -54,8 +55,9 @@ class CountCost final : public ChainCost {
   double row_weight() const { return row_weight_; }
   int bead_count() const { return n_; }
   // Whether the counts were sparse (fewer than half the pairs of counted
-  // beads counted): then each count is spread over the 3 x 3 pairs around
-  // it and every observed zero weighs alike.
+  // beads counted): then each pair takes the mean count of a window of pairs
+  // around it (count_windows.h), every observed zero weighs alike and the
+  // chain links weigh kSparseLinkWeight.
   bool sparse() const { return sparse_; }
   // Whether the observed zeros are found near a move (else kept in the rows).
   bool zeros_found_near() const { return zeros_near_; }
@@ -64,6 +66,8 @@ class CountCost final : public ChainCost {
   static constexpr double kDenseShare = 0.5;
   // The largest weight of a sparse observed zero, in units of w0.
   static constexpr double kMostZeroWeight = 10.0;
+  // The weight of a chain link of sparse counts (a counted pair weighs 1).
+  static constexpr double kSparseLinkWeight = 30.0;
   // Whether a bead of 0..n-1 other than `index` lies at (x, y, z).
   static bool occupied(const Double_list& chain, int n, int index, double x, double y, double z);
 
@@ -74,14 +78,12 @@ class CountCost final : public ChainCost {
     std::vector<double> target, weight, cap;  // term: weight * min(d - target, cap)^2
   };
   static void sort_row(Rows& rows, std::size_t begin);
-  struct Counted {
-    int a, b;
-    double count;
-  };
-  // The pairs whose count the terms follow (spread over their neighbours
+  using Counted = WindowedCount;
+  // The pairs whose count the terms follow (their windows' mean counts
   // when sparse and `spread_sparse`), and the share of counted pairs among
   // the pairs of counted beads (as read).
-  static std::vector<Counted> counted_pairs(const ContactData& contacts, int n, bool spread_sparse, double& share);
+  static std::vector<Counted> counted_pairs(const ContactData& contacts, int n, bool spread_sparse, double alpha,
+                                            double& share);
   // The first entry of `bead`'s row whose other bead is `other` or later.
   std::size_t first_at_or_after(int bead, int other) const;
 
