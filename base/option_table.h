@@ -32,7 +32,8 @@ enum class OptionKind {
          "the Hi-C contacts file (formats below)")                                                                    \
   OPTION("-chrom", chrom, std::string, text, "name", "", "",                                                          \
          "the chromosome to fold from a pairs, cooler, HiC-Pro or .hic file (may be left out when the file holds "    \
-         "one); with plain contacts it only names the chromosome in -pdb, -cif and -table")                           \
+         "one); all, or a comma list, folds those chromosomes of a cooler file together (with -counts 1); with "     \
+         "plain contacts it only names the chromosome in -pdb, -cif and -table")                           \
   OPTION("-i2", contacts_path2, std::string, text, "path", "none", "", "accepted, no effect")                         \
   OPTION("-l", length, int, integer, "integer", 0, "",                                                                \
          "accepted, no effect (the bead count comes from the contacts)")                                              \
@@ -78,6 +79,10 @@ enum class OptionKind {
   OPTION("-e", expansion_index, double, real, "real", 0.12, "", "expansion index: scale of the expanded chain")       \
   OPTION("-t2", fine_temperature, double, real, "real", 0.1, "", "temperature of the fine-tuning")                    \
   OPTION("-times", times, int, integer, "integer", 5, "", "fine-tuning moves per high-resolution bead")               \
+  SECTION("Whole genomes")                                                                                            \
+  OPTION("-nucleus", nucleus, double, finite, "real", 0.0, "compact",                                                 \
+         "radius of the soft sphere that holds a genome (-chrom all or a comma list, with -counts 1), in lattice "   \
+         "units; by default that of a compact chain: delta0 x (3 N / 4 pi)^(1/3) for N beads")                       \
   SECTION("Outputs")                                                                                                  \
   OPTION("-o", output_path, std::string, text, "path", "none1", "",                                                   \
          "the structure file: the chain's coordinates, one bead a line")                                              \

@@ -1,6 +1,8 @@
 // The fuzz target bodies (see fuzz_targets.h).
 #include "fuzz/fuzz_targets.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -29,7 +31,20 @@ extern "C" __attribute__((used, visibility("default"))) const char* __asan_defau
   return "allocator_may_return_null=1";
 }
 
+// The sanitizers' hook for a fatal report, where a sanitizer is linked in.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)());
+
 namespace {
+
+// A child process the readers start for a library call that may crash
+// (base/isolated_call) dies on its own: the fuzzer's crash report, which
+// would save the parent's input as a crash the run survived, is dropped in
+// the child, and its fatal signals end it as they would without a fuzzer.
+void quiet_child() {
+  if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(nullptr);
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) ::signal(sig, SIG_DFL);
+}
+const int kQuietChildren = ::pthread_atfork(nullptr, nullptr, quiet_child);
 
 // A file that lives in memory only, named by its /proc/self/fd path.
 class MemoryFile {

@@ -65,6 +65,11 @@ std::vector<node> next_bead_candidates(const Double_list& list, const GrowthRule
 bool grow_chain(Double_list& chain, int bead_count, const GrowthRules& rules, Random& rng) {
   chain.clear();
   for (int i = 0; i < bead_count; ++i) {
+    if (i == 0 && rules.from_middle) {
+      const double middle = static_cast<double>(rules.lattice_size / 2);
+      chain.append_node(middle, middle, middle);
+      continue;
+    }
     if (i == 0) {
       const std::uint64_t edge = static_cast<std::uint64_t>(rules.lattice_size);
       double x = static_cast<double>(rng.below(edge));

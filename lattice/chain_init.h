@@ -20,6 +20,9 @@ struct GrowthRules {
   int lattice_size;
   double min_distance = kMinDistance;
   double max_distance = kMaxDistance;
+  // The first bead at the lattice's middle point (a genome held by a sphere
+  // about it) instead of a random point.
+  bool from_middle = false;
 };
 
 // Grows `chain` (emptied first) to `bead_count` beads; false when a bead

@@ -76,6 +76,24 @@ class Double_list {
     ++version_;
   }
   const SpatialIndex& index() const { return index_; }
+  // Several chains on one lattice (a genome's chromosomes, beads in order):
+  // the first bead (0-based) of each; bead i + 1 then starts a chain and has
+  // no link to bead i. Kept when the list is cleared; empty: one chain.
+  void set_chain_starts(const std::vector<int>& starts) {
+    free_end_.clear();
+    for (int s : starts) {
+      if (s <= 0) continue;
+      if (free_end_.size() < static_cast<std::size_t>(s)) free_end_.resize(static_cast<std::size_t>(s), 0);
+      free_end_[static_cast<std::size_t>(s) - 1] = 1;
+    }
+  }
+  // Whether bead i (0-based) is linked to bead i + 1, as far as chains go
+  // (the chain's own ends are the caller's).
+  bool linked_to_next(int i) const {
+    return free_end_.empty() || i < 0 || static_cast<std::size_t>(i) >= free_end_.size() ||
+           free_end_[static_cast<std::size_t>(i)] == 0;
+  }
+  bool several_chains() const { return !free_end_.empty(); }
   // The beads' places for the kernels (base/kernels/bead_places.h).
   BeadPlaces places() const { return BeadPlaces{block_places_.data()}; }
   // Changes whenever a bead is appended, moved or the list is cleared.
@@ -101,5 +119,6 @@ class Double_list {
   node* tail_ = nullptr;
   SpatialIndex index_;
   std::uint64_t version_ = 0;
-  int off_lattice_ = 0;  // beads with a coordinate that is not a whole number
+  int off_lattice_ = 0;
+  std::vector<std::uint8_t> free_end_;  // bead i ends its chain (no link to i + 1); empty: one chain  // beads with a coordinate that is not a whole number
 };

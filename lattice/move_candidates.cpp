@@ -46,8 +46,9 @@ void each_candidate(const Double_list& list, int bead, int count, double link_li
   const bool inner = 1 < bead && bead < count;
   const bool first = bead == 1;
   const bool last = bead == count;
-  const bool check_next = inner || first;
-  const bool check_prev = inner || last;
+  // A genome's chains are not linked to one another.
+  const bool check_next = (inner || first) && list.linked_to_next(bead - 1);
+  const bool check_prev = (inner || last) && list.linked_to_next(bead - 2);
   double prev[3] = {0, 0, 0}, next[3] = {0, 0, 0};
   // The chain neighbours are read only when some point reaches the link test.
   const bool any_point = ax.n > 0 && ay.n > 0 && az.n > 0 &&
@@ -124,7 +125,7 @@ std::uint32_t around_mask(const Double_list& list, int bead, int count, double l
   // of per-axis squares, as in the enumeration below. Links short enough for
   // every step need no test at all; for other neighbours at whole offsets
   // nearby the answers are kept by offset.
-  if (1 < bead && bead < count && bead < list.size) {
+  if (1 < bead && bead < count && bead < list.size && list.linked_to_next(bead - 1) && list.linked_to_next(bead - 2)) {
     const double bound = static_cast<double>(5 * count);
     auto clear = [bound](double c) { return c - 1.0 >= 0.0 && c + 1.0 < bound; };
     if (clear(own.x) && clear(own.y) && clear(own.z)) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "restraints/contact_data.h"
+
 struct BeadGenome {
   std::string chrom = ".";      // the chromosome's name; "." when not known
   std::int64_t bin_size = 0;    // base pairs per bead
@@ -16,6 +18,8 @@ struct BeadGenome {
   // A balanced count run's weight of each bead (NaN where masked), for the
   // chain at this bin size; empty: no weights to show.
   std::vector<double> weights{};
+  // A genome's chromosomes (one chain each, beads in order); empty for one.
+  GenomeChains chains{};
 
   // First base pair of bead `k` (from 1).
   std::int64_t start(std::int64_t k) const { return (k - 1) * bin_size; }

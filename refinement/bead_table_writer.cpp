@@ -4,15 +4,19 @@
 #include <cmath>
 
 #include "base/number_format.h"
+#include "base/printable.h"
 
 void write_bead_table(const Double_list& chain, const BeadGenome& genome, TextSink& file) {
   std::string& out = file.buffer();
   // The weight column, where the genome has the weights of this chain's beads.
   const bool weighted = static_cast<std::size_t>(chain.size) == genome.weights.size();
   out += weighted ? "chrom\tstart\tend\tx\ty\tz\tweight\n" : "chrom\tstart\tend\tx\ty\tz\n";
+  // A name read from a file with a tab or a line end in it keeps its one
+  // column: control characters are written as escapes.
+  const std::string chrom = printable(genome.chrom);
   for (int i = 0; i < chain.size; ++i) {
     const node& bead = chain.at(i);
-    out += genome.chrom;
+    out += chrom;
     out += '\t';
     append_int(out, genome.start(i + 1));
     out += '\t';

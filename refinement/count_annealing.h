@@ -19,6 +19,12 @@ struct CountAnnealing {
 // short to hold a fold (a yeast chromosome has 1 to 4 beads at 500 kb), or
 // the fine chain short enough to anneal from the start in about a second.
 inline constexpr int kLeastFoldingCoarseBeads = 8;
+// A genome's levels: the same share of kept moves ends a level (one in ten),
+// in a third of the trials. Its rows hold every counted bead (trans pairs
+// too); on IMR90 at 2 Mb this keeps Spearman within 0.001 of 100 trials a
+// bead in a third of the time.
+inline constexpr int kGenomeTrialsPerBead = 30;
+inline constexpr int kGenomeKeptPerBead = 3;
 inline constexpr int kMostFreshFineBeads = 2048;
 inline bool grows_fine_chain_afresh(int coarse_beads, int fine_beads) {
   return coarse_beads < kLeastFoldingCoarseBeads || fine_beads <= kMostFreshFineBeads;

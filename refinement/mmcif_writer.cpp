@@ -9,14 +9,16 @@
 namespace {
 
 // `text` as a CIF value: bare where CIF reads it back unchanged, else quoted
-// (an unknown chromosome, "." in the other outputs, is CIF's unknown, "?").
+// (an unknown chromosome, "." in the other outputs, is CIF's unknown, "?"; a
+// chromosome named "?" is quoted, as a bare "?" would read back as unknown).
 std::string cif_value(const std::string& text) {
-  if (text.empty() || text == "." || text == "?") return "?";
+  if (text.empty() || text == ".") return "?";
   bool bare = true;
   for (char c : text) {
     if (c == ' ' || c == '\t' || c == '\'' || c == '"' || c == '#' || c < ' ') bare = false;
   }
   const char first = text.front();
+  if (text == "?") bare = false;
   if (first == '_' || first == '$' || first == '[' || first == ']' || first == ';') bare = false;
   auto starts = [&text](std::string_view word) {
     if (text.size() < word.size()) return false;

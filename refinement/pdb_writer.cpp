@@ -8,6 +8,7 @@
 
 #include "base/failure.h"
 #include "base/number_format.h"
+#include "base/printable.h"
 #include "refinement/chain_centre.h"
 
 namespace {
@@ -118,7 +119,7 @@ void write_pdb(ModelList models, const BeadGenome& genome, TextSink& file) {
   std::string& out = file.buffer();
   append_remark(out, "chromanneal bead chain: one atom per bead in chain order,");
   append_remark(out, "residue number = bead number; bead k covers (k-1)*bin to k*bin bp");
-  append_remark(out, "chromosome " + genome.chrom);
+  append_remark(out, "chromosome " + printable(genome.chrom));  // one record, whatever the name holds
   std::string line = "bin size ";
   append_int(line, genome.bin_size);
   append_remark(out, line + " bp");

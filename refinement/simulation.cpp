@@ -51,11 +51,15 @@ Simulation::Simulation(ModelRestraints restraints_, const ModelSettings& setting
       bead_count(restraints->bead_count()),
       fine_bead_count(restraints->fine_bead_count()),
       state(seed, settings_.temperature),
-      reporter(reporter_) {}
+      reporter(reporter_) {
+  // A genome's chromosomes: one chain each, on one lattice.
+  if (coarse != nullptr && !coarse->counts().chains.empty()) state.chain.set_chain_starts(coarse->counts().chains.starts);
+}
 
 bool Simulation::grow(ChainId chain) {
   const bool fine = chain == ChainId::fine;
-  const GrowthRules rules{fine ? 5 * fine_bead_count : lattice_size, settings.min_distance, settings.max_distance};
+  const GrowthRules rules{fine ? 5 * fine_bead_count : lattice_size, settings.min_distance, settings.max_distance,
+                          state.of(chain).several_chains()};
   if (grow_chain(state.of(chain), fine ? fine_bead_count : bead_count, rules, state.rng)) return true;
   reporter.line(
       "The size of candidate nodes are 0! initialization failed! There are no enough space. Erase everything "

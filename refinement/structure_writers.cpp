@@ -61,3 +61,24 @@ void write_fine_structure(const Double_list& chain, TextSink& sink) {
     sink.flush_if_large();
   }
 }
+
+void write_genome_structure(const Double_list& chain, const GenomeChains& chains, TextSink& sink) {
+  std::string& out = sink.buffer();
+  char number[kRealTextMax + 1];
+  for (std::size_t c = 0; c < chains.size(); ++c) {
+    const int begin = chains.starts[c];
+    const int end = c + 1 < chains.size() ? chains.starts[c + 1] : chain.size;
+    for (int k = begin; k < end && k < chain.size; ++k) {
+      const node& bead = chain.at(k);
+      out += chains.names[c];
+      out.push_back(' ');
+      append_int(out, k - begin + 1);
+      for (const double v : {bead.x, bead.y, bead.z}) {
+        out.push_back(' ');
+        out.append(number, static_cast<std::size_t>(format_real(v, number)));
+      }
+      out.push_back('\n');
+      sink.flush_if_large();
+    }
+  }
+}

@@ -25,6 +25,7 @@ const RestraintCost& CoarseRestraints::restraint_cost() const {
 }
 
 const CountCost& CoarseRestraints::count_cost() const {
-  const CountCostSettings s{settings_.alpha, settings_.w0, settings_.delta0, true};
+  CountCostSettings s{settings_.alpha, settings_.w0, settings_.delta0, true};
+  s.nucleus = settings_.nucleus;
   return count_cost_.get([&] { return std::make_unique<CountCost>(counts_, s); });
 }

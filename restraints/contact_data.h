@@ -9,6 +9,33 @@
 #include <utility>
 #include <vector>
 
+// The chromosomes of a genome read whole (-chrom all, or a comma list): each
+// one's chain is a run of consecutive beads, from its first bead to the next
+// one's; empty for a single chromosome.
+struct GenomeChains {
+  std::vector<int> starts;              // first bead (0-based) of each chromosome, ascending from 0
+  std::vector<std::string> names;       // each chromosome's name
+  std::vector<std::int64_t> sizes;      // each chromosome's length in bp
+
+  bool empty() const { return starts.empty(); }
+  std::size_t size() const { return starts.size(); }
+  // The chromosome of bead `bead` (0 <= bead < the bead count).
+  std::size_t chain_of(int bead) const {
+    std::size_t lo = 0, hi = starts.size();
+    while (hi - lo > 1) {
+      const std::size_t mid = (lo + hi) / 2;
+      (starts[mid] <= bead ? lo : hi) = mid;
+    }
+    return lo;
+  }
+};
+
+// Whether a -chrom word asks for a genome of several chromosomes: "all", or a
+// comma list.
+inline bool names_genome(const std::string& chrom) {
+  return chrom == "all" || chrom.find(',') != std::string::npos;
+}
+
 struct ContactData {
   int bead_count = 1;                      // rows of the contact matrix
   std::vector<std::pair<int, int>> pairs;  // distinct (a, b), 0-based rows, a < b, ascending
@@ -19,6 +46,7 @@ struct ContactData {
   std::vector<std::uint32_t> counts{};
   std::int64_t chrom_size = 0;  // the chromosome's length in bp; 0 when the file does not give it
   std::string chrom{};          // the chromosome's name; empty for a plain contacts file
+  GenomeChains chains{};        // a genome's chromosomes (then `chrom` is the -chrom word); empty otherwise
 
   // Balanced counts (see balancing.h). When `weights` is not empty the
   // contacts are balanced: each bead's weight (NaN where the bead is masked),

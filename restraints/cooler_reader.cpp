@@ -450,6 +450,139 @@ void read_block(const CoolerFile& file, const std::string& g, long long chrom, l
   }
 }
 
+// The chromosomes (indexes into `names`) a genome's -chrom word chooses:
+// every one for "all", else those of the comma list in its order.
+std::vector<long long> genome_chromosomes(const std::string& path, const std::string& chrom,
+                                          const std::vector<std::string>& names) {
+  std::vector<long long> chosen;
+  if (chrom == "all") {
+    for (std::size_t k = 0; k < names.size(); ++k) chosen.push_back(static_cast<long long>(k));
+    return chosen;
+  }
+  std::size_t begin = 0;
+  while (begin <= chrom.size()) {
+    std::size_t end = chrom.find(',', begin);
+    if (end == std::string::npos) end = chrom.size();
+    const std::string name = chrom.substr(begin, end - begin);
+    const long long index = std::find(names.begin(), names.end(), name) - names.begin();
+    if (index == static_cast<long long>(names.size())) fail(unknown_chromosome(path, name, names));
+    if (std::find(chosen.begin(), chosen.end(), index) != chosen.end())
+      fail(file_prefix(path) + "is read for chromosome " + name + " twice: -chrom names each chromosome once\n");
+    chosen.push_back(index);
+    begin = end + 1;
+  }
+  return chosen;
+}
+
+// The pixels between the chosen chromosomes of group `g` at bin size `from`,
+// binned at `to` (a multiple of it) into reading `reading`: the beads of each
+// chromosome follow those of the one before it in `chains`. Cis and trans
+// pixels alike; balanced by a stored column as read_block balances.
+void read_genome_blocks(const CoolerFile& file, const std::string& g, const std::vector<long long>& chosen,
+                        long long from, long long to, const GenomeChains& chains, long long beads, Binnings& binnings,
+                        std::size_t reading) {
+  const std::vector<long long> offsets =
+      file.integers(g + "/indexes/chrom_offset", 0, file.length(g + "/indexes/chrom_offset"));
+  const long long file_bins = offsets.empty() ? 0 : offsets.back();
+  if (file_bins < 0 || file_bins >= file.length(g + "/indexes/bin1_offset")) file.damaged(g + "/indexes/chrom_offset");
+  const long long merged = to / from;
+  // Each bin of the file: its bead, or -1 outside the chosen chromosomes.
+  std::vector<long long> bead_of(static_cast<std::size_t>(file_bins), -1);
+  for (std::size_t c = 0; c < chosen.size(); ++c) {
+    const std::size_t k = static_cast<std::size_t>(chosen[c]);
+    const long long lo = offsets[k], hi = offsets[k + 1];
+    if (lo < 0 || hi < lo || hi > file_bins) file.damaged(g + "/indexes/chrom_offset");
+    const long long first = chains.starts[c];
+    const long long last = c + 1 < chains.size() ? chains.starts[c + 1] : beads;
+    for (long long bin = lo; bin < hi; ++bin) {
+      const long long bead = first + (bin - lo) / merged;
+      if (bead >= last) file.damaged(g + "/indexes/chrom_offset");  // more bins than the length holds
+      bead_of[static_cast<std::size_t>(bin)] = bead;
+    }
+  }
+  const std::string& column = binnings.stored_balance(reading);
+  std::vector<double> weights;
+  if (!column.empty() && file.exists(g + "/bins/" + column)) {
+    weights = file.values<double>(g + "/bins/" + column, CoolerFile::kCount, file.lib().native_double, 0, file_bins);
+    std::vector<double> sum(static_cast<std::size_t>(beads), 0.0), weighed(static_cast<std::size_t>(beads), 0.0);
+    for (long long bin = 0; bin < file_bins; ++bin) {
+      const long long bead = bead_of[static_cast<std::size_t>(bin)];
+      const double w = weights[static_cast<std::size_t>(bin)];
+      if (bead < 0 || !std::isfinite(w)) continue;
+      sum[static_cast<std::size_t>(bead)] += w;
+      weighed[static_cast<std::size_t>(bead)] += 1.0;
+    }
+    for (std::size_t b = 0; b < sum.size(); ++b)
+      sum[b] = weighed[b] > 0.0 ? sum[b] / weighed[b] : std::numeric_limits<double>::quiet_NaN();
+    binnings.set_weights(reading, std::move(sum), "weights");
+  }
+  std::vector<long long> bin2(kPixelBlock);
+  std::vector<double> count(kPixelBlock);
+  for (const long long k : chosen) {
+    const long long lo = offsets[static_cast<std::size_t>(k)], hi = offsets[static_cast<std::size_t>(k) + 1];
+    const std::vector<long long> rows = file.integers(g + "/indexes/bin1_offset", lo, hi - lo + 1);
+    for (std::size_t r = 1; r < rows.size(); ++r)
+      if (rows[r] < rows[r - 1] || rows[0] < 0) file.damaged(g + "/indexes/bin1_offset");
+    const long long p0 = rows.front(), p1 = rows.back();
+    std::size_t row = 0;
+    for (long long p = p0; p < p1; p += std::min(p1 - p, static_cast<long long>(kPixelBlock))) {
+      const long long n = std::min(p1 - p, static_cast<long long>(kPixelBlock));
+      file.read(g + "/pixels/bin2_id", CoolerFile::kInteger, file.lib().native_llong, p, n, bin2.data());
+      file.read(g + "/pixels/count", CoolerFile::kCount, file.lib().native_double, p, n, count.data());
+      for (long long q = 0; q < n; ++q) {
+        while (rows[row + 1] <= p + q) ++row;
+        const long long b1 = lo + static_cast<long long>(row), b2 = bin2[static_cast<std::size_t>(q)];
+        const double c = count[static_cast<std::size_t>(q)];
+        if (b2 < 0 || b2 >= file_bins || !(c > 0.0)) continue;
+        const long long a = bead_of[static_cast<std::size_t>(b1)], b = bead_of[static_cast<std::size_t>(b2)];
+        if (b < 0) continue;
+        binnings.add_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1), pixel_count(c));
+        if (!weights.empty())
+          binnings.add_balanced_pixel(reading, static_cast<int>(a + 1), static_cast<int>(b + 1),
+                                      c * weights[static_cast<std::size_t>(b1)] * weights[static_cast<std::size_t>(b2)]);
+      }
+    }
+  }
+}
+
+// Every reading of a genome of several chromosomes (see read_cooler).
+std::vector<ContactReading> read_cooler_genome(const std::string& path, const CoolerFile& file,
+                                               const std::vector<Stored>& stored, Binnings& binnings,
+                                               const std::string& chrom) {
+  const std::string& g0 = stored.front().group;
+  const std::vector<std::string> names = file.strings(g0 + "/chroms/name");
+  const std::vector<long long> lengths = file.integers(g0 + "/chroms/length", 0, static_cast<long long>(names.size()));
+  const std::vector<long long> chosen = genome_chromosomes(path, chrom, names);
+  std::vector<ContactReading> readings;
+  readings.reserve(binnings.size());
+  for (std::size_t i = 0; i < binnings.size(); ++i) {
+    const double size = std::round(binnings.bin_size(i));
+    const long long wanted = size >= 1.0 && size < 9.0e18 ? static_cast<long long>(size) : 0;
+    const Stored* source = usable(stored, wanted);
+    if (source == nullptr) {
+      binnings.defer(i, no_usable_resolution(path, wanted, stored));
+      readings.push_back(binnings.finish(i, 1.0));
+      continue;
+    }
+    GenomeChains chains;
+    double beads = 0.0;
+    for (const long long k : chosen) {
+      const long long length = lengths[static_cast<std::size_t>(k)];
+      if (length < 0) file.damaged(g0 + "/chroms/length");
+      chains.starts.push_back(static_cast<int>(std::min(beads, kInt32Limit)));
+      chains.names.push_back(names[static_cast<std::size_t>(k)]);
+      chains.sizes.push_back(length);
+      beads += static_cast<double>(length / wanted + (length % wanted != 0 ? 1 : 0));
+    }
+    if (beads < kInt32Limit)
+      read_genome_blocks(file, source->group, chosen, source->bin_size, wanted, chains, static_cast<long long>(beads),
+                         binnings, i);
+    readings.push_back(binnings.finish(i, beads, chrom, 0));
+    if (readings.back().failure.empty()) readings.back().data.chains = std::move(chains);
+  }
+  return readings;
+}
+
 }  // namespace
 
 std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binnings, const std::string& chrom,
@@ -457,6 +590,7 @@ std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binni
   const CoolerUri uri = split_cooler_uri(path);
   CoolerFile file(path, uri.file, image);
   const std::vector<Stored> stored = stored_resolutions(file, uri.group);
+  if (names_genome(chrom)) return read_cooler_genome(path, file, stored, binnings, chrom);
   const std::string& g0 = stored.front().group;
   const std::vector<std::string> names = file.strings(g0 + "/chroms/name");
   const std::vector<long long> lengths = file.integers(g0 + "/chroms/length", 0, static_cast<long long>(names.size()));

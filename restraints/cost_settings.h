@@ -27,4 +27,5 @@ struct CostSettings {
   double tau = option_default::tau;  // height of the far-pair step
   double alpha = option_default::alpha;  // exponent of the count cost's wish distance
   double w0 = option_default::w0;  // weight of the count cost's observed zeros
+  double nucleus = option_default::nucleus;  // radius of a genome's confining sphere (lattice units); 0: a compact chain's
 };

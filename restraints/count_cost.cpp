@@ -67,8 +67,12 @@ std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& cont
   const double pairs = 0.5 * beads * (beads - 1.0);
   share = pairs > 0.0 ? static_cast<double>(read.size()) / pairs : 1.0;
   if (!spread_sparse || share >= kDenseShare) return read;
-  return windowed_counts(read, n, count_windows::widest_for(alpha),
-                         [&](int a, int b) { return !contacts.masked(a) && !contacts.masked(b); });
+  // A count is spread within its own chromosomes only.
+  return windowed_counts(read, n, count_windows::widest_for(alpha), [&](int a, int b, const Counted& from) {
+    return !contacts.masked(a) && !contacts.masked(b) &&
+           (contacts.chains.empty() || (contacts.chains.chain_of(a) == contacts.chains.chain_of(from.a) &&
+                                        contacts.chains.chain_of(b) == contacts.chains.chain_of(from.b)));
+  });
 }
 
 CountCost::CountCost(const ContactData& contacts, const CountCostSettings& settings)
@@ -78,6 +82,18 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   std::vector<std::vector<std::pair<int, double>>> counted(n);
   std::vector<double> adjacent, all;
   std::vector<double> counted_at(n, 0.0);
+  // A genome's chromosomes: each bead's chain (empty for one chain); chain
+  // links, adjacent pairs and separations exist only within a chain.
+  std::vector<int> chain(contacts.chains.empty() ? 0 : n);
+  for (std::size_t c = 0; c < contacts.chains.size(); ++c) {
+    const std::size_t end = c + 1 < contacts.chains.size() ? static_cast<std::size_t>(contacts.chains.starts[c + 1]) : n;
+    for (std::size_t b = static_cast<std::size_t>(contacts.chains.starts[c]); b < end && b < n; ++b)
+      chain[b] = static_cast<int>(c);
+  }
+  auto same_chain = [&](int a, int b) {
+    return chain.empty() || chain[static_cast<std::size_t>(a)] == chain[static_cast<std::size_t>(b)];
+  };
+  double trans_counted = 0.0;
   double smallest = std::numeric_limits<double>::infinity();
   double share = 1.0;
   // A chain without observed zeros (a sparse fine chain) follows its counts
@@ -91,8 +107,12 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     counted[static_cast<std::size_t>(b)].emplace_back(a, c);
     const double power = std::pow(c, -s_.alpha);
     all.push_back(power);
-    if (b == a + 1) adjacent.push_back(power);
-    counted_at[static_cast<std::size_t>(b - a)] += 1.0;
+    if (!same_chain(a, b)) {
+      trans_counted += 1.0;
+    } else {
+      if (b == a + 1) adjacent.push_back(power);
+      counted_at[static_cast<std::size_t>(b - a)] += 1.0;
+    }
     smallest = std::min(smallest, c);
   }
   if (!all.empty()) {
@@ -122,6 +142,22 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     }
   }
 
+  // A genome's pairs at each separation within its chains, and the share of
+  // counted pairs between chains (its observed zeros between chains weigh by
+  // it, as those within weigh by the share at their separation).
+  std::vector<double> cis_pairs_at(chain.empty() ? 0 : n, 0.0);
+  double trans_share = 0.0;
+  if (!chain.empty()) {
+    double cis_pairs = 0.0;
+    for (std::size_t c = 0; c < contacts.chains.size(); ++c) {
+      const std::size_t begin = static_cast<std::size_t>(contacts.chains.starts[c]);
+      const std::size_t end = c + 1 < contacts.chains.size() ? static_cast<std::size_t>(contacts.chains.starts[c + 1]) : n;
+      for (std::size_t sep = 1; sep < end - begin; ++sep) cis_pairs_at[sep] += static_cast<double>(end - begin - sep);
+      cis_pairs += 0.5 * static_cast<double>(end - begin) * static_cast<double>(end - begin - 1);
+    }
+    const double trans_pairs = 0.5 * static_cast<double>(n) * static_cast<double>(n - 1) - cis_pairs;
+    trans_share = trans_pairs > 0.0 ? trans_counted / trans_pairs : 0.0;
+  }
   const double kTwoSided = std::numeric_limits<double>::infinity();
   // Sparse counts hold their chain links stiff: the windowed counts of pairs
   // a few beads apart wish for about one distance, which would squeeze the
@@ -145,7 +181,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     };
     auto count = [&](int other, double c) {
       const double target = wish(c);
-      const bool neighbours = std::abs(other - bead) == 1;
+      const bool neighbours = std::abs(other - bead) == 1 && same_chain(other, bead);
       if (neighbours) longest_link_wish_ = std::max(longest_link_wish_, target);
       add(other, target, neighbours ? link_weight : 1.0, kTwoSided);
     };
@@ -156,11 +192,13 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
         if (j == bead) continue;
         if (next < row.size() && row[next].first == j) {
           count(j, row[next++].second);
-        } else if (std::abs(j - bead) == 1) {
+        } else if (std::abs(j - bead) == 1 && same_chain(j, bead)) {
           link(j);
         } else if (!counted[static_cast<std::size_t>(j)].empty()) {
           const std::size_t separation = static_cast<std::size_t>(std::abs(j - bead));
-          const double share_at = counted_at[separation] / static_cast<double>(n - separation);
+          const double share_at = !same_chain(j, bead) ? trans_share
+                                  : chain.empty()      ? counted_at[separation] / static_cast<double>(n - separation)
+                                                       : counted_at[separation] / cis_pairs_at[separation];
           if (sparse_) {
             add(j, zero_distance_, sparse_zero_weight, 0.0);
           } else if (share_at > 0.0) {
@@ -175,8 +213,8 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
         return !std::binary_search(row.begin(), row.end(), std::pair<int, double>(j, 0.0),
                                    [](const auto& l, const auto& r) { return l.first < r.first; });
       };
-      if (bead > 0 && uncounted(bead - 1)) link(bead - 1);
-      if (bead + 1 < n_ && uncounted(bead + 1)) link(bead + 1);
+      if (bead > 0 && same_chain(bead - 1, bead) && uncounted(bead - 1)) link(bead - 1);
+      if (bead + 1 < n_ && same_chain(bead + 1, bead) && uncounted(bead + 1)) link(bead + 1);
       if (zeros_near_ && !row.empty()) {
         // Its observed zeros are found near it when it moves, as a term with
         // every other counted bead; each such bead of its row takes its term
@@ -199,6 +237,10 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     rows_.start[i + 1] = static_cast<std::int64_t>(rows_.other.size());
   }
   if (n_ > 0) row_weight_ = std::max(weights / static_cast<double>(n_), 1e-12);
+  if (s_.nucleus > 0.0 || !contacts.chains.empty()) {
+    const double radius = s_.nucleus > 0.0 ? s_.nucleus : Confinement::compact_radius(n_, s_.link);
+    confinement_ = Confinement(2.5 * static_cast<double>(n_), radius, Confinement::kWeight);
+  }
   if (zeros_near_) {
     std::vector<char> flags(n);
     for (std::size_t i = 0; i < n; ++i) flags[i] = !counted[i].empty();
@@ -252,6 +294,7 @@ double CountCost::total(const Double_list& chain, int n) const {
     sum += row_total(places, row, begin, end, places.at(i));
   }
   if (!zeros_.empty()) sum += zeros_.total(chain, n);
+  if (!confinement_.empty()) sum += confinement_.total(chain, beads);
   return sum;
 }
 
@@ -263,6 +306,7 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
                                   : first_at_or_after(index, n);
   const double to[3] = {x, y, z};
   const BeadPlaces beads = chain.places();
-  const double zeros = zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z);
+  const double zeros = (zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z)) +
+                       (confinement_.empty() ? 0.0 : confinement_.change(chain, index, x, y, z));
   return kernels().count_row_change(beads, row, begin, end, to, beads.at(index)) + zeros;
 }

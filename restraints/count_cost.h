@@ -12,6 +12,7 @@
 #include "base/option_table.h"
 #include "lattice/double_list.h"
 #include "restraints/chain_cost.h"
+#include "restraints/confinement.h"
 #include "restraints/contact_data.h"
 #include "restraints/count_windows.h"
 #include "restraints/observed_zeros.h"
@@ -26,6 +27,9 @@ struct CountCostSettings {
   // of keeping them in the rows (2^20 pairs: 56 MB of rows).
   double zero_rows_per_count = 4.0;
   double zero_row_pairs = 1048576.0;
+  // Radius of the confining sphere (lattice units); 0: a genome of several
+  // chromosomes takes a compact chain's, a single chromosome none.
+  double nucleus = 0.0;
 };
 
 class CountCost final : public ChainCost {
@@ -59,6 +63,8 @@ class CountCost final : public ChainCost {
   // around it (count_windows.h), every observed zero weighs alike and the
   // chain links weigh kSparseLinkWeight.
   bool sparse() const { return sparse_; }
+  // The confining sphere (empty for a single chromosome without -nucleus).
+  const Confinement& confinement() const { return confinement_; }
   // Whether the observed zeros are found near a move (else kept in the rows).
   bool zeros_found_near() const { return zeros_near_; }
 
@@ -92,5 +98,6 @@ class CountCost final : public ChainCost {
   bool sparse_ = false, zeros_near_ = false;
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0;
   Rows rows_;
-  ObservedZeros zeros_;  // sparse counts: the observed zeros, found near a bead (else in the rows)
+  ObservedZeros zeros_;
+  Confinement confinement_;  // a genome's sphere, about the middle of its lattice (5 x its beads a side)  // sparse counts: the observed zeros, found near a bead (else in the rows)
 };

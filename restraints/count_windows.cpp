@@ -59,7 +59,7 @@ double window_pairs(int a, int b, int k, int n) {
 }  // namespace
 
 std::vector<WindowedCount> windowed_counts(const std::vector<WindowedCount>& read, int n, int widest,
-                                           const std::function<bool(int, int)>& takes) {
+                                           const std::function<bool(int, int, const WindowedCount&)>& takes) {
   const std::vector<int> half = window_half_widths(read, n, widest);
   int reach = 0;  // the widest window of any separation
   for (int k : half) reach = std::max(reach, k);
@@ -70,7 +70,7 @@ std::vector<WindowedCount> windowed_counts(const std::vector<WindowedCount>& rea
         const int a = r.a + da, b = r.b + db;
         if (a < 0 || b >= n || a >= b) continue;
         const int k = half[static_cast<std::size_t>(b - a)];
-        if (std::abs(da) > k || std::abs(db) > k || !takes(a, b)) continue;
+        if (std::abs(da) > k || std::abs(db) > k || !takes(a, b, r)) continue;
         handed.push_back({a, b, r.count / window_pairs(a, b, k, n)});
       }
     }

@@ -34,7 +34,8 @@ std::vector<int> window_half_widths(const std::vector<WindowedCount>& read, int 
 
 // The windowed counts of `read` (pairs a < b of beads 0..n-1, each once),
 // sorted by a, then b: a pair's count is the sum of the counts within its
-// window over the number of pairs a' < b' of 0..n-1 there. `takes(a, b)` says
-// whether the pair (a, b) takes a count at all (false: a masked bead).
+// window over the number of pairs a' < b' of 0..n-1 there. `takes(a, b, r)`
+// says whether the pair (a, b) takes a share of the count r (false: a masked
+// bead, or another chromosome than r's).
 std::vector<WindowedCount> windowed_counts(const std::vector<WindowedCount>& read, int n, int widest,
-                                           const std::function<bool(int, int)>& takes);
+                                           const std::function<bool(int, int, const WindowedCount&)>& takes);

@@ -496,7 +496,8 @@ std::vector<ContactReading> read_hic(const std::string& path, Binnings& binnings
       continue;
     }
     merged[i] = wanted / best;
-    beads[i] = c.length / wanted + (c.length % wanted != 0 ? 1 : 0);
+    // At least one bead, for a chromosome of length 0 too (its records lie in bin 0).
+    beads[i] = std::max(1LL, c.length / wanted + (c.length % wanted != 0 ? 1 : 0));
     if (!(static_cast<double>(beads[i]) < kInt32Limit)) continue;  // refused by the binning's finish
     for (std::size_t z = 0; z < zooms.size(); ++z)
       if (zooms[z].bin_size == best) zoom_of[i] = static_cast<long long>(z);

@@ -13,6 +13,7 @@
 #include "base/output_file.h"
 #include "base/printable.h"
 #include "refinement/simulation.h"
+#include "refinement/structure_writers.h"
 #include "restraints/delta_matrix.h"
 #include "restraints/delta_matrix_file.h"
 #include "run/ensemble.h"
@@ -81,6 +82,13 @@ class ModelDriver {
         // be opened sends them to the screen).
         on_file = !stop_requested() || can_open_for_writing(path);
         model_.print_list_to_file(path.c_str());
+        return;
+      }
+      if (run_.plan.layout == StructureLayout::genome_list) {
+        OutputFile file;
+        if (!file.open(path)) fail(kOutputOpenError);
+        write_genome_structure(model_.state.of(chain), run_.inputs.genome.chains, file);
+        if (!file.finish()) fail_unfinished(path);
         return;
       }
       bool opened = false;

@@ -34,6 +34,7 @@ BeadGenome bead_genome(const Settings& settings, const ContactData& contacts) {
   genome.bin_size = std::llround(settings.resolution * 1000000.0);
   genome.chrom_size = contacts.chrom_size;
   if (settings.counts == 1) genome.weights = contacts.weights;
+  genome.chains = contacts.chains;
   return genome;
 }
 

@@ -7,6 +7,7 @@
 #include "base/memory.h"
 #include "base/number_format.h"
 #include "base/output_file.h"
+#include "base/printable.h"
 #include "base/run_size.h"
 #include "restraints/contacts_reader.h"
 #include "restraints/pair_weights.h"
@@ -60,12 +61,18 @@ RunInputs read_one_stage(const Settings& settings, Reporter& reporter) {
                          .take();
   require_several_beads(data, res, settings);
   require_contacts(data, res, settings);
+  const bool genome = names_genome(settings.chrom);
+  if (genome && data.chains.empty()) {
+    fail("File :< " + settings.contacts_path + " >holds no chromosomes to fold together: -chrom " +
+         printable(settings.chrom) + " reads a cooler file (.cool, .mcool, .scool)\n");
+  }
   require_structures_writable(settings);
   balance_counts(settings, data, nullptr, reporter);
   require_reports_writable(settings);
   check_model_outputs(settings, data.bead_count);
   const int n = data.bead_count;
-  if (fine_layout && n > kOneStageBeadLimit) {
+  // A genome's count cost reads its counted pairs alone: no dense matrix.
+  if (fine_layout && n > kOneStageBeadLimit && !genome) {
     std::string message = "File :< " + settings.contacts_path + " >gives ";
     append_int(message, n);
     message += " beads at " + real_text(res) + " Mb resolution: -stages 1 folds at most ";
@@ -75,10 +82,15 @@ RunInputs read_one_stage(const Settings& settings, Reporter& reporter) {
   record_run_size(n, res);
   RunInputs in;
   in.shape = RunShape{n, 0};
-  in.contacts = dense_contact_matrix(data, settings.contacts_path);
+  if (!genome || writes_delta_matrix(settings)) in.contacts = dense_contact_matrix(data, settings.contacts_path);
   in.target_line = "Target resolution: " + real_text(res) + " Mb. A structure with ";
   append_int(in.target_line, n);
   in.target_line += " beads will be generated.";
+  if (genome) {
+    in.target_line += " Chromosomes: ";
+    append_int(in.target_line, static_cast<long long>(data.chains.size()));
+    in.target_line += ", one chain each.";
+  }
   in.generating_line = "Generating " + real_text(res * 1000) + " kb structure";
   in.genome = bead_genome(settings, data);
   // The contacts with their counts stay only for the count cost and the report.

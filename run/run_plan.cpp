@@ -27,6 +27,10 @@ void add_annealing(const Settings& settings, const ModelRestraints& restraints, 
     plan.model.temperature = counts.start_temperature;
     plan.model.d1 = counts.link_limit;
     anneal.cooling = counts.cooling;
+    if (names_genome(settings.chrom)) {
+      anneal.cooling.trials_per_bead = kGenomeTrialsPerBead;
+      anneal.cooling.kept_per_bead = kGenomeKeptPerBead;
+    }
   }
   plan.stages.push_back(stage(StageKind::initialize, ChainId::coarse, {"Initialization of the 3D structure started."}, {}));
   plan.stages.push_back(anneal);
@@ -89,6 +93,7 @@ RunPlan make_plan(const Settings& settings, const RunShape& shape, const ModelRe
     add_annealing(settings, restraints, plan, "the cooling");
     plan.layout = settings.resolution < kCoarseResolution ? StructureLayout::fine_layout
                                                           : StructureLayout::coordinate_list;
+    if (names_genome(settings.chrom)) plan.layout = StructureLayout::genome_list;
     plan.line_after_structure = real_text(settings.resolution * 1000) + " kb structure has been generated";
     return plan;
   }

@@ -17,6 +17,7 @@
 enum class StructureLayout {
   coordinate_list,  // the list of a one-stage run at 0.5 Mb or more (on screen when the file cannot be opened)
   fine_layout,      // the fine-structure layout (a run below 0.5 Mb)
+  genome_list,      // a genome's beads: chromosome, bead (from 1 in its chromosome), x, y, z
 };
 
 struct RunPlan {

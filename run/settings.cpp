@@ -14,6 +14,8 @@
 
 #include "base/failure.h"
 #include "base/number_format.h"
+#include "base/printable.h"
+#include "restraints/contact_data.h"
 #include "restraints/balancing.h"
 #include "run/run_inputs.h"
 
@@ -154,6 +156,7 @@ void check_bounds(const Settings& s, bool expanding) {
     require_within(s.alpha, 0.0, kMaxAlpha, "The count cost's exponent -alpha",
                    "between 0 and " + real_text(kMaxAlpha));
     require_within(s.w0, 0.0, largest, "The weight of observed zeros -w0", "0 or more");
+    require_within(s.nucleus, 0.0, largest, "The nucleus radius -nucleus", "0 (a compact chain's) or more");
   }
 }
 
@@ -234,6 +237,10 @@ void check_settings(const Settings& settings) {
     append_int(message, settings.delta_file);
     fail(message + "\n");
   }
+  if (names_genome(settings.chrom) && settings.counts != 1) {
+    fail("-chrom " + printable(settings.chrom) +
+         " folds several chromosomes together on their counts: it needs -counts 1\n");
+  }
   if (settings.balance && balance_method(*settings.balance) == nullptr)
     fail("The balancing -balance must be " + balance_words() + "; it is " + *settings.balance + "\n");
   check_bounds(settings, expanding);
@@ -241,7 +248,10 @@ void check_settings(const Settings& settings) {
 
 bool writes_delta_matrix(const Settings& settings) { return settings.counts != 1 || settings.delta_file == 1; }
 
-bool expands(const Settings& settings) { return settings.stages == 2 && settings.resolution < kCoarseResolution; }
+bool expands(const Settings& settings) {
+  // A genome folds in one stage at -res.
+  return settings.stages == 2 && settings.resolution < kCoarseResolution && !names_genome(settings.chrom);
+}
 
 CostSettings Settings::cost_settings() const {
   CostSettings c;
@@ -254,6 +264,7 @@ CostSettings Settings::cost_settings() const {
   c.tau = tau;
   c.alpha = alpha;
   c.w0 = w0;
+  c.nucleus = nucleus;
   return c;
 }
 

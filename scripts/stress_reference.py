@@ -7,6 +7,13 @@ tool's report scores a chain (Spearman and Pearson of distance with c^(-1/3)
 over counted pairs).
 
   stress_reference.py COOL [--out TSV] [--dump DIR] [--min-bins 50] [--balance weights]
+  stress_reference.py COOL --genome [--balance weights] [--starts 1]
+
+--genome fits every chromosome of the file together, as -chrom all does:
+counted pairs within and between chromosomes, chain links within each only,
+observed zeros between chromosomes weighed by the share of counted pairs
+between them (the soft sphere of the tool is left out: the optimum of the
+counts alone), and prints the Spearman over every counted pair.
 
 --balance weights fits and scores the balanced counts instead (c w_i w_j by
 the file's weight column; a bin without a weight keeps its chain links
@@ -56,6 +63,63 @@ def count_terms(counts, alpha, w0, link, zeros=True):
     one_sided[zero] = True
     keep = weight > 0
     return iu[keep], ju[keep], target[keep], weight[keep], one_sided[keep]
+
+
+def genome_terms(counts, chain, alpha, w0, link):
+    """The terms of the count cost of a genome: `chain` gives each bin's
+    chromosome (an integer); separations, links and adjacent pairs exist
+    only within a chromosome."""
+    n = counts.shape[0]
+    iu, ju = np.triu_indices(n, 1)
+    c = counts[iu, ju].astype(float)
+    counted = c > 0
+    cis = chain[iu] == chain[ju]
+    has = np.zeros(n, bool)
+    has[iu[counted]] = True
+    has[ju[counted]] = True
+    power = np.where(counted, np.maximum(c, 1e-300) ** -alpha, 0.0)
+    sep = ju - iu
+    adjacent = counted & cis & (sep == 1)
+    s = link / np.median(power[adjacent])
+    t0 = s * (0.5 * c[counted].min()) ** -alpha
+    share_cis = np.bincount(sep[counted & cis], minlength=n) / np.maximum(np.bincount(sep[cis], minlength=n), 1)
+    share_trans = (counted & ~cis).sum() / max((~cis).sum(), 1)
+    target = np.zeros_like(c)
+    weight = np.zeros_like(c)
+    one_sided = np.zeros(c.shape, bool)
+    target[counted] = s * c[counted] ** -alpha
+    weight[counted] = 1.0
+    link_only = ~counted & cis & (sep == 1)
+    target[link_only] = link
+    weight[link_only] = 1.0
+    zero = ~counted & ~link_only & has[iu] & has[ju]
+    target[zero] = t0
+    weight[zero] = np.where(cis[zero], w0 * share_cis[sep[zero]], w0 * share_trans)
+    one_sided[zero] = True
+    keep = weight > 0
+    return iu[keep], ju[keep], target[keep], weight[keep], one_sided[keep]
+
+
+def fit_genome(args):
+    import cooler
+
+    clr = cooler.Cooler(args.cool)
+    counts = np.nan_to_num(np.asarray(clr.matrix(balance=args.balance == "weights")[:]), nan=0.0)
+    bins = clr.bins()[:]
+    chain = bins["chrom"].cat.codes.to_numpy() if hasattr(bins["chrom"], "cat") else \
+        np.unique(bins["chrom"].to_numpy(), return_inverse=True)[1]
+    n = counts.shape[0]
+    terms = genome_terms(counts, chain, args.alpha, args.w0, args.link)
+    rng = np.random.default_rng(1)
+    best = None
+    for _ in range(args.starts):
+        x0 = rng.normal(scale=args.link * n ** (1.0 / 3.0), size=(n, 3))
+        res = optimize.minimize(stress, x0.ravel(), args=terms, jac=True, method="L-BFGS-B",
+                                options={"maxiter": 5000, "maxfun": 10000, "gtol": 1e-8})
+        if best is None or res.fun < best.fun:
+            best = res
+    sp, pe, m = figures(best.x.reshape(-1, 3), counts)
+    print(f"genome\t{n}\t{m}\t{best.fun:.6g}\t{sp:.4f}\t{pe:.4f}")
 
 
 def stress(x, i, j, target, weight, one_sided):
@@ -111,7 +175,12 @@ def main():
     ap.add_argument("--link", type=float, default=8.0)
     ap.add_argument("--starts", type=int, default=4)
     ap.add_argument("--balance", choices=["none", "weights"], default="none")
+    ap.add_argument("--genome", action="store_true")
     args = ap.parse_args()
+    if args.genome:
+        print("chrom\tbins\tcounted_pairs\tstress\tspearman\tpearson")
+        fit_genome(args)
+        return
 
     import cooler  # only here: the terms above serve the report's check without it
 

@@ -3,6 +3,7 @@
 // beads, checked against a naive enumeration written from the rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -39,7 +40,10 @@ double distance(const Bead& a, const Bead& b) {
 // `chain`, with `count` the stated number of beads: each axis runs from its
 // coordinate minus 1 in steps of 1 while it stays at most the coordinate
 // plus 1, and only the point equal to the bead's own place is left out.
-std::vector<Bead> naive_candidates(const std::vector<Bead>& chain, int bead, int count, double limit) {
+std::vector<Bead> naive_candidates(const std::vector<Bead>& chain, int bead, int count, double limit,
+                                   const std::vector<int>& starts = {}) {
+  // Bead k (from 1) starts a chain of its own when k - 1 is in `starts`.
+  auto starts_chain = [&](int k) { return std::find(starts.begin(), starts.end(), k - 1) != starts.end(); };
   const Bead o = chain[static_cast<std::size_t>(bead - 1)];
   const double bound = 5.0 * count;
   auto in = [bound](double v) { return v >= 0.0 && v < bound; };
@@ -51,8 +55,9 @@ std::vector<Bead> naive_candidates(const std::vector<Bead>& chain, int bead, int
         Bead p{px, py, pz};
         if (!in(p[0]) || !in(p[1]) || !in(p[2])) continue;
         bool ok = true;
-        if (bead > 1 && distance(p, chain[static_cast<std::size_t>(bead - 2)]) > limit) ok = false;
-        if (bead < count && distance(p, chain[static_cast<std::size_t>(bead)]) > limit) ok = false;
+        if (bead > 1 && !starts_chain(bead) && distance(p, chain[static_cast<std::size_t>(bead - 2)]) > limit) ok = false;
+        if (bead < count && !starts_chain(bead + 1) && distance(p, chain[static_cast<std::size_t>(bead)]) > limit)
+          ok = false;
         if (ok) out.push_back(p);
       }
   return out;
@@ -198,6 +203,30 @@ TEST(MoveCandidates, RandomChainsMatchTheRulesForEveryBead) {
         }
       }
     }
+}
+
+TEST(MoveCandidates, SeveralChainsOnOneLatticeLinkOnlyWithinEach) {
+  // A genome's chains: long steps where a chain starts (which no link may
+  // keep), a chain of one bead among them; the ends of each chain are free.
+  std::mt19937 gen(9);
+  std::uniform_int_distribution<int> step(-2, 2);
+  const std::vector<int> starts = {0, 30, 31, 70};
+  fixture::ModelSetup setup;
+  Bead at{60, 60, 60};
+  for (int i = 0; i < 100; ++i) {
+    if (std::find(starts.begin(), starts.end(), i) != starts.end()) at[0] += 20;
+    setup.beads.push_back(at);
+    for (double& v : at) v += step(gen);
+  }
+  auto model = fixture::build_model(setup);
+  model->state.chain.set_chain_starts(starts);
+  for (int bead = 1; bead <= 100; ++bead) {
+    const std::vector<Bead> expected = naive_candidates(setup.beads, bead, 100, 3.0, starts);
+    ASSERT_EQ(points_of(model->around_pos(1, bead, 100, 3.0)), expected) << "bead " << bead;
+    const Bead own = setup.beads[static_cast<std::size_t>(bead - 1)];
+    ASSERT_EQ(points_of_mask(model->around_mask(1, bead, 100, 3.0), own), expected) << "bead " << bead;
+  }
+  EXPECT_EQ(points_of(model->around_pos(1, 31, 100, 3.0)).size(), 26u);  // the chain of one bead
 }
 
 TEST(MoveCandidates, AChainOfOneBeadEndsTheRunReadingBeadTwo) {

@@ -38,6 +38,11 @@ TEST(BeadTableWriter, IntervalsAndCoordinates) {
        "chr1\t0\t100000000\t1003\t-755.5\t0.25\n"
        "chr1\t100000000\t200000000\t12.3457\t1e-07\t1.23457e+06\n"
        "chr1\t200000000\t300000000\t-3\t4\t5\n"},
+      {"a tab and a line end in a name stay in its column", "chr\t1\n", 1000, 0,
+       "chrom\tstart\tend\tx\ty\tz\n"
+       "chr\\t1\\n\t0\t1000\t1003\t-755.5\t0.25\n"
+       "chr\\t1\\n\t1000\t2000\t12.3457\t1e-07\t1.23457e+06\n"
+       "chr\\t1\\n\t2000\t3000\t-3\t4\t5\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

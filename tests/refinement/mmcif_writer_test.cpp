@@ -76,6 +76,7 @@ TEST(MmcifWriter, ChromosomeNamesReadBackAsWritten) {
       {"_x", "_x"},           {"data_1", "data_1"},             {"LOOP_a", "LOOP_a"},
       {"it's", "it's"},       {"#2", "#2"},                     {"a'b c", "a'b c"},
       {"x' y", "x' y"},     {"ends'", "ends'"},
+      {"?", "'?'"},           // a name, not CIF's unknown
       {".", "?"},  // not known: CIF's unknown
   };
   for (const Case& c : cases) {

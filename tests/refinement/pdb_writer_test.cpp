@@ -75,6 +75,14 @@ TEST(PdbWriter, RecordsOfOneChain) {
   }
 }
 
+TEST(PdbWriter, ChromosomeNameWithLineEndStaysOneRemark) {
+  auto chain = chain_of({{1, 2, 3}, {4, 5, 6}});
+  const Double_list* const models[] = {chain.get()};
+  const BeadGenome genome = genome_of("chr\n1\tx", 1000);
+  const std::string path = write_to_file("name.pdb", [&](OutputFile& f) { write_pdb(models, genome, f); });
+  EXPECT_NE(file_bytes(path).find("REMARK  99 chromosome chr\\n1\\tx\nREMARK  99 bin size"), std::string::npos);
+}
+
 TEST(PdbWriter, SeveralModelsShareSerialsAndBonds) {
   // Each model on its own centre: (2.5, 3.5, 4.5) rounds to (3, 4, 5),
   // (8.5, 9.5, 10.75) to (9, 10, 11).

@@ -8,7 +8,8 @@ a line, for the writer tests to compare with the chain written:
   bond SEQNUM1 SEQNUM2             (mmCIF: each bond of struct_conn, as gemmi links it)
 
 Coordinates are printed exactly (repr of the double gemmi holds); a value
-CIF leaves unknown prints as '?'."""
+CIF leaves unknown prints as ?; a text that is only "?" or "." (quoted in the
+file, so not unknown) prints in quotes, '?' or '.'."""
 import sys
 
 import gemmi
@@ -30,7 +31,10 @@ def main(path):
         block = gemmi.cif.read(path).sole_block()
 
         def text(value):
-            return "?" if gemmi.cif.is_null(value) else gemmi.cif.as_string(value)
+            if gemmi.cif.is_null(value):
+                return "?"
+            s = gemmi.cif.as_string(value)
+            return f"'{s}'" if s in ("?", ".") else s
 
         for row in block.find("_chromanneal_bead.", ["id", "chrom", "start", "end"]):
             out.append(f"bead {row[0]} {text(row[1])} {row[2]} {row[3]}")

@@ -45,7 +45,7 @@ TEST(CountWindows, ACountedDiagonalKeepsItsCountsAndWidensAwayFromIt) {
   EXPECT_EQ(half[3], 1);
   EXPECT_EQ(half[4], 2);
 
-  const std::vector<WindowedCount> counts = windowed_counts(read, n, 7, [](int, int) { return true; });
+  const std::vector<WindowedCount> counts = windowed_counts(read, n, 7, [](int, int, const WindowedCount&) { return true; });
   struct Case {
     int a, b;
     double count;
@@ -70,7 +70,7 @@ TEST(CountWindows, ALoneCountSpreadsOverItsWholeWindow) {
   for (const bool mask : {false, true}) {
     SCOPED_TRACE(mask);
     const std::vector<WindowedCount> counts =
-        windowed_counts(read, 100, 7, [&](int a, int b) { return !mask || (a != 22 && b != 22); });
+        windowed_counts(read, 100, 7, [&](int a, int b, const WindowedCount&) { return !mask || (a != 22 && b != 22); });
     ASSERT_EQ(counts.size(), mask ? 210u : 225u);
     double sum = 0.0;
     for (const WindowedCount& c : counts) {

@@ -308,6 +308,23 @@ TEST(InputFormatsRun, EditedCoolerDatasetsAreRefused) {
   }
 }
 
+// Counts stored as floating-point numbers of the same values give the run
+// of the integer file, byte for byte, in the count cost too.
+TEST(InputFormatsRun, FloatCountsFoldAsTheIntegerCounts) {
+  for (const char* counts : {"0", "1"}) {
+    SCOPED_TRACE(counts);
+    const std::vector<std::string> args = {"-i", "c.cool", "-chrom", "chrIV", "-res", "0.1", "-counts", counts,
+                                           "-seed", "5", "-o", "s.txt", "-table", "t.tsv"};
+    const RunResult integer = run_tool(args, {{"c.cool", file_bytes(cooler_test_file("yeast.10kb.cool"))}});
+    const RunResult real = run_tool(args, {{"c.cool", edited_cooler("yeast.10kb.cool", "float pixels/count")}});
+    ASSERT_EQ(integer.status, 0) << integer.out;
+    EXPECT_EQ(real.status, 0);
+    EXPECT_EQ(real.out, integer.out);
+    EXPECT_EQ(real.file("s.txt"), integer.file("s.txt"));
+    EXPECT_EQ(real.file("t.tsv"), integer.file("t.tsv"));
+  }
+}
+
 // A cooler file given through a pipe (which HDF5 cannot open by name) is
 // read from memory and gives the run of the file itself.
 TEST(InputFormatsRun, CoolerThroughAPipe) {

@@ -6,6 +6,7 @@ Usage: edit_cooler.py SOURCE TARGET EDIT DATASET [ARG]
                        (the stored chunks left as they are)
   value DATASET I:V    value I set to V (the dataset made 64-bit first)
   type DATASET KIND    the values stored as KIND: float or text
+  float DATASET        the same values stored as 64-bit floating-point numbers
   rank DATASET         the values stored as one column of a 2-D dataset
 """
 import re
@@ -55,6 +56,8 @@ def main():
             replace(f, name, values)
         elif edit == "type":
             replace(f, name, np.arange(len(values), dtype=np.float64) if arg == "float" else values.astype("S8"))
+        elif edit == "float":
+            replace(f, name, values.astype(np.float64))
         elif edit == "rank":
             replace(f, name, values.reshape(-1, 1))
         else:
