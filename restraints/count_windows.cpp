@@ -1,7 +1,8 @@
 // Windowed counts (see count_windows.h): each count is handed to every pair
-// whose window holds it, divided by the number of pairs in that window, and
-// the shares are summed pair by pair in sorted order, so that the figures do
-// not depend on the order of the file's lines.
+// whose window holds it, divided by the number of pairs in that window. The
+// pairs are made one bead's row at a time, from the counts sorted by bead, so
+// the memory is that of the result and one row, and the shares of a pair are
+// summed in one order whatever the order of the file's lines.
 #include "restraints/count_windows.h"
 
 #include <algorithm>
@@ -63,30 +64,39 @@ std::vector<WindowedCount> windowed_counts(const std::vector<WindowedCount>& rea
   const std::vector<int> half = window_half_widths(read, n, widest);
   int reach = 0;  // the widest window of any separation
   for (int k : half) reach = std::max(reach, k);
-  std::vector<WindowedCount> handed;
-  for (const WindowedCount& r : read) {
-    for (int da = -reach; da <= reach; ++da) {
-      for (int db = -reach; db <= reach; ++db) {
-        const int a = r.a + da, b = r.b + db;
-        if (a < 0 || b >= n || a >= b) continue;
+  // The counts by bead a, then b, and where each bead's counts begin.
+  std::vector<WindowedCount> sorted = read;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const WindowedCount& l, const WindowedCount& r) { return l.a != r.a ? l.a < r.a : l.b < r.b; });
+  const std::size_t beads = static_cast<std::size_t>(std::max(n, 0));
+  std::vector<std::size_t> first(beads + 1, 0);
+  for (const WindowedCount& r : sorted) ++first[static_cast<std::size_t>(r.a) + 1];
+  for (std::size_t i = 0; i < beads; ++i) first[i + 1] += first[i];
+  // One row of pairs (a, b) at a time, its shares summed in the order of
+  // the sorted counts.
+  std::vector<WindowedCount> windowed;
+  std::vector<double> row(beads, 0.0);
+  std::vector<int> touched;
+  for (int a = 0; a < n; ++a) {
+    const std::size_t from = first[static_cast<std::size_t>(std::max(0, a - reach))];
+    const std::size_t to = first[static_cast<std::size_t>(std::min(n - 1, a + reach)) + 1];
+    for (std::size_t e = from; e < to; ++e) {
+      const WindowedCount& r = sorted[e];
+      const int da = a - r.a;
+      for (int b = std::max(a + 1, r.b - reach); b <= std::min(n - 1, r.b + reach); ++b) {
         const int k = half[static_cast<std::size_t>(b - a)];
-        if (std::abs(da) > k || std::abs(db) > k || !takes(a, b, r)) continue;
-        handed.push_back({a, b, r.count / window_pairs(a, b, k, n)});
+        if (std::abs(da) > k || std::abs(b - r.b) > k || !takes(a, b, r)) continue;
+        double& share = row[static_cast<std::size_t>(b)];
+        if (share == 0.0) touched.push_back(b);
+        share += r.count / window_pairs(a, b, k, n);
       }
     }
-  }
-  std::sort(handed.begin(), handed.end(),
-            [](const WindowedCount& l, const WindowedCount& r) {
-              return l.a != r.a ? l.a < r.a : l.b != r.b ? l.b < r.b : l.count < r.count;
-            });
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < handed.size(); ++k) {
-    if (kept > 0 && handed[kept - 1].a == handed[k].a && handed[kept - 1].b == handed[k].b) {
-      handed[kept - 1].count += handed[k].count;
-    } else {
-      handed[kept++] = handed[k];
+    std::sort(touched.begin(), touched.end());
+    for (int b : touched) {
+      windowed.push_back({a, b, row[static_cast<std::size_t>(b)]});
+      row[static_cast<std::size_t>(b)] = 0.0;
     }
+    touched.clear();
   }
-  handed.resize(kept);
-  return handed;
+  return windowed;
 }
