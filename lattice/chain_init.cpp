@@ -54,6 +54,11 @@ std::vector<node> next_bead_candidates(const Double_list& list, const GrowthRule
   // At most m - 1 draws, with replacement.
   for (std::uint64_t attempt = 1; attempt != m; ++attempt) {
     node p = candidate(rng.below(m));
+    if (rules.within_middle > 0.0) {
+      const double middle = lattice_middle(lattice_size);
+      const double dx = p.x - middle, dy = p.y - middle, dz = p.z - middle;
+      if ((dx * dx + dy * dy) + dz * dz > rules.within_middle * rules.within_middle) continue;
+    }
     if (next_bead_fits(list, p.x, p.y, p.z, rules.min_distance, max_distance)) {
       result.push_back(p);
       break;
@@ -66,7 +71,7 @@ bool grow_chain(Double_list& chain, int bead_count, const GrowthRules& rules, Ra
   chain.clear();
   for (int i = 0; i < bead_count; ++i) {
     if (i == 0 && rules.from_middle) {
-      const double middle = static_cast<double>(rules.lattice_size / 2);
+      const double middle = lattice_middle(rules.lattice_size);
       chain.append_node(middle, middle, middle);
       continue;
     }

@@ -23,7 +23,13 @@ struct GrowthRules {
   // The first bead at the lattice's middle point (a genome held by a sphere
   // about it) instead of a random point.
   bool from_middle = false;
+  // When above 0: new beads only within this distance of the middle point
+  // (the genome grows inside its sphere).
+  double within_middle = 0.0;
 };
+
+// The lattice's middle point on each axis.
+inline double lattice_middle(int lattice_size) { return static_cast<double>(lattice_size / 2); }
 
 // Grows `chain` (emptied first) to `bead_count` beads; false when a bead
 // found no place (the chain is then empty again and the caller may retry).

@@ -16,7 +16,7 @@ void write_bead_table(const Double_list& chain, const BeadGenome& genome, TextSi
   const std::string chrom = printable(genome.chrom);
   for (int i = 0; i < chain.size; ++i) {
     const node& bead = chain.at(i);
-    out += chrom;
+    out += genome.chains.empty() ? chrom : printable(genome.chrom_of(i + 1));
     out += '\t';
     append_int(out, genome.start(i + 1));
     out += '\t';

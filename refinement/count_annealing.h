@@ -20,11 +20,11 @@ struct CountAnnealing {
 // the fine chain short enough to anneal from the start in about a second.
 inline constexpr int kLeastFoldingCoarseBeads = 8;
 // A genome's levels: the same share of kept moves ends a level (one in ten),
-// in a third of the trials. Its rows hold every counted bead (trans pairs
-// too); on IMR90 at 2 Mb this keeps Spearman within 0.001 of 100 trials a
-// bead in a third of the time.
-inline constexpr int kGenomeTrialsPerBead = 30;
-inline constexpr int kGenomeKeptPerBead = 3;
+// in a fifth of the trials. Its rows hold every counted bead (trans pairs
+// too); on IMR90 at 2 Mb this keeps Spearman within 0.002 of 100 trials a
+// bead (0.602 to 0.608 over seeds 1 to 3) in a fifth of the time.
+inline constexpr int kGenomeTrialsPerBead = 20;
+inline constexpr int kGenomeKeptPerBead = 2;
 inline constexpr int kMostFreshFineBeads = 2048;
 inline bool grows_fine_chain_afresh(int coarse_beads, int fine_beads) {
   return coarse_beads < kLeastFoldingCoarseBeads || fine_beads <= kMostFreshFineBeads;

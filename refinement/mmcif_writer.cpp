@@ -39,12 +39,50 @@ std::string cif_value(const std::string& text) {
   return "\n;" + text + "\n;\n";
 }
 
+// The label of chain c (from 0): A to Z, then AA, AB, ...
+std::string chain_label(std::size_t c) {
+  std::string label;
+  for (std::size_t v = c + 1; v > 0; v = (v - 1) / 26) label.insert(label.begin(), static_cast<char>('A' + (v - 1) % 26));
+  return label;
+}
+
+// One bead's chain: its label and author names ("A" for a single chromosome;
+// a genome's chromosome by its label and its name) and its entity.
+struct BeadChain {
+  std::string label = "A", author = "A";
+  std::size_t entity = 1;
+};
+
+BeadChain bead_chain(const BeadGenome& genome, std::int64_t k) {
+  if (genome.chains.empty()) return {};
+  const std::size_t c = genome.chain_of(k);
+  return {chain_label(c), cif_value(genome.chains.names[c]), c + 1};
+}
+
 // One partner of a bond: label and author names of bead `k`'s atom.
-void append_partner(std::string& out, int k) {
-  out += " A BEA ";
-  append_int(out, k);
-  out += " CA A ";
-  append_int(out, k);
+void append_partner(std::string& out, const BeadGenome& genome, int k) {
+  const BeadChain chain = bead_chain(genome, k);
+  const std::int64_t seq = genome.local(k);
+  out += ' ' + chain.label + " BEA ";
+  append_int(out, seq);
+  out += " CA " + chain.author + ' ';
+  append_int(out, seq);
+}
+
+// A genome's entities and chains: one each per chromosome, named by it.
+void append_genome_entities(std::string& out, const BeadGenome& genome) {
+  out += "loop_\n_entity.id\n_entity.type\n_entity.pdbx_description\n";
+  for (std::size_t c = 0; c < genome.chains.size(); ++c) {
+    append_int(out, static_cast<long long>(c + 1));
+    out += " polymer " + cif_value(genome.chains.names[c]) + '\n';
+  }
+  out += "#\nloop_\n_struct_asym.id\n_struct_asym.entity_id\n";
+  for (std::size_t c = 0; c < genome.chains.size(); ++c) {
+    out += chain_label(c) + ' ';
+    append_int(out, static_cast<long long>(c + 1));
+    out += '\n';
+  }
+  out += "#\n";
 }
 
 }  // namespace
@@ -52,6 +90,8 @@ void append_partner(std::string& out, int k) {
 void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
   std::string& out = file.buffer();
   out += "data_chromanneal\n#\n_entry.id chromanneal\n#\n";
+  const bool several = !genome.chains.empty();
+  if (several) append_genome_entities(out, genome);
   out +=
       "loop_\n"
       "_atom_site.group_PDB\n"
@@ -82,8 +122,16 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
       const node& bead = chain.at(i);
       out += "ATOM ";
       append_int(out, ++id);
-      out += " C CA . BEA A 1 ";
-      append_int(out, i + 1);
+      const BeadChain bead_in = bead_chain(genome, i + 1);
+      const std::int64_t seq = genome.local(i + 1);
+      if (several) {
+        out += " C CA . BEA " + bead_in.label + ' ';
+        append_int(out, static_cast<long long>(bead_in.entity));
+        out += ' ';
+      } else {
+        out += " C CA . BEA A 1 ";
+      }
+      append_int(out, seq);
       out += " ?";
       for (const double v : {real_as_written(bead.x) - centre.x, real_as_written(bead.y) - centre.y,
                              real_as_written(bead.z) - centre.z}) {
@@ -91,8 +139,8 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
         append_real(out, v);
       }
       out += " 1 0 ";
-      append_int(out, i + 1);
-      out += " A ";
+      append_int(out, seq);
+      out += ' ' + bead_in.author + ' ';
       append_int(out, static_cast<long long>(m + 1));
       out += '\n';
       file.flush_if_large();
@@ -118,12 +166,15 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
         "_struct_conn.ptnr2_label_atom_id\n"
         "_struct_conn.ptnr2_auth_asym_id\n"
         "_struct_conn.ptnr2_auth_seq_id\n";
+    long long bond = 0;
     for (int k = 1; k < bead_count; ++k) {
+      // A genome's chains are not bonded to one another.
+      if (several && genome.chain_of(k) != genome.chain_of(k + 1)) continue;
       out += "covale";
-      append_int(out, k);
+      append_int(out, ++bond);
       out += " covale";
-      append_partner(out, k);
-      append_partner(out, k + 1);
+      append_partner(out, genome, k);
+      append_partner(out, genome, k + 1);
       out += '\n';
       file.flush_if_large();
     }
@@ -131,6 +182,7 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
   }
   // Where every bead lies on the genome (base pairs, end exclusive).
   const std::string chrom = cif_value(genome.chrom);
+  const BeadGenome* const each = several ? &genome : nullptr;  // each bead names its own chromosome
   out +=
       "loop_\n"
       "_chromanneal_bead.id\n"
@@ -140,7 +192,7 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
   for (int k = 1; k <= bead_count; ++k) {
     append_int(out, k);
     out += ' ';
-    out += chrom;
+    out += each != nullptr ? cif_value(each->chrom_of(k)) : chrom;
     out += ' ';
     append_int(out, genome.start(k));
     out += ' ';
@@ -151,7 +203,7 @@ void write_mmcif(ModelList models, const BeadGenome& genome, TextSink& file) {
   out += "#\n_chromanneal_genome.bin_size ";
   append_int(out, genome.bin_size);
   out += "\n_chromanneal_genome.chrom_size ";
-  if (genome.chrom_size > 0) append_int(out, genome.chrom_size);
+  if (genome.chrom_size > 0 && !several) append_int(out, genome.chrom_size);
   else out += '?';
   out += "\n#\n";
 }

@@ -64,11 +64,15 @@ void append_remark(std::string& out, const std::string& text) {
   out += '\n';
 }
 
-void append_atom(std::string& out, int serial, const node& bead, const ChainCentre& centre) {
+constexpr char kChainIds[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+void append_atom(std::string& out, int serial, const node& bead, const ChainCentre& centre, char chain = 'A',
+                 int residue = 0) {
   out += "ATOM  ";
   append_padded(out, serial, 5);
-  out += "  CA  BEA A";
-  append_residue_number(out, serial);
+  out += "  CA  BEA ";
+  out += chain;
+  append_residue_number(out, residue > 0 ? residue : serial);
   out += "    ";
   char text[kFixedTextMax];
   out.append(text, coordinate_text(bead.x, centre.x, text));
@@ -77,11 +81,11 @@ void append_atom(std::string& out, int serial, const node& bead, const ChainCent
   out += "  1.00  0.00           C  \n";
 }
 
-void append_conect(std::string& out, int serial, int bead_count) {
+void append_conect(std::string& out, int serial, int bead_count, bool after = true, bool before = true) {
   out += "CONECT";
   append_padded(out, serial, 5);
-  if (serial > 1) append_padded(out, serial - 1, 5);
-  if (serial < bead_count) append_padded(out, serial + 1, 5);
+  if (serial > 1 && before) append_padded(out, serial - 1, 5);
+  if (serial < bead_count && after) append_padded(out, serial + 1, 5);
   out += '\n';
 }
 
@@ -93,6 +97,15 @@ void check_pdb_bead_count(std::int64_t bead_count, const std::string& path) {
   append_int(message, bead_count);
   message += " beads (at most ";
   append_int(message, kPdbMostBeads);
+  fail(message + "): write mmCIF with -cif instead\n");
+}
+
+void check_pdb_chain_count(std::size_t chains, const std::string& path) {
+  if (chains <= kPdbMostChains) return;
+  std::string message = "The PDB file " + path + " cannot give each of ";
+  append_int(message, static_cast<long long>(chains));
+  message += " chromosomes a chain identifier (at most ";
+  append_int(message, static_cast<long long>(kPdbMostChains));
   fail(message + "): write mmCIF with -cif instead\n");
 }
 
@@ -131,6 +144,10 @@ void write_pdb(ModelList models, const BeadGenome& genome, TextSink& file) {
     append_int(line, genome.chrom_size);
     append_remark(out, line + " bp");
   }
+  // A genome: one chain identifier per chromosome, residues numbered within it.
+  const bool genome_chains = !genome.chains.empty();
+  for (std::size_t c = 0; c < genome.chains.size() && c < kPdbMostChains; ++c)
+    append_remark(out, std::string("chain ") + kChainIds[c] + " chromosome " + printable(genome.chains.names[c]));
   const bool several = models.size() > 1;
   int bead_count = 0;
   for (std::size_t m = 0; m < models.size(); ++m) {
@@ -143,14 +160,28 @@ void write_pdb(ModelList models, const BeadGenome& genome, TextSink& file) {
     }
     const ChainCentre centre = chain_centre(chain);
     for (int i = 0; i < chain.size; ++i) {
-      append_atom(out, i + 1, chain.at(i), centre);
+      if (genome_chains) {
+        const std::size_t c = genome.chain_of(i + 1);
+        append_atom(out, i + 1, chain.at(i), centre, kChainIds[c % kPdbMostChains],
+                    static_cast<int>(genome.local(i + 1)));
+      } else {
+        append_atom(out, i + 1, chain.at(i), centre);
+      }
       file.flush_if_large();
     }
     if (several) out += "ENDMDL\n";
   }
   // Bonds along the chain, by the serial numbers every model shares.
   for (int serial = 1; serial <= bead_count && bead_count > 1; ++serial) {
-    append_conect(out, serial, bead_count);
+    if (genome_chains) {
+      // Bonds within each chromosome only.
+      const std::size_t c = genome.chain_of(serial);
+      const bool after = serial < bead_count && genome.chain_of(serial + 1) == c;
+      const bool before = serial > 1 && genome.chain_of(serial - 1) == c;
+      if (after || before) append_conect(out, serial, bead_count, after, before);
+    } else {
+      append_conect(out, serial, bead_count);
+    }
     file.flush_if_large();
   }
   out += "END\n";

@@ -15,6 +15,11 @@ inline constexpr std::int64_t kPdbMostBeads = 99999;
 
 // Fails (naming `path` and pointing to mmCIF) when `bead_count` beads are
 // more than a PDB file can number.
+// A genome's chromosomes each take one of PDB's 62 one-character chain
+// identifiers (A-Z, a-z, 0-9); more end the run, naming mmCIF instead.
+inline constexpr std::size_t kPdbMostChains = 62;
+void check_pdb_chain_count(std::size_t chains, const std::string& path);
+
 void check_pdb_bead_count(std::int64_t bead_count, const std::string& path);
 
 // Fails as above, or when a coordinate of a model does not fit in PDB's

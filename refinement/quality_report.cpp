@@ -104,6 +104,20 @@ QualityFigures quality_figures(const Double_list& chain, const ContactData& cont
   f.counted_pairs = static_cast<long long>(d.size());
   f.pearson = pearson(d, wish);
   f.spearman = d.size() < 2 ? kNaN : pearson(ranks(d), ranks(wish));
+  if (!contacts.chains.empty()) {
+    f.genome = genome_figures(chain, contacts);
+    f.median_ratio = f.stratified_auc = kNaN;
+    double link_sum = 0.0, links = 0.0;
+    for (int i = 0; i + 1 < n; ++i) {
+      if (contacts.chains.chain_of(i) != contacts.chains.chain_of(i + 1)) continue;
+      const double l = distance(chain.at(i), chain.at(i + 1));
+      link_sum += l;
+      links += 1.0;
+      f.link_max = std::max(f.link_max, l);
+    }
+    f.link_mean = links > 0.0 ? link_sum / links : kNaN;
+    return f;
+  }
 
   // Every pair, by separation: the median of all and the AUC of each.
   std::vector<double> all;
@@ -167,6 +181,7 @@ std::string quality_report_json(const QualityFigures& f, const RunRecord& run) {
   number("link_max", f.link_max);
   number("stratified_contact_auc", f.stratified_auc);
   integer("auc_separations", f.auc_separations);
+  if (f.genome) append_genome_figures_json(out, *f.genome);
   if (!run.balance.empty()) {
     auto text = [&](const char* name, const std::string& v) {
       field(name);

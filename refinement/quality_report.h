@@ -6,11 +6,13 @@
 // a count run's report also says whether its counts were balanced, and how.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lattice/double_list.h"
 #include "refinement/cooling.h"
+#include "refinement/genome_figures.h"
 #include "restraints/contact_data.h"
 
 struct QualityFigures {
@@ -22,6 +24,10 @@ struct QualityFigures {
   double link_mean = 0.0, link_max = 0.0;
   double stratified_auc = 0.0;  // mean over separations of the contact AUC of a shorter distance
   int auc_separations = 0;      // separations with both counted and uncounted pairs
+  // A genome's figures per chromosome and genome-wide (then the figures of
+  // every pair by separation, which has no meaning across chromosomes, are
+  // NaN, and the links are those within chromosomes).
+  std::optional<GenomeFigures> genome{};
 };
 
 // The figures of beads 0..contacts.bead_count-1 of `chain` against the

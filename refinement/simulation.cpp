@@ -2,6 +2,7 @@
 // subsystem that owns it and reports what the model prints.
 #include "refinement/simulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -58,8 +59,15 @@ Simulation::Simulation(ModelRestraints restraints_, const ModelSettings& setting
 
 bool Simulation::grow(ChainId chain) {
   const bool fine = chain == ChainId::fine;
-  const GrowthRules rules{fine ? 5 * fine_bead_count : lattice_size, settings.min_distance, settings.max_distance,
-                          state.of(chain).several_chains()};
+  GrowthRules rules{fine ? 5 * fine_bead_count : lattice_size, settings.min_distance, settings.max_distance,
+                    state.of(chain).several_chains()};
+  // A genome grows inside the sphere that holds it, or in one that leaves
+  // each bead a cube of twice the least bead distance when -nucleus is
+  // smaller (the walk then always finds room; the sphere presses it after).
+  if (rules.from_middle && !fine) {
+    rules.within_middle = std::max(count_cost(ChainId::coarse).confinement().radius(),
+                                   Confinement::compact_radius(bead_count, 2.0 * settings.min_distance));
+  }
   if (grow_chain(state.of(chain), fine ? fine_bead_count : bead_count, rules, state.rng)) return true;
   reporter.line(
       "The size of candidate nodes are 0! initialization failed! There are no enough space. Erase everything "

@@ -8,7 +8,10 @@ chromosomes' beads); genome-wide the Spearman over every counted pair and
 the mean distance within against between chromosomes. Beads without a
 weight are left out.
 
-  genome_figures.py COOL STRUCTURE... [--json OUT]
+  genome_figures.py COOL STRUCTURE... [--json OUT] [--raw]
+
+--raw reads the raw counts (a run with -balance none) instead of the
+balanced ones.
 """
 import argparse
 import json
@@ -66,6 +69,7 @@ def main():
     ap.add_argument("cool")
     ap.add_argument("structures", nargs="+")
     ap.add_argument("--json")
+    ap.add_argument("--raw", action="store_true")
     args = ap.parse_args()
     import cooler
 
@@ -74,9 +78,12 @@ def main():
     for path in args.structures:
         names, coords = read_structure(path)
         chroms = list(dict.fromkeys(names))
-        counts = np.asarray(clr.matrix(balance=True).fetch(chroms[0]) if len(chroms) == 1 else
-                            np.block([[clr.matrix(balance=True).fetch(a, b) for b in chroms] for a in chroms]))
-        weighted = ~np.isnan(np.diag(counts)) | ~np.all(np.isnan(counts), axis=1)
+        balance = not args.raw
+        counts = np.asarray(clr.matrix(balance=balance).fetch(chroms[0]) if len(chroms) == 1 else
+                            np.block([[clr.matrix(balance=balance).fetch(a, b) for b in chroms] for a in chroms]),
+                            dtype=float)
+        weighted = ~np.all(np.isnan(counts), axis=1)
+        np.fill_diagonal(counts, 0.0)  # the diagonal is no pair of beads
         counts = np.nan_to_num(counts, nan=0.0)
         f = figures(counts, weighted, names, coords)
         f["structure"] = path

@@ -86,7 +86,7 @@ double brute_force(const Genome& g, const Double_list& chain, double alpha, doub
         sum += w0 * share * std::pow(std::min(d - t0, 0.0), 2);
       }
     }
-  const double centre = 2.5 * n, radius = link * std::cbrt(3.0 * n / (4 * std::numbers::pi));
+  const double centre = (5 * n) / 2, radius = link * std::cbrt(3.0 * n / (4 * std::numbers::pi));
   for (int i = 0; i < n; ++i) {
     const node& a = chain.at(i);
     const double r = std::sqrt((a.x - centre) * (a.x - centre) + (a.y - centre) * (a.y - centre) + (a.z - centre) * (a.z - centre));
