@@ -36,7 +36,11 @@ constexpr hsize_t kPixelBlock = 1 << 16;  // pixels read at a time
 // (base/isolated_call.h): HDF5 1.10 follows references into the file's
 // global heap, and decodes attribute messages, without bounds, and a damaged
 // heap or message makes it loop or crash. A few names take milliseconds; a
-// child still reading after this long is stopped.
+// child still reading after this long is stopped. The same holds for the
+// metadata the library decodes in this process (the superblock, groups'
+// B-trees and heaps, object headers: a dataset whose chunk dimension is 0
+// divides by zero as it opens): each such first call is made in a child
+// before it is made here.
 constexpr int kHeapSeconds = 10;
 constexpr std::size_t kLongestAttribute = 1 << 20;  // bytes of a fixed-length string attribute read
 
@@ -62,7 +66,7 @@ class CoolerFile {
   // The file `file` (or its bytes, `image`, when not null), named `path` in
   // messages (the path as given, a cooler URI included).
   CoolerFile(const std::string& path, const std::string& file, const std::string* image)
-      : path_(path), h5_(library(path)), file_(open(h5_, file, image), h5_.H5Fclose) {
+      : path_(path), h5_(library(path)), file_(open_probed(h5_, file, image), h5_.H5Fclose) {
     if (!file_.ok())
       fail(file_prefix(path_) + "is an HDF5 file that cannot be opened (damaged or truncated)\n");
     Handle creation(h5_.H5Fget_create_plist(file_.get()), h5_.H5Pclose);
@@ -84,7 +88,9 @@ class CoolerFile {
     while (from <= name.size()) {
       std::size_t slash = name.find('/', from);
       if (slash == std::string::npos) slash = name.size();
-      if (h5_.H5Lexists(file_.get(), name.substr(0, slash).c_str(), H5P_DEFAULT) <= 0) return false;
+      const std::string link = name.substr(0, slash);
+      probe("link " + link, link, [&] { h5_.H5Lexists(file_.get(), link.c_str(), H5P_DEFAULT); });
+      if (h5_.H5Lexists(file_.get(), link.c_str(), H5P_DEFAULT) <= 0) return false;
       from = slash + 1;
     }
     return true;
@@ -97,7 +103,7 @@ class CoolerFile {
    public:
     Dataset(const CoolerFile& file, const std::string& name, Kind kind)
         : file_(file), name_(name),
-          set_(file.h5_.H5Dopen2(file.file_.get(), name.c_str(), H5P_DEFAULT), file.h5_.H5Dclose),
+          set_(file.open_dataset(name), file.h5_.H5Dclose),
           space_(set_.ok() ? file.h5_.H5Dget_space(set_.get()) : -1, file.h5_.H5Sclose),
           type_(set_.ok() ? file.h5_.H5Dget_type(set_.get()) : -1, file.h5_.H5Tclose) {
       const Hdf5Library& h5 = file.h5_;
@@ -258,6 +264,13 @@ class CoolerFile {
 
   // The names of the links in group `name`.
   std::vector<std::string> children(const std::string& name) const {
+    probe("group " + name, name, [&] {
+      Handle group(h5_.H5Gopen2(file_.get(), name.c_str(), H5P_DEFAULT), h5_.H5Gclose);
+      H5G_info_t info;
+      if (!group.ok() || h5_.H5Gget_info(group.get(), &info) < 0) return;
+      for (hsize_t k = 0; k < info.nlinks; ++k)
+        h5_.H5Lget_name_by_idx(group.get(), ".", H5_INDEX_NAME, H5_ITER_INC, k, nullptr, 0, H5P_DEFAULT);
+    });
     Handle group(h5_.H5Gopen2(file_.get(), name.c_str(), H5P_DEFAULT), h5_.H5Gclose);
     H5G_info_t info;
     if (!group.ok() || h5_.H5Gget_info(group.get(), &info) < 0) damaged(name);
@@ -274,6 +287,43 @@ class CoolerFile {
   }
 
  private:
+  // Makes `calls` (of the library, on this file) in a child process first,
+  // the first time `key` is asked for: a child that dies or hangs makes
+  // `what` damaged; one that ends has shown the calls safe here.
+  template <class Calls>
+  void probe(const std::string& key, const std::string& what, Calls calls) const {
+    if (!probed_.insert(key).second) return;
+    const auto answer = isolated_call(
+        [&] {
+          calls();
+          return std::string();
+        },
+        kHeapSeconds);
+    if (!answer) damaged(what);
+  }
+
+  // Dataset `name` opened, its header decoded in a child first (what the
+  // Dataset then asks of it: extent, type, layout and filters).
+  hid_t open_dataset(const std::string& name) const {
+    probe("dataset " + name, name, [&] {
+      Handle set(h5_.H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), h5_.H5Dclose);
+      if (!set.ok()) return;
+      Handle space(h5_.H5Dget_space(set.get()), h5_.H5Sclose);
+      hsize_t size = 0;
+      if (space.ok() && h5_.H5Sget_simple_extent_ndims(space.get()) == 1)
+        h5_.H5Sget_simple_extent_dims(space.get(), &size, nullptr);
+      Handle type(h5_.H5Dget_type(set.get()), h5_.H5Tclose);
+      if (type.ok()) {
+        h5_.H5Tget_class(type.get());
+        h5_.H5Tget_size(type.get());
+        h5_.H5Tis_variable_str(type.get());
+      }
+      ChunkLayout layout;
+      chunk_layout(h5_, set.get(), 1, &layout);
+    });
+    return h5_.H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT);
+  }
+
   // What `read` makes of attribute `name` of `object`, read in a child
   // process (HDF5 may crash or loop on a damaged one: then the file is
   // damaged); empty when the object has no such attribute or it cannot be read.
@@ -305,6 +355,23 @@ class CoolerFile {
     return h5.H5Fopen("/nonexistent/chromanneal-image.h5", kHdf5ReadOnly, access.get());
   }
 
+  // The file opened as `open` does, first in a child (the superblock and
+  // the root group decoded there): -1 when the child dies or hangs.
+  static hid_t open_probed(const Hdf5Library& h5, const std::string& path, const std::string* image) {
+    const auto answer = isolated_call(
+        [&] {
+          Handle file(open(h5, path, image), h5.H5Fclose);
+          if (file.ok()) {
+            Handle creation(h5.H5Fget_create_plist(file.get()), h5.H5Pclose);
+            std::size_t addresses = 0, lengths = 0;
+            if (creation.ok()) h5.H5Pget_sizes(creation.get(), &addresses, &lengths);
+          }
+          return std::string();
+        },
+        kHeapSeconds);
+    return answer ? open(h5, path, image) : -1;
+  }
+
   static const Hdf5Library& library(const std::string& path) {
     std::string why;
     const Hdf5Library* lib = hdf5_library(&why);
@@ -318,6 +385,8 @@ class CoolerFile {
   std::size_t address_bytes_ = 8;  // of the file's addresses
   // The chunks (dataset, index) found whole, each checked once.
   mutable std::set<std::pair<std::string, hsize_t>> whole_chunks_;
+  // The probes made (see probe).
+  mutable std::set<std::string> probed_;
 };
 
 // A stored resolution: its bin size and the group that holds it ("" for the root).

@@ -276,7 +276,8 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
 // naming the dataset, before any read that the edit would make run past a
 // buffer: a chunk size larger than the stored chunks (which HDF5 1.10 copies
 // whole out of a shorter inflated chunk), a wrong type or rank, indexes past
-// the extents, a length whose bead count overflows.
+// the extents, a length whose bead count overflows, a layout of no
+// dimension (on which the library divides by zero as the dataset opens).
 TEST(InputFormatsRun, EditedCoolerDatasetsAreRefused) {
   struct Case {
     const char* edit;
@@ -287,6 +288,8 @@ TEST(InputFormatsRun, EditedCoolerDatasetsAreRefused) {
       {"chunk indexes/bin1_offset 2820467", damaged + "/indexes/bin1_offset is missing or damaged\n"},
       {"chunk indexes/bin1_offset 34", damaged + "/indexes/bin1_offset is missing or damaged\n"},
       {"chunk pixels/bin2_id 1600", damaged + "/pixels/bin2_id is missing or damaged\n"},
+      {"chunk-rank chroms/name 0", damaged + "/chroms/name is missing or damaged\n"},
+      {"chunk-rank pixels/count 0", damaged + "/pixels/count is missing or damaged\n"},
       {"type pixels/bin2_id float", damaged + "/pixels/bin2_id is missing or damaged\n"},
       {"type pixels/count text", damaged + "/pixels/count is missing or damaged\n"},
       {"type chroms/name float", damaged + "/chroms/name is missing or damaged\n"},
