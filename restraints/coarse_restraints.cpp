@@ -1,6 +1,8 @@
 // The coarse chain's restraints (see coarse_restraints.h).
 #include "restraints/coarse_restraints.h"
 
+#include "base/invariant.h"
+
 CoarseRestraints::CoarseRestraints(Matrix contact_matrix, Matrix delta_matrix, ContactData counts,
                                    const CostSettings& settings)
     : settings_(settings),
@@ -11,6 +13,7 @@ CoarseRestraints::CoarseRestraints(Matrix contact_matrix, Matrix delta_matrix, C
 
 const PairWeights& CoarseRestraints::weights() const {
   return weights_.get([&] {
+    CHROMANNEAL_ASSERT(!contact_matrix_.empty(), "the coarse pair weights of a run without its contact matrix");
     return std::make_unique<PairWeights>(PairWeights::from_matrices(contact_matrix_, delta_matrix_, settings_.theta1));
   });
 }
@@ -20,8 +23,10 @@ const PairPotentialCost& CoarseRestraints::build_pair_cost() const {
 }
 
 const RestraintCost& CoarseRestraints::restraint_cost() const {
-  return restraint_cost_.get(
-      [&] { return std::make_unique<RestraintCost>(contact_matrix_, delta_matrix_, settings_); });
+  return restraint_cost_.get([&] {
+    CHROMANNEAL_ASSERT(!contact_matrix_.empty(), "the coarse restraint cost of a run without its contact matrix");
+    return std::make_unique<RestraintCost>(contact_matrix_, delta_matrix_, settings_);
+  });
 }
 
 const CountCost& CoarseRestraints::count_cost() const {

@@ -46,26 +46,40 @@ void CountCost::sort_row(Rows& rows, std::size_t begin) {
 
 double CountCost::wish(double count) const { return scale_ * std::pow(count, -s_.alpha); }
 
-// The counted pairs of a chain at the depth it was sequenced to: as read when
-// at least half the pairs of counted beads are counted (or `spread_sparse` is
-// false); below that each count
-// is spread evenly over the 3 x 3 pairs around it (a lone count far from the
-// diagonal then wishes for a far distance, as its neighbours' zeros say).
-std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& contacts, int n, bool spread_sparse,
-                                                         double& share) {
-  std::vector<Counted> read;
-  std::vector<char> counted_bead(static_cast<std::size_t>(std::max(n, 0)), 0);
+namespace {
+
+// Calls visit(a, b, count) for each pair of beads 0..n-1 whose count the
+// terms read, in the contacts' order. A masked bead has no count terms: it
+// keeps its chain links only.
+template <class Visit>
+void for_each_read(const ContactData& contacts, int n, Visit&& visit) {
   for (std::size_t k = 0; k < contacts.pairs.size(); ++k) {
     const auto [a, b] = contacts.pairs[k];
     const double c = contacts.count(k);
-    // A masked bead has no count terms: it keeps its chain links only.
     if (!(c > 0.0) || a < 0 || b >= n || a >= b || contacts.masked(a) || contacts.masked(b)) continue;
-    read.push_back({a, b, c});
-    counted_bead[static_cast<std::size_t>(a)] = counted_bead[static_cast<std::size_t>(b)] = 1;
+    visit(a, b, c);
   }
+}
+
+}  // namespace
+
+// The counted pairs of a chain at the depth it was sequenced to: as read when
+// at least half the pairs of counted beads are counted (or `spread_sparse` is
+// false: then `as_read` is set and nothing is returned, the pairs being those
+// of for_each_read); below that each pair takes the mean count of a window of
+// pairs around it (count_windows.h: a lone count far from the diagonal then
+// wishes for a far distance, as its neighbours' zeros say).
+std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& contacts, int n, bool spread_sparse,
+                                                         double alpha, double& share, bool& as_read) {
+  std::vector<char> counted_bead(static_cast<std::size_t>(std::max(n, 0)), 0);
+  std::size_t read = 0;
+  for_each_read(contacts, n, [&](int a, int b, double) {
+    ++read;
+    counted_bead[static_cast<std::size_t>(a)] = counted_bead[static_cast<std::size_t>(b)] = 1;
+  });
   const double beads = static_cast<double>(std::count(counted_bead.begin(), counted_bead.end(), 1));
   const double pairs = 0.5 * beads * (beads - 1.0);
-  share = pairs > 0.0 ? static_cast<double>(read.size()) / pairs : 1.0;
+  share = pairs > 0.0 ? static_cast<double>(read) / pairs : 1.0;
   if (!contacts.chains.empty()) {
     // A genome is as dense as its chains: the share of counted pairs among
     // the pairs of counted beads within each chain (bulk data counts most of
@@ -77,49 +91,28 @@ std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& cont
       const double b = static_cast<double>(std::count(counted_bead.begin() + chains.starts[c], counted_bead.begin() + end, 1));
       cis_pairs += 0.5 * b * (b - 1.0);
     }
-    for (const Counted& r : read) cis_read += chains.chain_of(r.a) == chains.chain_of(r.b);
+    for_each_read(contacts, n, [&](int a, int b, double) { cis_read += chains.chain_of(a) == chains.chain_of(b); });
     share = cis_pairs > 0.0 ? cis_read / cis_pairs : 1.0;
   }
-  if (!spread_sparse || share >= kDenseShare) return read;
-  std::vector<Counted> spread;
-  spread.reserve(9 * read.size());
-  for (const Counted& r : read) {
-    for (int da = -1; da <= 1; ++da) {
-      for (int db = -1; db <= 1; ++db) {
-        const int a = r.a + da, b = r.b + db;
-        // A count is spread within its own chromosomes only.
-        const bool same_chains = contacts.chains.empty() ||
-                                 (a >= 0 && b < n && contacts.chains.chain_of(a) == contacts.chains.chain_of(r.a) &&
-                                  contacts.chains.chain_of(b) == contacts.chains.chain_of(r.b));
-        if (a >= 0 && b < n && a < b && same_chains && !contacts.masked(a) && !contacts.masked(b)) {
-          spread.push_back({a, b, r.count / 9.0});
-        }
-      }
-    }
-  }
-  std::sort(spread.begin(), spread.end(),
-            [](const Counted& l, const Counted& r) { return l.a != r.a ? l.a < r.a : l.b < r.b; });
-  // Summed per pair in the sorted order, so the figures do not depend on
-  // the order of the file's lines.
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < spread.size(); ++k) {
-    if (kept > 0 && spread[kept - 1].a == spread[k].a && spread[kept - 1].b == spread[k].b) {
-      spread[kept - 1].count += spread[k].count;
-    } else {
-      spread[kept++] = spread[k];
-    }
-  }
-  spread.resize(kept);
-  return spread;
+  as_read = !spread_sparse || share >= kDenseShare;
+  if (as_read) return {};
+  std::vector<Counted> counts;
+  counts.reserve(read);
+  for_each_read(contacts, n, [&](int a, int b, double count) { counts.push_back({a, b, count}); });
+  // A count is spread within its own chromosomes only.
+  return windowed_counts(counts, n, count_windows::widest_for(alpha), [&](int a, int b, const Counted& from) {
+    return !contacts.masked(a) && !contacts.masked(b) &&
+           (contacts.chains.empty() || (contacts.chains.chain_of(a) == contacts.chains.chain_of(from.a) &&
+                                        contacts.chains.chain_of(b) == contacts.chains.chain_of(from.b)));
+  });
 }
 
 CountCost::CountCost(const ContactData& contacts, const CountCostSettings& settings)
     : s_(settings), n_(std::max(contacts.bead_count, 0)) {
   const std::size_t n = static_cast<std::size_t>(n_);
-  // The counted pairs of each bead, by the other bead in ascending order.
-  std::vector<std::vector<std::pair<int, double>>> counted(n);
-  std::vector<double> adjacent, all;
+  std::vector<double> adjacent;
   std::vector<double> counted_at(n, 0.0);
+  std::vector<char> counted_bead(n, 0);
   // A genome's chromosomes: each bead's chain (empty for one chain); chain
   // links, adjacent pairs and separations exist only within a chain.
   std::vector<int> chain(contacts.chains.empty() ? 0 : n);
@@ -136,49 +129,115 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   double share = 1.0;
   // A chain without observed zeros (a sparse fine chain) follows its counts
   // as read.
-  const std::vector<Counted> pairs = counted_pairs(contacts, n_, s_.observed_zeros, share);
+  // The windowed pairs, or (as_read) those of the
+  // contacts, visited without a copy.
+  bool as_read = false;
+  const std::vector<Counted> spread = counted_pairs(contacts, n_, s_.observed_zeros, s_.alpha, share, as_read);
+  auto each_pair = [&](auto&& visit) {
+    if (as_read) {
+      for_each_read(contacts, n_, visit);
+    } else {
+      for (const Counted& p : spread) visit(p.a, p.b, p.count);
+    }
+  };
   sparse_ = s_.observed_zeros && share < kDenseShare;
-  for (const Counted& p : pairs) {
-    const int a = p.a, b = p.b;
-    const double c = p.count;
-    counted[static_cast<std::size_t>(a)].emplace_back(b, c);
-    counted[static_cast<std::size_t>(b)].emplace_back(a, c);
-    const double power = std::pow(c, -s_.alpha);
-    all.push_back(power);
+  std::size_t pair_count = 0;
+  each_pair([&](int a, int b, double c) {
+    ++pair_count;
+    counted_bead[static_cast<std::size_t>(a)] = counted_bead[static_cast<std::size_t>(b)] = 1;
     if (!same_chain(a, b)) {
       trans_counted += 1.0;
     } else {
-      if (b == a + 1) adjacent.push_back(power);
+      if (b == a + 1) adjacent.push_back(std::pow(c, -s_.alpha));
       counted_at[static_cast<std::size_t>(b - a)] += 1.0;
     }
     smallest = std::min(smallest, c);
-  }
-  if (!all.empty()) {
-    scale_ = s_.link / median(adjacent.empty() ? all : adjacent);
+  });
+  if (pair_count > 0) {
+    if (adjacent.empty()) {
+      each_pair([&](int, int, double c) { adjacent.push_back(std::pow(c, -s_.alpha)); });
+    }
+    scale_ = s_.link / median(std::move(adjacent));
     zero_distance_ = wish(0.5 * smallest);
   }
   // On sparse data every observed zero pushes alike, the more the fewer
   // pairs are counted (a zero there says more than a count does).
   const double sparse_zero_weight = s_.w0 * std::min(kMostZeroWeight, std::sqrt(1.0 / std::max(share, 1e-300)));
-  for (auto& row : counted) std::sort(row.begin(), row.end());
-  double counted_beads = 0.0;
-  for (const auto& row : counted) counted_beads += !row.empty();
+  const double counted_beads = static_cast<double>(std::count(counted_bead.begin(), counted_bead.end(), 1));
   // Sparse counts whose zeros outnumber their counted pairs by more than the
   // settings allow find their zeros near a move; all others keep them in the
   // rows (a row is read faster than the beads near a move are found: their
   // reach spans most of a chain of a few thousand beads).
-  const double zero_pairs = 0.5 * counted_beads * (counted_beads - 1.0) - static_cast<double>(pairs.size());
-  zeros_near_ = sparse_ && zero_pairs > s_.zero_rows_per_count * static_cast<double>(pairs.size()) &&
+  const double zero_pairs = 0.5 * counted_beads * (counted_beads - 1.0) - static_cast<double>(pair_count);
+  zeros_near_ = sparse_ && zero_pairs > s_.zero_rows_per_count * static_cast<double>(pair_count) &&
                 zero_pairs > s_.zero_row_pairs;
+  // Where every bead of a single chromosome is counted, a row with a term
+  // for every other bead is kept full: only its signed targets (every target read is a number of at
+  // least 0, so its sign bit is free). A row is full when no separation it
+  // spans lacks every count (dense counts), or always (sparse counts).
+  const bool full_form = s_.full_rows && s_.observed_zeros && !zeros_near_ && n_ >= 2 && chain.empty() &&
+                         counted_beads == static_cast<double>(n_) && std::isfinite(scale_) && scale_ > 0.0 &&
+                         s_.link >= 0.0 && zero_distance_ >= 0.0;
+  std::size_t first_gap = n;  // the least separation of at least 2 without a count
+  if (!sparse_) {
+    for (std::size_t d = 2; d < n; ++d)
+      if (counted_at[d] == 0.0) {
+        first_gap = d;
+        break;
+      }
+  }
+  auto full_row_of = [&](std::size_t i) { return full_form && std::max(i, n - 1 - i) < first_gap; };
+  full_.at.assign(n, -1);
+  std::int64_t full_entries = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (full_row_of(i)) {
+      full_.at[i] = full_entries;
+      full_entries += n_ - 1;
+      ++full_rows_;
+    }
   if (s_.observed_zeros && !zeros_near_) {
     // Every pair of counted beads holds a term, in both of their rows.
     constexpr double kBytesPerEntry = sizeof(int) + 3 * sizeof(double);
-    if (!fits_in_memory(counted_beads * counted_beads * kBytesPerEntry)) {
+    const double listed = counted_beads - static_cast<double>(full_rows_);
+    const double bytes = static_cast<double>(full_entries) * sizeof(double) + listed * counted_beads * kBytesPerEntry;
+    if (!fits_in_memory(bytes)) {
       std::string message = "The count cost of ";
       append_int(message, n_);
       fail(message + " beads would not fit in memory\n");
     }
   }
+
+  // The full rows: the links and observed zeros of every pair, then the
+  // counted pairs over them.
+  if (full_rows_ > 0) {
+    full_.zero_weight.assign(n, 0.0);
+    for (std::size_t d = 1; d < n; ++d) {
+      const double share_at = counted_at[d] / static_cast<double>(n - d);
+      full_.zero_weight[d] = sparse_ ? sparse_zero_weight : s_.w0 * share_at;
+    }
+    full_.reversed_zero_weight.assign(full_.zero_weight.rbegin(), full_.zero_weight.rend());
+    full_.target.assign(static_cast<std::size_t>(full_entries), -zero_distance_);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (full_.at[i] < 0) continue;
+      double* row = full_.target.data() + full_.at[i];
+      if (i > 0) row[i - 1] = s_.link;
+      if (i + 1 < n) row[i] = s_.link;
+    }
+    each_pair([&](int pa, int pb, double c) {
+      const double target = wish(c);
+      const std::size_t a = static_cast<std::size_t>(pa), b = static_cast<std::size_t>(pb);
+      if (full_.at[a] >= 0) full_.target[static_cast<std::size_t>(full_.at[a]) + b - 1] = target;
+      if (full_.at[b] >= 0) full_.target[static_cast<std::size_t>(full_.at[b]) + a] = target;
+    });
+  }
+  // The counted pairs of each bead whose row is listed, by the other bead in
+  // ascending order.
+  std::vector<std::vector<std::pair<int, double>>> counted(n);
+  each_pair([&](int a, int b, double c) {
+    if (full_.at[static_cast<std::size_t>(a)] < 0) counted[static_cast<std::size_t>(a)].emplace_back(b, c);
+    if (full_.at[static_cast<std::size_t>(b)] < 0) counted[static_cast<std::size_t>(b)].emplace_back(a, c);
+  });
+  for (auto& row : counted) std::sort(row.begin(), row.end());
 
   // A genome's pairs at each separation within its chains, and the share of
   // counted pairs between chains (its observed zeros between chains weigh by
@@ -208,8 +267,20 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     if (cap != 0.0) pair_weights += weight;
   };
   for (std::size_t i = 0; i < n; ++i) {
-    const auto& row = counted[i];
     const int bead = static_cast<int>(i);
+    if (full_.at[i] >= 0) {
+      // Its weights in bead order, as a listed row adds them.
+      const double* row = full_.target.data() + full_.at[i];
+      for (std::size_t e = 0; e + 1 < n; ++e) {
+        const std::size_t j = e + (e >= i ? 1 : 0);
+        const std::size_t separation = j > i ? j - i : i - j;
+        if (separation == 1) longest_link_wish_ = std::max(longest_link_wish_, row[e]);
+        weights += std::signbit(row[e]) ? full_.zero_weight[separation] : 1.0;
+      }
+      rows_.start[i + 1] = static_cast<std::int64_t>(rows_.other.size());
+      continue;
+    }
+    const auto& row = counted[i];
     auto link = [&](int other) {
       longest_link_wish_ = std::max(longest_link_wish_, s_.link);
       add(other, s_.link, 1.0, kTwoSided);
@@ -228,7 +299,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
           count(j, row[next++].second);
         } else if (std::abs(j - bead) == 1 && same_chain(j, bead)) {
           link(j);
-        } else if (!counted[static_cast<std::size_t>(j)].empty()) {
+        } else if (counted_bead[static_cast<std::size_t>(j)]) {
           const std::size_t separation = static_cast<std::size_t>(std::abs(j - bead));
           const double share_at = !same_chain(j, bead) ? trans_share
                                   : chain.empty()      ? counted_at[separation] / static_cast<double>(n - separation)
@@ -257,7 +328,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
         double partners = 0.0;
         for (std::size_t e = static_cast<std::size_t>(rows_.start[i]); e < end; ++e) {
           const int j = rows_.other[e];
-          if (counted[static_cast<std::size_t>(j)].empty()) continue;
+          if (!counted_bead[static_cast<std::size_t>(j)]) continue;
           partners += 1.0;
           rows_.other.push_back(j);
           rows_.target.push_back(zero_distance_);
@@ -270,17 +341,27 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     sort_row(rows_, static_cast<std::size_t>(rows_.start[i]));
     rows_.start[i + 1] = static_cast<std::int64_t>(rows_.other.size());
   }
+  if (sparse_ && n_ >= 2) {
+    // Sparse counts hold their chain links stiff: the windowed counts of
+    // pairs a few beads apart wish for about one distance, which would
+    // squeeze the links. Each link (its count's wish, or L) weighs
+    // kSparseLinkWeight in all: 1 in the rows, the rest here.
+    extra_link_weight_ = kSparseLinkWeight - 1.0;
+    link_target_.assign(n - 1, s_.link);
+    for (std::size_t i = 0; i + 1 < n; ++i)
+      if (!same_chain(static_cast<int>(i), static_cast<int>(i) + 1)) link_target_[i] = kNoLink;
+    each_pair([&](int a, int b, double c) {
+      if (b == a + 1 && same_chain(a, b)) link_target_[static_cast<std::size_t>(a)] = wish(c);
+    });
+    for (double t : link_target_) weights += std::isnan(t) ? 0.0 : 2.0 * extra_link_weight_;
+  }
   if (n_ > 0) row_weight_ = std::max(weights / static_cast<double>(n_), 1e-12);
   if (n_ > 0) pair_row_weight_ = std::max(pair_weights / static_cast<double>(n_), 1e-12);
   if (s_.nucleus > 0.0 || !contacts.chains.empty()) {
     const double radius = s_.nucleus > 0.0 ? s_.nucleus : Confinement::compact_radius(n_, s_.link);
     confinement_ = Confinement(static_cast<double>((5 * n_) / 2), radius, Confinement::kWeight);
   }
-  if (zeros_near_) {
-    std::vector<char> flags(n);
-    for (std::size_t i = 0; i < n; ++i) flags[i] = !counted[i].empty();
-    zeros_ = ObservedZeros(zero_distance_, sparse_zero_weight, std::move(flags));
-  }
+  if (zeros_near_) zeros_ = ObservedZeros(zero_distance_, sparse_zero_weight, std::move(counted_bead));
 }
 
 bool CountCost::occupied(const Double_list& chain, int n, int index, double x, double y, double z) {
@@ -316,13 +397,26 @@ std::size_t CountCost::first_at_or_after(int bead, int other) const {
   return static_cast<std::size_t>(std::lower_bound(begin, end, other) - rows_.other.data());
 }
 
+CountFullRow CountCost::full_row(int bead) const {
+  const std::int64_t at = full_.at[static_cast<std::size_t>(bead)];
+  return CountFullRow{at < 0 ? nullptr : full_.target.data() + at, full_.zero_weight.data(),
+                      full_.reversed_zero_weight.data(), bead, n_};
+}
+
 double CountCost::total(const Double_list& chain, int n) const {
   const int beads = std::min(n, n_);
   const CountRow row{rows_.other.data(), rows_.target.data(), rows_.weight.data(), rows_.cap.data()};
   const BeadPlaces places = chain.places();
   const CountRowTotal row_total = kernels().count_row_total;
+  const CountFullRowTotal full_total = kernels().count_full_row_total;
   double sum = 0.0;
   for (int i = 0; i < beads; ++i) {
+    const CountFullRow full = full_row(i);
+    if (full.target != nullptr) {
+      // The entries of beads i + 1 .. beads - 1.
+      sum += full_total(places, full, static_cast<std::size_t>(i), static_cast<std::size_t>(beads - 1), places.at(i));
+      continue;
+    }
     const std::size_t end =
         beads == n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(i) + 1]) : first_at_or_after(i, beads);
     const std::size_t begin = first_at_or_after(i, i + 1);
@@ -330,18 +424,54 @@ double CountCost::total(const Double_list& chain, int n) const {
   }
   if (!zeros_.empty()) sum += zeros_.total(chain, n);
   if (!confinement_.empty()) sum += confinement_.total(chain, beads);
+  if (extra_link_weight_ != 0.0) {
+    for (int i = 0; i + 1 < beads; ++i) sum += link_term(i, chain.at(i), chain.at(i + 1));
+  }
   return sum;
+}
+
+double CountCost::link_term(int link, const node& a, const node& b) const {
+  const double target = link_target_[static_cast<std::size_t>(link)];
+  if (std::isnan(target)) return 0.0;
+  const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  const double off = std::sqrt(dx * dx + dy * dy + dz * dz) - target;
+  return extra_link_weight_ * off * off;
+}
+
+double CountCost::link_change(const Double_list& chain, int n, int index, double x, double y, double z) const {
+  node moved = chain.at(index);
+  moved.x = x;
+  moved.y = y;
+  moved.z = z;
+  double change = 0.0;
+  if (index > 0) {
+    const node& before = chain.at(index - 1);
+    change += link_term(index - 1, before, moved) - link_term(index - 1, before, chain.at(index));
+  }
+  if (index + 1 < std::min(n, n_)) {
+    const node& after = chain.at(index + 1);
+    change += link_term(index, moved, after) - link_term(index, chain.at(index), after);
+  }
+  return change;
 }
 
 double CountCost::change(const Double_list& chain, int n, int index, double x, double y, double z) const {
   if (index < 0 || index >= n_ || index >= n) return 0.0;
+  const double to[3] = {x, y, z};
+  const BeadPlaces beads = chain.places();
+  const double zeros = (zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z)) +
+                       (confinement_.empty() ? 0.0 : confinement_.change(chain, index, x, y, z)) +
+                       (extra_link_weight_ == 0.0 ? 0.0 : link_change(chain, n, index, x, y, z));
+  const CountFullRow full = full_row(index);
+  if (full.target != nullptr) {
+    // The entries of the beads before the n-th.
+    return kernels().count_full_row_change(beads, full, 0, static_cast<std::size_t>(std::min(n, n_) - 1), to,
+                                           beads.at(index)) +
+           zeros;
+  }
   const CountRow row{rows_.other.data(), rows_.target.data(), rows_.weight.data(), rows_.cap.data()};
   const std::size_t begin = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
   const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
                                   : first_at_or_after(index, n);
-  const double to[3] = {x, y, z};
-  const BeadPlaces beads = chain.places();
-  const double zeros = (zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z)) +
-                       (confinement_.empty() ? 0.0 : confinement_.change(chain, index, x, y, z));
   return kernels().count_row_change(beads, row, begin, end, to, beads.at(index)) + zeros;
 }

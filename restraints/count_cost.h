@@ -7,13 +7,16 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
+#include "base/kernels/count_rows.h"
 #include "base/option_table.h"
 #include "lattice/double_list.h"
 #include "restraints/chain_cost.h"
 #include "restraints/confinement.h"
 #include "restraints/contact_data.h"
+#include "restraints/count_windows.h"
 #include "restraints/observed_zeros.h"
 
 struct CountCostSettings {
@@ -29,6 +32,9 @@ struct CountCostSettings {
   // Radius of the confining sphere (lattice units); 0: a genome of several
   // chromosomes takes a compact chain's, a single chromosome none.
   double nucleus = 0.0;
+  // Rows with a term for every other bead keep only each term's signed
+  // target (8 bytes a term instead of 28); false: every row lists its terms.
+  bool full_rows = true;
 };
 
 class CountCost final : public ChainCost {
@@ -61,18 +67,23 @@ class CountCost final : public ChainCost {
   double pair_row_weight() const { return pair_row_weight_; }
   int bead_count() const { return n_; }
   // Whether the counts were sparse (fewer than half the pairs of counted
-  // beads counted): then each count is spread over the 3 x 3 pairs around
-  // it and every observed zero weighs alike.
+  // beads counted): then each pair takes the mean count of a window of pairs
+  // around it (count_windows.h), every observed zero weighs alike and the
+  // chain links weigh kSparseLinkWeight.
   bool sparse() const { return sparse_; }
   // The confining sphere (empty for a single chromosome without -nucleus).
   const Confinement& confinement() const { return confinement_; }
   // Whether the observed zeros are found near a move (else kept in the rows).
   bool zeros_found_near() const { return zeros_near_; }
+  // How many beads keep a full row (a term with every other bead).
+  int full_row_count() const { return full_rows_; }
 
   // The least share of counted pairs of dense counts.
   static constexpr double kDenseShare = 0.5;
   // The largest weight of a sparse observed zero, in units of w0.
   static constexpr double kMostZeroWeight = 10.0;
+  // The weight of a chain link of sparse counts (a counted pair weighs 1).
+  static constexpr double kSparseLinkWeight = 30.0;
   // Whether a bead of 0..n-1 other than `index` lies at (x, y, z).
   static bool occupied(const Double_list& chain, int n, int index, double x, double y, double z);
 
@@ -82,23 +93,43 @@ class CountCost final : public ChainCost {
     std::vector<int> other;
     std::vector<double> target, weight, cap;  // term: weight * min(d - target, cap)^2
   };
-  static void sort_row(Rows& rows, std::size_t begin);
-  struct Counted {
-    int a, b;
-    double count;
+  // The full rows: each bead's offset into `target` (-1: its row is listed),
+  // n - 1 signed targets a row (see CountFullRow), the weights of one-sided
+  // terms by separation.
+  struct FullRows {
+    std::vector<std::int64_t> at;
+    std::vector<double> target;
+    std::vector<double> zero_weight, reversed_zero_weight;
   };
-  // The pairs whose count the terms follow (spread over their neighbours
-  // when sparse and `spread_sparse`), and the share of counted pairs among
-  // the pairs of counted beads (as read).
-  static std::vector<Counted> counted_pairs(const ContactData& contacts, int n, bool spread_sparse, double& share);
-  // The first entry of `bead`'s row whose other bead is `other` or later.
+  static void sort_row(Rows& rows, std::size_t begin);
+  using Counted = WindowedCount;
+  // The pairs whose count the terms follow when they are windowed (sparse
+  // and `spread_sparse`; else none, and `as_read` set: the terms follow the
+  // contacts' own pairs), and the share of counted pairs among the pairs of
+  // counted beads (as read).
+  static std::vector<Counted> counted_pairs(const ContactData& contacts, int n, bool spread_sparse, double alpha,
+                                            double& share, bool& as_read);
+  // The part of link `link` (beads link, link + 1 at a and b) beyond its
+  // weight of 1 in the rows, and its change when bead `index` moves.
+  double link_term(int link, const node& a, const node& b) const;
+  double link_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
+  static constexpr double kNoLink = std::numeric_limits<double>::quiet_NaN();  // beads of two chains
+  // The first entry of `bead`'s listed row whose other bead is `other` or later.
   std::size_t first_at_or_after(int bead, int other) const;
+  // Bead `bead`'s full row (target null where its row is listed).
+  CountFullRow full_row(int bead) const;
 
   CountCostSettings s_;
   int n_;
   bool sparse_ = false, zeros_near_ = false;
+  int full_rows_ = 0;
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0, pair_row_weight_ = 1.0;
   Rows rows_;
-  ObservedZeros zeros_;
-  Confinement confinement_;  // a genome's sphere, about the middle point of its lattice (5 x its beads a side)  // sparse counts: the observed zeros, found near a bead (else in the rows)
+  FullRows full_;
+  ObservedZeros zeros_;  // sparse counts: the observed zeros, found near a bead (else in the rows)
+  // Sparse counts: each link's wish (kNoLink between two chains) and the
+  // weight it adds to the rows' 1.
+  std::vector<double> link_target_;
+  double extra_link_weight_ = 0.0;
+  Confinement confinement_;  // a genome's sphere, about the middle point of its lattice (5 x its beads a side)
 };

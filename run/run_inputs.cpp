@@ -52,6 +52,14 @@ void require_reports_writable(const Settings& settings) {
   for (int i = 0; i < settings.models; ++i) require_report_writable(model_outputs(settings, i + 1).report);
 }
 
+// The coarse chain's 0/1 contact matrix (the square of its bead count):
+// read by the pair potential, the restraint cost and the delta matrix. A
+// count run anneals its coarse chain on the counts and reads it only for
+// the delta matrix it was asked to write (-deltafile 1); else it is not built.
+Matrix coarse_contact_matrix(const Settings& settings, const ContactData& data) {
+  return writes_delta_matrix(settings) ? dense_contact_matrix(data, settings.contacts_path) : Matrix();
+}
+
 // A one-stage run: at -res, in the fine-structure layout below 0.5 Mb.
 RunInputs read_one_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
@@ -84,7 +92,7 @@ RunInputs read_one_stage(const Settings& settings, Reporter& reporter) {
   record_run_size(n, res);
   RunInputs in;
   in.shape = RunShape{n, 0};
-  if (!genome || writes_delta_matrix(settings)) in.contacts = dense_contact_matrix(data, settings.contacts_path);
+  in.contacts = coarse_contact_matrix(settings, data);
   in.target_line = "Target resolution: " + real_text(res) + " Mb. A structure with ";
   append_int(in.target_line, n);
   in.target_line += " beads will be generated.";
@@ -124,7 +132,7 @@ RunInputs read_two_stage(const Settings& settings, Reporter& reporter) {
          " Mb: there is nothing to fold there; -stages 1 folds at " + real_text(res) + " Mb in one stage\n");
   }
   RunInputs in;
-  in.contacts = dense_contact_matrix(coarse, settings.contacts_path);
+  in.contacts = coarse_contact_matrix(settings, coarse);
   const int n = coarse.bead_count;
   record_run_size(n, kCoarseResolution);
   in.fine = readings[1].take();

@@ -29,7 +29,7 @@ inline constexpr int kOneStageBeadLimit = 10000;
 
 struct RunInputs {
   RunShape shape;
-  Matrix contacts;              // the coarse chain's 0/1 contact matrix
+  Matrix contacts;              // the coarse chain's 0/1 contact matrix (empty where nothing reads it: a count run without -deltafile 1)
   ContactData fine{0, {}};      // the fine chain's contacts (a two-stage run)
   ContactData coarse_counts{0, {}};  // the coarse chain's counts, kept with its restraints (count cost, report)
   // The contacts a report of the coarse chain reads once the coarse

@@ -3,6 +3,9 @@
 // weight * min(d - target, cap)^2 at the distance d to the row's other bead.
 // Entry k of a range is summed in lane k mod 4 and the lanes added as
 // (lane 0 + lane 1) + (lane 2 + lane 3), in every form alike.
+// A full row (a bead's terms with every other bead, in bead order) keeps
+// only each term's signed target; its loops give the bits of the listed
+// row that spells the same terms out.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +18,18 @@ struct CountRow {
   const double *target, *weight, *cap;
 };
 
+// A full row of bead `self`: entry e is the pair with bead e + (e >= self).
+// A target t >= 0 is a two-sided term of weight 1 (no cap); a target -t
+// (sign bit set) is a one-sided term at t (cap 0) whose weight is
+// zero_weight[|self - other|].
+struct CountFullRow {
+  const double* target;
+  const double* zero_weight;           // by separation, 0 .. n - 1
+  const double* reversed_zero_weight;  // reversed_zero_weight[k] = zero_weight[n - 1 - k]
+  int self;
+  int n;  // the row's beads: n - 1 entries
+};
+
 // Sum over entries [begin, end) of the terms at `at` (x, y, z).
 using CountRowTotal = double (*)(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
                                  const double at[3]);
@@ -22,11 +37,20 @@ using CountRowTotal = double (*)(const BeadPlaces& beads, const CountRow& row, s
 using CountRowChange = double (*)(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
                                   const double to[3], const double from[3]);
 
+using CountFullRowTotal = double (*)(const BeadPlaces& beads, const CountFullRow& row, std::size_t begin,
+                                     std::size_t end, const double at[3]);
+using CountFullRowChange = double (*)(const BeadPlaces& beads, const CountFullRow& row, std::size_t begin,
+                                      std::size_t end, const double to[3], const double from[3]);
+
 namespace kernels_plain {
 double count_row_total(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
                        const double at[3]);
 double count_row_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
                         const double to[3], const double from[3]);
+double count_full_row_total(const BeadPlaces& beads, const CountFullRow& row, std::size_t begin, std::size_t end,
+                            const double at[3]);
+double count_full_row_change(const BeadPlaces& beads, const CountFullRow& row, std::size_t begin, std::size_t end,
+                             const double to[3], const double from[3]);
 }  // namespace kernels_plain
 
 #if defined(CHROMANNEAL_VECTOR)
@@ -35,5 +59,10 @@ CHROMANNEAL_TARGET_256 double count_row_total(const BeadPlaces& beads, const Cou
                                               std::size_t end, const double at[3]);
 CHROMANNEAL_TARGET_256 double count_row_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin,
                                                std::size_t end, const double to[3], const double from[3]);
+CHROMANNEAL_TARGET_256 double count_full_row_total(const BeadPlaces& beads, const CountFullRow& row,
+                                                   std::size_t begin, std::size_t end, const double at[3]);
+CHROMANNEAL_TARGET_256 double count_full_row_change(const BeadPlaces& beads, const CountFullRow& row,
+                                                    std::size_t begin, std::size_t end, const double to[3],
+                                                    const double from[3]);
 }  // namespace kernels_256_forms
 #endif

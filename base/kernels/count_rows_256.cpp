@@ -29,6 +29,10 @@ KERNEL_TARGET inline Lanes mul(Lanes a, Lanes b) { return _mm256_mul_pd(a, b); }
 KERNEL_TARGET inline Lanes sqrt(Lanes a) { return _mm256_sqrt_pd(a); }
 KERNEL_TARGET inline Lanes min(Lanes a, Lanes b) { return _mm256_min_pd(a, b); }  // a < b ? a : b
 
+KERNEL_TARGET inline Lanes abs(Lanes a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+// a where t's sign bit is set, else b.
+KERNEL_TARGET inline Lanes negative_or(Lanes t, Lanes a, Lanes b) { return _mm256_blendv_pd(b, a, t); }
+
 #include "base/kernels/count_rows.inc"
 
 #undef KERNEL_TARGET

@@ -34,6 +34,13 @@ inline Lanes min(Lanes a, Lanes b) {
   return m;
 }
 
+inline Lanes abs(Lanes a) { return Lanes{{std::fabs(a.v[0]), std::fabs(a.v[1]), std::fabs(a.v[2]), std::fabs(a.v[3])}}; }
+inline Lanes negative_or(Lanes t, Lanes a, Lanes b) {
+  Lanes m;
+  for (int k = 0; k < 4; ++k) m.v[k] = std::signbit(t.v[k]) ? a.v[k] : b.v[k];
+  return m;
+}
+
 #include "base/kernels/count_rows.inc"
 
 #undef KERNEL_TARGET

@@ -12,6 +12,8 @@
 struct KernelTable {
   CountRowTotal count_row_total;
   CountRowChange count_row_change;
+  CountFullRowTotal count_full_row_total;
+  CountFullRowChange count_full_row_change;
   LatticeTerms add_lattice_terms;
   LatticeBeadTooClose lattice_bead_too_close;
   GridSlices grid_slices;

@@ -2,9 +2,14 @@
 // against a naive sum of the definition over a dense count matrix (random
 // chains and counts, with and without the observed zeros), a move's change
 // against two totals, balanced counts with masked beads against the naive
-// sum of their balanced counts, and the total the Metropolis trial keeps against a full
-// recomputation over a long run.
+// sum of their balanced counts, rows kept full (signed targets only) giving
+// the bits of listed rows, and the total the Metropolis trial keeps against
+// a full recomputation over a long run; a 10,000-bead fit of sparse counts
+// within an address space of 500 MB.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,25 +44,50 @@ double numpy_median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Sparse counts (fewer than half the pairs of counted beads counted), each
-// spread evenly over the 3 x 3 pairs i < j around it; dense counts as read.
-Counts spread_if_sparse(const Counts& c, double& share) {
+// Sparse counts (fewer than half the pairs of counted beads counted): each
+// pair x < y the mean of the counts over the pairs a < b of its window, of
+// the least half-width k (at most `widest`) whose (2k + 1)^2 pairs hold at
+// least one counted pair, as the share of counted pairs at separations
+// y - x - 2k to y - x + 2k has it; dense counts as read.
+Counts spread_if_sparse(const Counts& c, int widest, double& share) {
   const int n = static_cast<int>(c.size());
+  auto at = [&](int i, int j) { return c[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]; };
   double counted = 0.0, beads = 0.0;
   for (int i = 0; i < n; ++i) {
     bool any = false;
-    for (int j = 0; j < n; ++j) any = any || c[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] > 0;
+    for (int j = 0; j < n; ++j) any = any || at(i, j) > 0;
     beads += any;
-    for (int j = i + 1; j < n; ++j) counted += c[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] > 0;
+    for (int j = i + 1; j < n; ++j) counted += at(i, j) > 0;
   }
   share = counted / (beads * (beads - 1) / 2);
   if (share >= 0.5) return c;
+  auto half_width = [&](int separation) {
+    int k = 0;
+    for (; k < widest; ++k) {
+      double hits = 0.0, pairs = 0.0;
+      for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+          if (std::abs(j - i - separation) <= 2 * k) {
+            pairs += 1.0;
+            hits += at(i, j) > 0;
+          }
+      if ((2 * k + 1) * (2 * k + 1) * hits / pairs >= 1.0) break;
+    }
+    return k;
+  };
   Counts out(c.size(), std::vector<double>(c.size(), 0.0));
   for (int x = 0; x < n; ++x)
-    for (int y = x + 1; y < n; ++y)
-      for (int a = std::max(0, x - 1); a <= std::min(n - 1, x + 1); ++a)
-        for (int b = std::max(0, y - 1); b <= std::min(n - 1, y + 1); ++b)
-          if (a < b) out[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] += c[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] / 9.0;
+    for (int y = x + 1; y < n; ++y) {
+      const int k = half_width(y - x);
+      double sum = 0.0, pairs = 0.0;
+      for (int a = std::max(0, x - k); a <= std::min(n - 1, x + k); ++a)
+        for (int b = std::max(0, y - k); b <= std::min(n - 1, y + k); ++b)
+          if (a < b) {
+            pairs += 1.0;
+            sum += at(a, b);
+          }
+      out[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = sum / pairs;
+    }
   for (int x = 0; x < n; ++x)
     for (int y = 0; y < x; ++y) out[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = out[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
   return out;
@@ -67,7 +97,10 @@ Counts spread_if_sparse(const Counts& c, double& share) {
 double naive_total(const Counts& read, const Double_list& chain, const CountCostSettings& s) {
   const int n = static_cast<int>(read.size());
   double share = 1.0;
-  const Counts c = s.observed_zeros ? spread_if_sparse(read, share) : read;
+  // Windows of 15 x 15 pairs at alpha 1/3; 3 x 3 at the test's steeper
+  // exponents, 1 and 2.
+  const int widest = s.alpha > 0.34 ? 1 : 7;
+  const Counts c = s.observed_zeros ? spread_if_sparse(read, widest, share) : read;
   const bool sparse = share < 0.5;
   auto at = [&](int i, int j) { return c[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]; };
   std::vector<double> adjacent, all;
@@ -91,11 +124,13 @@ double naive_total(const Counts& read, const Double_list& chain, const CountCost
       const node& a = chain.at(i);
       const node& b = chain.at(j);
       const double d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+      // Sparse counts hold their chain links 30 times as stiff as a count.
+      const double link_weight = sparse && j == i + 1 ? 30.0 : 1.0;
       if (at(i, j) > 0) {
         const double t = scale * std::pow(at(i, j), -s.alpha);
-        sum += (d - t) * (d - t);
+        sum += link_weight * (d - t) * (d - t);
       } else if (j == i + 1) {
-        sum += (d - s.link) * (d - s.link);
+        sum += link_weight * (d - s.link) * (d - s.link);
       } else if (s.observed_zeros && has[static_cast<std::size_t>(i)] && has[static_cast<std::size_t>(j)]) {
         const double f = sparse ? std::min(10.0, std::sqrt(1.0 / share)) : at_separation[static_cast<std::size_t>(j - i)] / (n - (j - i));
         const double short_by = std::max(0.0, t0 - d);
@@ -178,7 +213,7 @@ TEST(CountCost, TotalIsTheSumOfTheDefinition) {
       const ContactData data = contacts_of(k.counts);
       if (data.pairs.empty()) continue;
       double share = 1.0;
-      spread_if_sparse(k.counts, share);
+      spread_if_sparse(k.counts, 1, share);
       const double naive = naive_total(k.counts, k.chain, s);
       // Sparse zeros in the rows and found near each bead.
       for (double rows_per_count : {4.0, 0.0}) {
@@ -251,6 +286,69 @@ TEST(CountCost, ChangeIsTheDifferenceOfTwoTotals) {
       k.chain.move_bead(index, x, y, z);
       const double after = cost.total(k.chain, n);
       EXPECT_NEAR(change, after - before, 1e-9 * std::max(1.0, std::fabs(before))) << "round " << round << " move " << m;
+    }
+  }
+}
+
+// Every bead counted: each row with a term for every other bead is kept
+// full, and its totals (of the whole chain and of prefixes) and changes are
+// those of the listed rows bit for bit. A separation without any count
+// (the farthest, where asked) leaves the dense rows that span it listed.
+TEST(CountCost, FullRowsGiveTheBitsOfListedRows) {
+  struct Shape {
+    const char* name;
+    unsigned counted_in_10;  // share of the pairs counted
+    bool farthest_uncounted;
+  } shapes[] = {{"dense", 9, false}, {"dense, farthest pair uncounted", 9, true}, {"sparse", 1, false}};
+  std::mt19937_64 rng(31);
+  for (const Shape& shape : shapes) {
+    for (int round = 0; round < 6; ++round) {
+      const int n = 6 + static_cast<int>(rng() % 40);
+      SCOPED_TRACE(testing::Message() << shape.name << ", n " << n);
+      Case k;
+      random_case(n, rng, round % 2 == 0, k);
+      std::vector<bool> at_separation(static_cast<std::size_t>(n), false);
+      for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+          const bool counted = j == i + 1 || (rng() % 10 < shape.counted_in_10 &&
+                                              !(shape.farthest_uncounted && j - i == n - 1));
+          k.counts[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+              k.counts[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = counted ? 1.0 + rng() % 50 : 0.0;
+          if (counted) at_separation[static_cast<std::size_t>(j - i)] = true;
+        }
+      // A row is full when every other bead has a term: a count, a link or
+      // an observed zero (sparse: always; dense: where its separation has a count).
+      int full_rows = 0;
+      for (int i = 0; i < n; ++i) {
+        bool full = true;
+        for (int j = 0; j < n; ++j)
+          full = full && (j == i || shape.counted_in_10 < 5 || at_separation[static_cast<std::size_t>(std::abs(i - j))]);
+        full_rows += full;
+      }
+      const ContactData data = contacts_of(k.counts);
+      CountCostSettings s;
+      const CountCost full(data, s);
+      s.full_rows = false;
+      const CountCost listed(data, s);
+      EXPECT_EQ(full.sparse(), shape.counted_in_10 < 5);
+      EXPECT_EQ(full.full_row_count(), full_rows);
+      if (shape.farthest_uncounted) {
+        EXPECT_LE(full.full_row_count(), n - 2);
+      }
+      EXPECT_EQ(listed.full_row_count(), 0);
+      EXPECT_EQ(full.row_weight(), listed.row_weight());
+      EXPECT_EQ(full.longest_link_wish(), listed.longest_link_wish());
+      const double naive = naive_total(k.counts, k.chain, CountCostSettings{});
+      EXPECT_NEAR(full.total(k.chain, n), naive, 1e-9 * std::max(1.0, naive));
+      for (int prefix : {n, n - 1, n / 2, 1}) EXPECT_EQ(full.total(k.chain, prefix), listed.total(k.chain, prefix));
+      for (int m = 0; m < 40; ++m) {
+        const int index = static_cast<int>(rng() % static_cast<unsigned>(n));
+        const int prefix = m % 4 == 0 ? index + 1 + static_cast<int>(rng() % static_cast<unsigned>(n - index)) : n;
+        const node& at = k.chain.at(index);
+        const double x = at.x + 1.0, y = at.y - 1.0, z = at.z + (m % 3 == 0 ? 0.5 : 0.0);
+        EXPECT_EQ(full.change(k.chain, prefix, index, x, y, z), listed.change(k.chain, prefix, index, x, y, z))
+            << "bead " << index << " of " << prefix;
+      }
     }
   }
 }
@@ -341,6 +439,79 @@ TEST(CountCost, KeptTotalWithZerosFoundNearFollowsTheChain) {
   }
   EXPECT_LT(worst, 1e-9);
   EXPECT_GT(moved, 1000);
+}
+
+// The address and thread sanitizers reserve more address space than the
+// limit below.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CHROMANNEAL_SANITIZER_RESERVES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CHROMANNEAL_SANITIZER_RESERVES 1
+#endif
+#endif
+
+// A 10,000-bead chain whose counts reach 8 beads along it (0.16 % of the
+// pairs): its terms grow with the beads and counted pairs, not with their
+// square (rows with every pair would take 2.8 GB), so building the cost and
+// a Metropolis run of 20,000 trials fit in 500 MB of address space, the
+// kept total ending at the full recount. Run in a child under the limit.
+TEST(CountCost, ATenThousandBeadFitOfSparseCountsFitsInFiveHundredMegabytes) {
+#ifdef CHROMANNEAL_SANITIZER_RESERVES
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+  constexpr int kBeads = 10000;
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit limit{500LL << 20, 500LL << 20};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+    try {
+      std::mt19937_64 rng(41);
+      ContactData data;
+      data.bead_count = kBeads;
+      for (int i = 0; i < kBeads; ++i)
+        for (int j = i + 1; j < std::min(kBeads, i + 9); ++j) {
+          data.pairs.emplace_back(i, j);
+          data.counts.push_back(static_cast<std::uint32_t>(1 + rng() % static_cast<unsigned>(40 / (j - i))));
+        }
+      const CountCost cost(data, CountCostSettings{});
+      if (!cost.sparse() || !cost.zeros_found_near()) _exit(11);
+      Double_list chain;
+      double x = 200.0, y = 200.0, z = 200.0;
+      for (int i = 0; i < kBeads; ++i) {
+        chain.append_node(x, y, z);
+        auto step = [&](double& v) { v = std::clamp(v + static_cast<double>(rng() % 5) - 2.0, 100.0, 300.0); };
+        step(x);
+        step(y);
+        step(z);
+      }
+      KeptTotal kept;
+      const double temperature = cost.row_weight();
+      for (int t = 0; t < 20000; ++t) {
+        const int index = static_cast<int>(rng() % kBeads);
+        const node& at = chain.at(index);
+        const double tx = at.x + static_cast<double>(rng() % 3) - 1.0, ty = at.y + static_cast<double>(rng() % 3) - 1.0,
+                     tz = at.z + static_cast<double>(rng() % 3) - 1.0;
+        const MoveScore score = cost.score(chain, kBeads, index, tx, ty, tz, kept);
+        const double change = score.new_cost - score.old_cost;
+        const bool keep =
+            change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
+        if (keep) chain.move_bead(index, tx, ty, tz);
+        cost.keep(chain, keep ? score.new_cost : score.old_cost, kept);
+      }
+      const double full = cost.total(chain, kBeads);
+      _exit(std::fabs(kept.total - full) <= 1e-9 * std::max(1.0, std::fabs(full)) ? 0 : 12);
+    } catch (...) {
+      _exit(13);  // a failure or an exhausted memory
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 11: not counted as sparse with zeros found near; 12: the kept total
+  // drifted; 13: out of memory or a failure.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // sum of the definition (two-sided and one-sided terms, ranges of every
 // length up to three groups of four and from any start), and every form
 // giving the plain form's bits, which the seeded runs of the plain build
-// rely on.
+// rely on; a full row (signed targets only) giving, in every form, the bits
+// of the listed row that spells its terms out.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -78,6 +80,65 @@ TEST(CountRowKernels, EveryFormSumsTheDefinitionWithThePlainFormsBits) {
         for (const KernelTable* form : every_form()) {
           EXPECT_EQ(form->count_row_total(r.beads(), r.row(), begin, end, to), plain_total);
           EXPECT_EQ(form->count_row_change(r.beads(), r.row(), begin, end, to, from), plain_change);
+        }
+      }
+  }
+}
+
+// A full row of bead `self` of 40 beads: signed targets (one in three
+// negative: one-sided, weighed by separation), and the same terms as a
+// listed row (other bead, target, weight, cap) for the listed kernels.
+struct FullCase {
+  Row listed;
+  std::vector<double> target, zero_weight, reversed;
+  int self = 0;
+  CountFullRow row() const {
+    return CountFullRow{target.data(), zero_weight.data(), reversed.data(), self, static_cast<int>(zero_weight.size())};
+  }
+};
+
+FullCase random_full_row(std::mt19937_64& rng, int self) {
+  std::uniform_real_distribution<double> wish(1.0, 12.0), weight(0.05, 2.0);
+  FullCase f;
+  f.listed = random_row(rng);
+  const int n = static_cast<int>(f.listed.places.size() / BeadPlaces::kStride);
+  f.self = self;
+  for (int d = 0; d < n; ++d) f.zero_weight.push_back(weight(rng));
+  f.reversed.assign(f.zero_weight.rbegin(), f.zero_weight.rend());
+  f.listed.other.clear();
+  f.listed.target.clear();
+  f.listed.weight.clear();
+  f.listed.cap.clear();
+  for (int j = 0; j < n; ++j) {
+    if (j == self) continue;
+    const double t = wish(rng);
+    const bool one_sided = rng() % 3 == 0;
+    f.target.push_back(one_sided ? -t : t);
+    f.listed.other.push_back(j);
+    f.listed.target.push_back(t);
+    f.listed.weight.push_back(one_sided ? f.zero_weight[static_cast<std::size_t>(std::abs(j - self))] : 1.0);
+    f.listed.cap.push_back(one_sided ? 0.0 : INFINITY);
+  }
+  return f;
+}
+
+TEST(CountRowKernels, AFullRowGivesTheBitsOfItsListedRow) {
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> place(-20.0, 20.0);
+  // The bead itself first, last, and at every offset from a group of four.
+  for (int self : {0, 1, 2, 3, 4, 5, 6, 7, 17, 38, 39}) {
+    const FullCase f = random_full_row(rng, self);
+    const double to[3] = {place(rng), place(rng), place(rng)}, from[3] = {place(rng), place(rng), place(rng)};
+    const std::size_t entries = f.target.size();
+    for (std::size_t begin = 0; begin < entries; begin += 1 + begin / 4)
+      for (std::size_t end = begin; end <= entries; end += 1 + (end - begin) / 3) {
+        SCOPED_TRACE(testing::Message() << "bead " << self << ", entries " << begin << " to " << end);
+        const double total = plain_kernels().count_row_total(f.listed.beads(), f.listed.row(), begin, end, to);
+        const double change = plain_kernels().count_row_change(f.listed.beads(), f.listed.row(), begin, end, to, from);
+        EXPECT_NEAR(total, naive_total(f.listed, begin, end, to), 1e-12 * (1.0 + total));
+        for (const KernelTable* form : every_form()) {
+          EXPECT_EQ(form->count_full_row_total(f.listed.beads(), f.row(), begin, end, to), total);
+          EXPECT_EQ(form->count_full_row_change(f.listed.beads(), f.row(), begin, end, to, from), change);
         }
       }
   }
