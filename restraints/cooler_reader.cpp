@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -32,6 +34,9 @@
 namespace {
 
 constexpr hsize_t kPixelBlock = 1 << 16;  // pixels read at a time
+// Chunks one library read may touch: it keeps a record of about a kilobyte
+// for each, so a dataset of tiny chunks is read in pieces of this many.
+constexpr hsize_t kChunksPerRead = 1 << 12;
 // Variable-length strings and attributes are read in a child process
 // (base/isolated_call.h): HDF5 1.10 follows references into the file's
 // global heap, and decodes attribute messages, without bounds, and a damaged
@@ -66,7 +71,8 @@ class CoolerFile {
   // The file `file` (or its bytes, `image`, when not null), named `path` in
   // messages (the path as given, a cooler URI included).
   CoolerFile(const std::string& path, const std::string& file, const std::string* image)
-      : path_(path), h5_(library(path)), file_(open_probed(h5_, file, image), h5_.H5Fclose) {
+      : path_(path), h5_(library(path)), file_(open_probed(h5_, file, image), h5_.H5Fclose),
+        file_bytes_(image != nullptr ? image->size() : stored_bytes(file)) {
     if (!file_.ok())
       fail(file_prefix(path_) + "is an HDF5 file that cannot be opened (damaged or truncated)\n");
     Handle creation(h5_.H5Fget_create_plist(file_.get()), h5_.H5Pclose);
@@ -119,6 +125,10 @@ class CoolerFile {
       // A variable-length string is stored as its length and a heap address and index.
       const std::size_t width = variable_ ? 8 + file.address_bytes_ : h5.H5Tget_size(type_.get());
       if (width == 0 || !chunk_layout(h5, set_.get(), width, &layout_)) file.damaged(name);
+      // Every chunk of a cooler's dataset is written, in a byte of the file at
+      // least: more chunks than bytes is an extent or a chunk size damaged
+      // (HDF5 would walk each of millions of chunks for a read).
+      if (layout_.chunk > 0 && size_ / layout_.chunk > file.file_bytes_) file.damaged(name);
     }
     long long size() const { return size_ > kLargest ? kLargest : static_cast<long long>(size_); }
     hid_t type() const { return type_.get(); }
@@ -132,15 +142,27 @@ class CoolerFile {
     // `memory_type`, through a memory space of exactly `count` values.
     void read(hid_t memory_type, long long start, long long count, void* into) const {
       const Hdf5Library& h5 = file_.h5_;
-      const hsize_t first = static_cast<hsize_t>(start), n = static_cast<hsize_t>(count);
-      if (layout_.chunk > 0)
-        for (hsize_t k = first / layout_.chunk; k <= (first + n - 1) / layout_.chunk; ++k)
-          if (file_.whole_chunks_.insert({name_, k}).second && !chunk_is_whole(h5, set_.get(), layout_, k * layout_.chunk))
-            file_.damaged(name_);
-      Handle memory(h5.H5Screate_simple(1, &n, nullptr), h5.H5Sclose);
-      if (!memory.ok() || h5.H5Sselect_hyperslab(space_.get(), H5S_SELECT_SET, &first, nullptr, &n, nullptr) < 0 ||
-          h5.H5Dread(set_.get(), memory_type, memory.get(), space_.get(), H5P_DEFAULT, into) < 0)
-        file_.damaged(name_);
+      const hsize_t n = static_cast<hsize_t>(count);
+      const std::size_t width = h5.H5Tget_size(memory_type);
+      if (width == 0) file_.damaged(name_);
+      const hsize_t piece = layout_.chunk > 0 && layout_.chunk < n / kChunksPerRead ? layout_.chunk * kChunksPerRead : n;
+      for (hsize_t done = 0; done < n; done += piece) {
+        const hsize_t first = static_cast<hsize_t>(start) + done, m = std::min(piece, n - done);
+        if (layout_.chunk > 0) {
+          std::vector<bool>& whole = file_.whole_chunks_[name_];
+          for (hsize_t k = first / layout_.chunk; k <= (first + m - 1) / layout_.chunk; ++k) {
+            if (k >= whole.size()) whole.resize(static_cast<std::size_t>(k) + 1, false);
+            if (whole[static_cast<std::size_t>(k)]) continue;
+            if (!chunk_is_whole(h5, set_.get(), layout_, k * layout_.chunk)) file_.damaged(name_);
+            whole[static_cast<std::size_t>(k)] = true;
+          }
+        }
+        Handle memory(h5.H5Screate_simple(1, &m, nullptr), h5.H5Sclose);
+        if (!memory.ok() || h5.H5Sselect_hyperslab(space_.get(), H5S_SELECT_SET, &first, nullptr, &m, nullptr) < 0 ||
+            h5.H5Dread(set_.get(), memory_type, memory.get(), space_.get(), H5P_DEFAULT,
+                       static_cast<char*>(into) + done * width) < 0)
+          file_.damaged(name_);
+      }
     }
     // The buffers of a read of variable-length strings, returned to the library.
     void reclaim(hid_t memory_type, long long count, void* texts) const {
@@ -372,6 +394,13 @@ class CoolerFile {
     return answer ? open(h5, path, image) : -1;
   }
 
+  // The size of the file at `path`; the largest size when it cannot be known.
+  static std::uintmax_t stored_bytes(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? std::numeric_limits<std::uintmax_t>::max() : size;
+  }
+
   static const Hdf5Library& library(const std::string& path) {
     std::string why;
     const Hdf5Library* lib = hdf5_library(&why);
@@ -382,9 +411,11 @@ class CoolerFile {
   const std::string& path_;
   const Hdf5Library& h5_;
   Handle file_;
+  std::uintmax_t file_bytes_;      // the file's size
   std::size_t address_bytes_ = 8;  // of the file's addresses
-  // The chunks (dataset, index) found whole, each checked once.
-  mutable std::set<std::pair<std::string, hsize_t>> whole_chunks_;
+  // The chunks found whole, each checked once: by dataset, a flag per chunk
+  // up to the last one read.
+  mutable std::map<std::string, std::vector<bool>> whole_chunks_;
   // The probes made (see probe).
   mutable std::set<std::string> probed_;
 };

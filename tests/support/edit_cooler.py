@@ -9,6 +9,8 @@ Usage: edit_cooler.py SOURCE TARGET EDIT DATASET [ARG]
   value DATASET I:V    value I set to V (the dataset made 64-bit first)
   type DATASET KIND    the values stored as KIND: float or text
   float DATASET        the same values stored as 64-bit floating-point numbers
+  chunks DATASET N     the same values stored in chunks of N values
+  unwritten DATASET N  the dataset made N values long in chunks of 2, none written
   rank DATASET         the values stored as one column of a 2-D dataset
 """
 import re
@@ -78,6 +80,12 @@ def main():
             replace(f, name, np.arange(len(values), dtype=np.float64) if arg == "float" else values.astype("S8"))
         elif edit == "float":
             replace(f, name, values.astype(np.float64))
+        elif edit == "chunks":
+            del f[name]
+            f.create_dataset(name, data=values, chunks=(int(arg),), compression="gzip")
+        elif edit == "unwritten":
+            del f[name]
+            f.create_dataset(name, shape=(int(arg),), dtype=values.dtype, chunks=(2,), compression="gzip")
         elif edit == "rank":
             replace(f, name, values.reshape(-1, 1))
         else:
