@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -32,11 +34,18 @@
 namespace {
 
 constexpr hsize_t kPixelBlock = 1 << 16;  // pixels read at a time
+// Chunks one library read may touch: it keeps a record of about a kilobyte
+// for each, so a dataset of tiny chunks is read in pieces of this many.
+constexpr hsize_t kChunksPerRead = 1 << 12;
 // Variable-length strings and attributes are read in a child process
 // (base/isolated_call.h): HDF5 1.10 follows references into the file's
 // global heap, and decodes attribute messages, without bounds, and a damaged
 // heap or message makes it loop or crash. A few names take milliseconds; a
-// child still reading after this long is stopped.
+// child still reading after this long is stopped. The same holds for the
+// metadata the library decodes in this process (the superblock, groups'
+// B-trees and heaps, object headers: a dataset whose chunk dimension is 0
+// divides by zero as it opens): each such first call is made in a child
+// before it is made here.
 constexpr int kHeapSeconds = 10;
 constexpr std::size_t kLongestAttribute = 1 << 20;  // bytes of a fixed-length string attribute read
 
@@ -62,7 +71,8 @@ class CoolerFile {
   // The file `file` (or its bytes, `image`, when not null), named `path` in
   // messages (the path as given, a cooler URI included).
   CoolerFile(const std::string& path, const std::string& file, const std::string* image)
-      : path_(path), h5_(library(path)), file_(open(h5_, file, image), h5_.H5Fclose) {
+      : path_(path), h5_(library(path)), file_(open_probed(h5_, file, image), h5_.H5Fclose),
+        file_bytes_(image != nullptr ? image->size() : stored_bytes(file)) {
     if (!file_.ok())
       fail(file_prefix(path_) + "is an HDF5 file that cannot be opened (damaged or truncated)\n");
     Handle creation(h5_.H5Fget_create_plist(file_.get()), h5_.H5Pclose);
@@ -84,7 +94,9 @@ class CoolerFile {
     while (from <= name.size()) {
       std::size_t slash = name.find('/', from);
       if (slash == std::string::npos) slash = name.size();
-      if (h5_.H5Lexists(file_.get(), name.substr(0, slash).c_str(), H5P_DEFAULT) <= 0) return false;
+      const std::string link = name.substr(0, slash);
+      probe("link " + link, link, [&] { h5_.H5Lexists(file_.get(), link.c_str(), H5P_DEFAULT); });
+      if (h5_.H5Lexists(file_.get(), link.c_str(), H5P_DEFAULT) <= 0) return false;
       from = slash + 1;
     }
     return true;
@@ -97,7 +109,7 @@ class CoolerFile {
    public:
     Dataset(const CoolerFile& file, const std::string& name, Kind kind)
         : file_(file), name_(name),
-          set_(file.h5_.H5Dopen2(file.file_.get(), name.c_str(), H5P_DEFAULT), file.h5_.H5Dclose),
+          set_(file.open_dataset(name), file.h5_.H5Dclose),
           space_(set_.ok() ? file.h5_.H5Dget_space(set_.get()) : -1, file.h5_.H5Sclose),
           type_(set_.ok() ? file.h5_.H5Dget_type(set_.get()) : -1, file.h5_.H5Tclose) {
       const Hdf5Library& h5 = file.h5_;
@@ -113,6 +125,10 @@ class CoolerFile {
       // A variable-length string is stored as its length and a heap address and index.
       const std::size_t width = variable_ ? 8 + file.address_bytes_ : h5.H5Tget_size(type_.get());
       if (width == 0 || !chunk_layout(h5, set_.get(), width, &layout_)) file.damaged(name);
+      // Every chunk of a cooler's dataset is written, in a byte of the file at
+      // least: more chunks than bytes is an extent or a chunk size damaged
+      // (HDF5 would walk each of millions of chunks for a read).
+      if (layout_.chunk > 0 && size_ / layout_.chunk > file.file_bytes_) file.damaged(name);
     }
     long long size() const { return size_ > kLargest ? kLargest : static_cast<long long>(size_); }
     hid_t type() const { return type_.get(); }
@@ -126,15 +142,27 @@ class CoolerFile {
     // `memory_type`, through a memory space of exactly `count` values.
     void read(hid_t memory_type, long long start, long long count, void* into) const {
       const Hdf5Library& h5 = file_.h5_;
-      const hsize_t first = static_cast<hsize_t>(start), n = static_cast<hsize_t>(count);
-      if (layout_.chunk > 0)
-        for (hsize_t k = first / layout_.chunk; k <= (first + n - 1) / layout_.chunk; ++k)
-          if (file_.whole_chunks_.insert({name_, k}).second && !chunk_is_whole(h5, set_.get(), layout_, k * layout_.chunk))
-            file_.damaged(name_);
-      Handle memory(h5.H5Screate_simple(1, &n, nullptr), h5.H5Sclose);
-      if (!memory.ok() || h5.H5Sselect_hyperslab(space_.get(), H5S_SELECT_SET, &first, nullptr, &n, nullptr) < 0 ||
-          h5.H5Dread(set_.get(), memory_type, memory.get(), space_.get(), H5P_DEFAULT, into) < 0)
-        file_.damaged(name_);
+      const hsize_t n = static_cast<hsize_t>(count);
+      const std::size_t width = h5.H5Tget_size(memory_type);
+      if (width == 0) file_.damaged(name_);
+      const hsize_t piece = layout_.chunk > 0 && layout_.chunk < n / kChunksPerRead ? layout_.chunk * kChunksPerRead : n;
+      for (hsize_t done = 0; done < n; done += piece) {
+        const hsize_t first = static_cast<hsize_t>(start) + done, m = std::min(piece, n - done);
+        if (layout_.chunk > 0) {
+          std::vector<bool>& whole = file_.whole_chunks_[name_];
+          for (hsize_t k = first / layout_.chunk; k <= (first + m - 1) / layout_.chunk; ++k) {
+            if (k >= whole.size()) whole.resize(static_cast<std::size_t>(k) + 1, false);
+            if (whole[static_cast<std::size_t>(k)]) continue;
+            if (!chunk_is_whole(h5, set_.get(), layout_, k * layout_.chunk)) file_.damaged(name_);
+            whole[static_cast<std::size_t>(k)] = true;
+          }
+        }
+        Handle memory(h5.H5Screate_simple(1, &m, nullptr), h5.H5Sclose);
+        if (!memory.ok() || h5.H5Sselect_hyperslab(space_.get(), H5S_SELECT_SET, &first, nullptr, &m, nullptr) < 0 ||
+            h5.H5Dread(set_.get(), memory_type, memory.get(), space_.get(), H5P_DEFAULT,
+                       static_cast<char*>(into) + done * width) < 0)
+          file_.damaged(name_);
+      }
     }
     // The buffers of a read of variable-length strings, returned to the library.
     void reclaim(hid_t memory_type, long long count, void* texts) const {
@@ -258,6 +286,13 @@ class CoolerFile {
 
   // The names of the links in group `name`.
   std::vector<std::string> children(const std::string& name) const {
+    probe("group " + name, name, [&] {
+      Handle group(h5_.H5Gopen2(file_.get(), name.c_str(), H5P_DEFAULT), h5_.H5Gclose);
+      H5G_info_t info;
+      if (!group.ok() || h5_.H5Gget_info(group.get(), &info) < 0) return;
+      for (hsize_t k = 0; k < info.nlinks; ++k)
+        h5_.H5Lget_name_by_idx(group.get(), ".", H5_INDEX_NAME, H5_ITER_INC, k, nullptr, 0, H5P_DEFAULT);
+    });
     Handle group(h5_.H5Gopen2(file_.get(), name.c_str(), H5P_DEFAULT), h5_.H5Gclose);
     H5G_info_t info;
     if (!group.ok() || h5_.H5Gget_info(group.get(), &info) < 0) damaged(name);
@@ -274,6 +309,43 @@ class CoolerFile {
   }
 
  private:
+  // Makes `calls` (of the library, on this file) in a child process first,
+  // the first time `key` is asked for: a child that dies or hangs makes
+  // `what` damaged; one that ends has shown the calls safe here.
+  template <class Calls>
+  void probe(const std::string& key, const std::string& what, Calls calls) const {
+    if (!probed_.insert(key).second) return;
+    const auto answer = isolated_call(
+        [&] {
+          calls();
+          return std::string();
+        },
+        kHeapSeconds);
+    if (!answer) damaged(what);
+  }
+
+  // Dataset `name` opened, its header decoded in a child first (what the
+  // Dataset then asks of it: extent, type, layout and filters).
+  hid_t open_dataset(const std::string& name) const {
+    probe("dataset " + name, name, [&] {
+      Handle set(h5_.H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT), h5_.H5Dclose);
+      if (!set.ok()) return;
+      Handle space(h5_.H5Dget_space(set.get()), h5_.H5Sclose);
+      hsize_t size = 0;
+      if (space.ok() && h5_.H5Sget_simple_extent_ndims(space.get()) == 1)
+        h5_.H5Sget_simple_extent_dims(space.get(), &size, nullptr);
+      Handle type(h5_.H5Dget_type(set.get()), h5_.H5Tclose);
+      if (type.ok()) {
+        h5_.H5Tget_class(type.get());
+        h5_.H5Tget_size(type.get());
+        h5_.H5Tis_variable_str(type.get());
+      }
+      ChunkLayout layout;
+      chunk_layout(h5_, set.get(), 1, &layout);
+    });
+    return h5_.H5Dopen2(file_.get(), name.c_str(), H5P_DEFAULT);
+  }
+
   // What `read` makes of attribute `name` of `object`, read in a child
   // process (HDF5 may crash or loop on a damaged one: then the file is
   // damaged); empty when the object has no such attribute or it cannot be read.
@@ -305,6 +377,30 @@ class CoolerFile {
     return h5.H5Fopen("/nonexistent/chromanneal-image.h5", kHdf5ReadOnly, access.get());
   }
 
+  // The file opened as `open` does, first in a child (the superblock and
+  // the root group decoded there): -1 when the child dies or hangs.
+  static hid_t open_probed(const Hdf5Library& h5, const std::string& path, const std::string* image) {
+    const auto answer = isolated_call(
+        [&] {
+          Handle file(open(h5, path, image), h5.H5Fclose);
+          if (file.ok()) {
+            Handle creation(h5.H5Fget_create_plist(file.get()), h5.H5Pclose);
+            std::size_t addresses = 0, lengths = 0;
+            if (creation.ok()) h5.H5Pget_sizes(creation.get(), &addresses, &lengths);
+          }
+          return std::string();
+        },
+        kHeapSeconds);
+    return answer ? open(h5, path, image) : -1;
+  }
+
+  // The size of the file at `path`; the largest size when it cannot be known.
+  static std::uintmax_t stored_bytes(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? std::numeric_limits<std::uintmax_t>::max() : size;
+  }
+
   static const Hdf5Library& library(const std::string& path) {
     std::string why;
     const Hdf5Library* lib = hdf5_library(&why);
@@ -315,9 +411,13 @@ class CoolerFile {
   const std::string& path_;
   const Hdf5Library& h5_;
   Handle file_;
+  std::uintmax_t file_bytes_;      // the file's size
   std::size_t address_bytes_ = 8;  // of the file's addresses
-  // The chunks (dataset, index) found whole, each checked once.
-  mutable std::set<std::pair<std::string, hsize_t>> whole_chunks_;
+  // The chunks found whole, each checked once: by dataset, a flag per chunk
+  // up to the last one read.
+  mutable std::map<std::string, std::vector<bool>> whole_chunks_;
+  // The probes made (see probe).
+  mutable std::set<std::string> probed_;
 };
 
 // A stored resolution: its bin size and the group that holds it ("" for the root).

@@ -66,11 +66,11 @@ void for_each_read(const ContactData& contacts, int n, Visit&& visit) {
 // The counted pairs of a chain at the depth it was sequenced to: as read when
 // at least half the pairs of counted beads are counted (or `spread_sparse` is
 // false: then `as_read` is set and nothing is returned, the pairs being those
-// of for_each_read); below that each count
-// is spread evenly over the 3 x 3 pairs around it (a lone count far from the
-// diagonal then wishes for a far distance, as its neighbours' zeros say).
+// of for_each_read); below that each pair takes the mean count of a window of
+// pairs around it (count_windows.h: a lone count far from the diagonal then
+// wishes for a far distance, as its neighbours' zeros say).
 std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& contacts, int n, bool spread_sparse,
-                                                         double& share, bool& as_read) {
+                                                         double alpha, double& share, bool& as_read) {
   std::vector<char> counted_bead(static_cast<std::size_t>(std::max(n, 0)), 0);
   std::size_t read = 0;
   for_each_read(contacts, n, [&](int a, int b, double) {
@@ -96,36 +96,15 @@ std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& cont
   }
   as_read = !spread_sparse || share >= kDenseShare;
   if (as_read) return {};
-  std::vector<Counted> spread;
-  spread.reserve(9 * read);
-  for_each_read(contacts, n, [&](int ra, int rb, double count) {
-    for (int da = -1; da <= 1; ++da) {
-      for (int db = -1; db <= 1; ++db) {
-        const int a = ra + da, b = rb + db;
-        // A count is spread within its own chromosomes only.
-        const bool same_chains = contacts.chains.empty() ||
-                                 (a >= 0 && b < n && contacts.chains.chain_of(a) == contacts.chains.chain_of(ra) &&
-                                  contacts.chains.chain_of(b) == contacts.chains.chain_of(rb));
-        if (a >= 0 && b < n && a < b && same_chains && !contacts.masked(a) && !contacts.masked(b)) {
-          spread.push_back({a, b, count / 9.0});
-        }
-      }
-    }
+  std::vector<Counted> counts;
+  counts.reserve(read);
+  for_each_read(contacts, n, [&](int a, int b, double count) { counts.push_back({a, b, count}); });
+  // A count is spread within its own chromosomes only.
+  return windowed_counts(counts, n, count_windows::widest_for(alpha), [&](int a, int b, const Counted& from) {
+    return !contacts.masked(a) && !contacts.masked(b) &&
+           (contacts.chains.empty() || (contacts.chains.chain_of(a) == contacts.chains.chain_of(from.a) &&
+                                        contacts.chains.chain_of(b) == contacts.chains.chain_of(from.b)));
   });
-  std::sort(spread.begin(), spread.end(),
-            [](const Counted& l, const Counted& r) { return l.a != r.a ? l.a < r.a : l.b < r.b; });
-  // Summed per pair in the sorted order, so the figures do not depend on
-  // the order of the file's lines.
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < spread.size(); ++k) {
-    if (kept > 0 && spread[kept - 1].a == spread[k].a && spread[kept - 1].b == spread[k].b) {
-      spread[kept - 1].count += spread[k].count;
-    } else {
-      spread[kept++] = spread[k];
-    }
-  }
-  spread.resize(kept);
-  return spread;
 }
 
 CountCost::CountCost(const ContactData& contacts, const CountCostSettings& settings)
@@ -150,10 +129,10 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   double share = 1.0;
   // A chain without observed zeros (a sparse fine chain) follows its counts
   // as read.
-  // The pairs spread over their neighbours, or (as_read) those of the
+  // The windowed pairs, or (as_read) those of the
   // contacts, visited without a copy.
   bool as_read = false;
-  const std::vector<Counted> spread = counted_pairs(contacts, n_, s_.observed_zeros, share, as_read);
+  const std::vector<Counted> spread = counted_pairs(contacts, n_, s_.observed_zeros, s_.alpha, share, as_read);
   auto each_pair = [&](auto&& visit) {
     if (as_read) {
       for_each_read(contacts, n_, visit);
@@ -361,6 +340,20 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     sort_row(rows_, static_cast<std::size_t>(rows_.start[i]));
     rows_.start[i + 1] = static_cast<std::int64_t>(rows_.other.size());
   }
+  if (sparse_ && n_ >= 2) {
+    // Sparse counts hold their chain links stiff: the windowed counts of
+    // pairs a few beads apart wish for about one distance, which would
+    // squeeze the links. Each link (its count's wish, or L) weighs
+    // kSparseLinkWeight in all: 1 in the rows, the rest here.
+    extra_link_weight_ = kSparseLinkWeight - 1.0;
+    link_target_.assign(n - 1, s_.link);
+    for (std::size_t i = 0; i + 1 < n; ++i)
+      if (!same_chain(static_cast<int>(i), static_cast<int>(i) + 1)) link_target_[i] = kNoLink;
+    each_pair([&](int a, int b, double c) {
+      if (b == a + 1 && same_chain(a, b)) link_target_[static_cast<std::size_t>(a)] = wish(c);
+    });
+    for (double t : link_target_) weights += std::isnan(t) ? 0.0 : 2.0 * extra_link_weight_;
+  }
   if (n_ > 0) row_weight_ = std::max(weights / static_cast<double>(n_), 1e-12);
   if (s_.nucleus > 0.0 || !contacts.chains.empty()) {
     const double radius = s_.nucleus > 0.0 ? s_.nucleus : Confinement::compact_radius(n_, s_.link);
@@ -429,7 +422,35 @@ double CountCost::total(const Double_list& chain, int n) const {
   }
   if (!zeros_.empty()) sum += zeros_.total(chain, n);
   if (!confinement_.empty()) sum += confinement_.total(chain, beads);
+  if (extra_link_weight_ != 0.0) {
+    for (int i = 0; i + 1 < beads; ++i) sum += link_term(i, chain.at(i), chain.at(i + 1));
+  }
   return sum;
+}
+
+double CountCost::link_term(int link, const node& a, const node& b) const {
+  const double target = link_target_[static_cast<std::size_t>(link)];
+  if (std::isnan(target)) return 0.0;
+  const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  const double off = std::sqrt(dx * dx + dy * dy + dz * dz) - target;
+  return extra_link_weight_ * off * off;
+}
+
+double CountCost::link_change(const Double_list& chain, int n, int index, double x, double y, double z) const {
+  node moved = chain.at(index);
+  moved.x = x;
+  moved.y = y;
+  moved.z = z;
+  double change = 0.0;
+  if (index > 0) {
+    const node& before = chain.at(index - 1);
+    change += link_term(index - 1, before, moved) - link_term(index - 1, before, chain.at(index));
+  }
+  if (index + 1 < std::min(n, n_)) {
+    const node& after = chain.at(index + 1);
+    change += link_term(index, moved, after) - link_term(index, chain.at(index), after);
+  }
+  return change;
 }
 
 double CountCost::change(const Double_list& chain, int n, int index, double x, double y, double z) const {
@@ -437,7 +458,8 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
   const double to[3] = {x, y, z};
   const BeadPlaces beads = chain.places();
   const double zeros = (zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z)) +
-                       (confinement_.empty() ? 0.0 : confinement_.change(chain, index, x, y, z));
+                       (confinement_.empty() ? 0.0 : confinement_.change(chain, index, x, y, z)) +
+                       (extra_link_weight_ == 0.0 ? 0.0 : link_change(chain, n, index, x, y, z));
   const CountFullRow full = full_row(index);
   if (full.target != nullptr) {
     // The entries of the beads before the n-th.

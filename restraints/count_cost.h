@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "base/kernels/count_rows.h"
@@ -15,6 +16,7 @@
 #include "restraints/chain_cost.h"
 #include "restraints/confinement.h"
 #include "restraints/contact_data.h"
+#include "restraints/count_windows.h"
 #include "restraints/observed_zeros.h"
 
 struct CountCostSettings {
@@ -62,8 +64,9 @@ class CountCost final : public ChainCost {
   double row_weight() const { return row_weight_; }
   int bead_count() const { return n_; }
   // Whether the counts were sparse (fewer than half the pairs of counted
-  // beads counted): then each count is spread over the 3 x 3 pairs around
-  // it and every observed zero weighs alike.
+  // beads counted): then each pair takes the mean count of a window of pairs
+  // around it (count_windows.h), every observed zero weighs alike and the
+  // chain links weigh kSparseLinkWeight.
   bool sparse() const { return sparse_; }
   // The confining sphere (empty for a single chromosome without -nucleus).
   const Confinement& confinement() const { return confinement_; }
@@ -76,6 +79,8 @@ class CountCost final : public ChainCost {
   static constexpr double kDenseShare = 0.5;
   // The largest weight of a sparse observed zero, in units of w0.
   static constexpr double kMostZeroWeight = 10.0;
+  // The weight of a chain link of sparse counts (a counted pair weighs 1).
+  static constexpr double kSparseLinkWeight = 30.0;
   // Whether a bead of 0..n-1 other than `index` lies at (x, y, z).
   static bool occupied(const Double_list& chain, int n, int index, double x, double y, double z);
 
@@ -94,16 +99,18 @@ class CountCost final : public ChainCost {
     std::vector<double> zero_weight, reversed_zero_weight;
   };
   static void sort_row(Rows& rows, std::size_t begin);
-  struct Counted {
-    int a, b;
-    double count;
-  };
-  // The pairs whose count the terms follow when they are spread over their
-  // neighbours (sparse and `spread_sparse`; else none, and `as_read` set:
-  // the terms follow the contacts' own pairs), and the share of counted
-  // pairs among the pairs of counted beads (as read).
-  static std::vector<Counted> counted_pairs(const ContactData& contacts, int n, bool spread_sparse, double& share,
-                                            bool& as_read);
+  using Counted = WindowedCount;
+  // The pairs whose count the terms follow when they are windowed (sparse
+  // and `spread_sparse`; else none, and `as_read` set: the terms follow the
+  // contacts' own pairs), and the share of counted pairs among the pairs of
+  // counted beads (as read).
+  static std::vector<Counted> counted_pairs(const ContactData& contacts, int n, bool spread_sparse, double alpha,
+                                            double& share, bool& as_read);
+  // The part of link `link` (beads link, link + 1 at a and b) beyond its
+  // weight of 1 in the rows, and its change when bead `index` moves.
+  double link_term(int link, const node& a, const node& b) const;
+  double link_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
+  static constexpr double kNoLink = std::numeric_limits<double>::quiet_NaN();  // beads of two chains
   // The first entry of `bead`'s listed row whose other bead is `other` or later.
   std::size_t first_at_or_after(int bead, int other) const;
   // Bead `bead`'s full row (target null where its row is listed).
@@ -117,5 +124,9 @@ class CountCost final : public ChainCost {
   Rows rows_;
   FullRows full_;
   ObservedZeros zeros_;  // sparse counts: the observed zeros, found near a bead (else in the rows)
+  // Sparse counts: each link's wish (kNoLink between two chains) and the
+  // weight it adds to the rows' 1.
+  std::vector<double> link_target_;
+  double extra_link_weight_ = 0.0;
   Confinement confinement_;  // a genome's sphere, about the middle point of its lattice (5 x its beads a side)
 };

@@ -44,25 +44,50 @@ double numpy_median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Sparse counts (fewer than half the pairs of counted beads counted), each
-// spread evenly over the 3 x 3 pairs i < j around it; dense counts as read.
-Counts spread_if_sparse(const Counts& c, double& share) {
+// Sparse counts (fewer than half the pairs of counted beads counted): each
+// pair x < y the mean of the counts over the pairs a < b of its window, of
+// the least half-width k (at most `widest`) whose (2k + 1)^2 pairs hold at
+// least one counted pair, as the share of counted pairs at separations
+// y - x - 2k to y - x + 2k has it; dense counts as read.
+Counts spread_if_sparse(const Counts& c, int widest, double& share) {
   const int n = static_cast<int>(c.size());
+  auto at = [&](int i, int j) { return c[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]; };
   double counted = 0.0, beads = 0.0;
   for (int i = 0; i < n; ++i) {
     bool any = false;
-    for (int j = 0; j < n; ++j) any = any || c[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] > 0;
+    for (int j = 0; j < n; ++j) any = any || at(i, j) > 0;
     beads += any;
-    for (int j = i + 1; j < n; ++j) counted += c[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] > 0;
+    for (int j = i + 1; j < n; ++j) counted += at(i, j) > 0;
   }
   share = counted / (beads * (beads - 1) / 2);
   if (share >= 0.5) return c;
+  auto half_width = [&](int separation) {
+    int k = 0;
+    for (; k < widest; ++k) {
+      double hits = 0.0, pairs = 0.0;
+      for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+          if (std::abs(j - i - separation) <= 2 * k) {
+            pairs += 1.0;
+            hits += at(i, j) > 0;
+          }
+      if ((2 * k + 1) * (2 * k + 1) * hits / pairs >= 1.0) break;
+    }
+    return k;
+  };
   Counts out(c.size(), std::vector<double>(c.size(), 0.0));
   for (int x = 0; x < n; ++x)
-    for (int y = x + 1; y < n; ++y)
-      for (int a = std::max(0, x - 1); a <= std::min(n - 1, x + 1); ++a)
-        for (int b = std::max(0, y - 1); b <= std::min(n - 1, y + 1); ++b)
-          if (a < b) out[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] += c[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] / 9.0;
+    for (int y = x + 1; y < n; ++y) {
+      const int k = half_width(y - x);
+      double sum = 0.0, pairs = 0.0;
+      for (int a = std::max(0, x - k); a <= std::min(n - 1, x + k); ++a)
+        for (int b = std::max(0, y - k); b <= std::min(n - 1, y + k); ++b)
+          if (a < b) {
+            pairs += 1.0;
+            sum += at(a, b);
+          }
+      out[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = sum / pairs;
+    }
   for (int x = 0; x < n; ++x)
     for (int y = 0; y < x; ++y) out[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = out[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
   return out;
@@ -72,7 +97,10 @@ Counts spread_if_sparse(const Counts& c, double& share) {
 double naive_total(const Counts& read, const Double_list& chain, const CountCostSettings& s) {
   const int n = static_cast<int>(read.size());
   double share = 1.0;
-  const Counts c = s.observed_zeros ? spread_if_sparse(read, share) : read;
+  // Windows of 15 x 15 pairs at alpha 1/3; 3 x 3 at the test's steeper
+  // exponents, 1 and 2.
+  const int widest = s.alpha > 0.34 ? 1 : 7;
+  const Counts c = s.observed_zeros ? spread_if_sparse(read, widest, share) : read;
   const bool sparse = share < 0.5;
   auto at = [&](int i, int j) { return c[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]; };
   std::vector<double> adjacent, all;
@@ -96,11 +124,13 @@ double naive_total(const Counts& read, const Double_list& chain, const CountCost
       const node& a = chain.at(i);
       const node& b = chain.at(j);
       const double d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+      // Sparse counts hold their chain links 30 times as stiff as a count.
+      const double link_weight = sparse && j == i + 1 ? 30.0 : 1.0;
       if (at(i, j) > 0) {
         const double t = scale * std::pow(at(i, j), -s.alpha);
-        sum += (d - t) * (d - t);
+        sum += link_weight * (d - t) * (d - t);
       } else if (j == i + 1) {
-        sum += (d - s.link) * (d - s.link);
+        sum += link_weight * (d - s.link) * (d - s.link);
       } else if (s.observed_zeros && has[static_cast<std::size_t>(i)] && has[static_cast<std::size_t>(j)]) {
         const double f = sparse ? std::min(10.0, std::sqrt(1.0 / share)) : at_separation[static_cast<std::size_t>(j - i)] / (n - (j - i));
         const double short_by = std::max(0.0, t0 - d);
@@ -183,7 +213,7 @@ TEST(CountCost, TotalIsTheSumOfTheDefinition) {
       const ContactData data = contacts_of(k.counts);
       if (data.pairs.empty()) continue;
       double share = 1.0;
-      spread_if_sparse(k.counts, share);
+      spread_if_sparse(k.counts, 1, share);
       const double naive = naive_total(k.counts, k.chain, s);
       // Sparse zeros in the rows and found near each bead.
       for (double rows_per_count : {4.0, 0.0}) {

@@ -276,7 +276,9 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
 // naming the dataset, before any read that the edit would make run past a
 // buffer: a chunk size larger than the stored chunks (which HDF5 1.10 copies
 // whole out of a shorter inflated chunk), a wrong type or rank, indexes past
-// the extents, a length whose bead count overflows.
+// the extents, a length whose bead count overflows, a layout of no
+// dimension (on which the library divides by zero as the dataset opens), an
+// extent of more chunks than the file has bytes (none of them written).
 TEST(InputFormatsRun, EditedCoolerDatasetsAreRefused) {
   struct Case {
     const char* edit;
@@ -287,6 +289,9 @@ TEST(InputFormatsRun, EditedCoolerDatasetsAreRefused) {
       {"chunk indexes/bin1_offset 2820467", damaged + "/indexes/bin1_offset is missing or damaged\n"},
       {"chunk indexes/bin1_offset 34", damaged + "/indexes/bin1_offset is missing or damaged\n"},
       {"chunk pixels/bin2_id 1600", damaged + "/pixels/bin2_id is missing or damaged\n"},
+      {"chunk-rank chroms/name 0", damaged + "/chroms/name is missing or damaged\n"},
+      {"chunk-rank pixels/count 0", damaged + "/pixels/count is missing or damaged\n"},
+      {"unwritten chroms/name 10000000", damaged + "/chroms/name is missing or damaged\n"},
       {"type pixels/bin2_id float", damaged + "/pixels/bin2_id is missing or damaged\n"},
       {"type pixels/count text", damaged + "/pixels/count is missing or damaged\n"},
       {"type chroms/name float", damaged + "/chroms/name is missing or damaged\n"},
@@ -323,6 +328,20 @@ TEST(InputFormatsRun, FloatCountsFoldAsTheIntegerCounts) {
     EXPECT_EQ(real.file("s.txt"), integer.file("s.txt"));
     EXPECT_EQ(real.file("t.tsv"), integer.file("t.tsv"));
   }
+}
+
+// Pixels stored one to a chunk are read in pieces of a few thousand chunks
+// (chr1's 5,160 pixel rows in two) and give the run of the file itself.
+TEST(InputFormatsRun, ManySmallChunksFoldAsTheFile) {
+  const std::string name = "hg19.GM12878-MboI.matrix.2000kb.cool";
+  const std::vector<std::string> args = {"-i", "c.cool", "-chrom", "chr1", "-res", "2", "-counts", "1",
+                                         "-seed", "3", "-o", "s.txt"};
+  const RunResult file = run_tool(args, {{"c.cool", file_bytes(cooler_test_file(name))}});
+  const RunResult small = run_tool(args, {{"c.cool", edited_cooler(name, "chunks pixels/bin2_id 1")}});
+  ASSERT_EQ(file.status, 0) << file.out;
+  EXPECT_EQ(small.status, 0);
+  EXPECT_EQ(small.out, file.out);
+  EXPECT_EQ(small.file("s.txt"), file.file("s.txt"));
 }
 
 // A cooler file given through a pipe (which HDF5 cannot open by name) is
