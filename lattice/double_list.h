@@ -121,7 +121,7 @@ class Double_list {
   node* tail_ = nullptr;
   SpatialIndex index_;
   std::uint64_t version_ = 0;
-  int off_lattice_ = 0;
+  int off_lattice_ = 0;  // beads with a coordinate that is not a whole number
   std::vector<std::uint8_t> free_end_;  // bead i ends its chain (no link to i + 1); empty: one chain
-  std::vector<int> chain_starts_;       // as set  // beads with a coordinate that is not a whole number
+  std::vector<int> chain_starts_;       // as set
 };
