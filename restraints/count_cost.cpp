@@ -257,13 +257,14 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   }
   const double kTwoSided = std::numeric_limits<double>::infinity();
   rows_.start.assign(n + 1, 0);
-  double weights = 0.0;
+  double weights = 0.0, pair_weights = 0.0;
   auto add = [&](int other, double target, double weight, double cap) {
     rows_.other.push_back(other);
     rows_.target.push_back(target);
     rows_.weight.push_back(weight);
     rows_.cap.push_back(cap);
     weights += weight;
+    if (cap != 0.0) pair_weights += weight;
   };
   for (std::size_t i = 0; i < n; ++i) {
     const int bead = static_cast<int>(i);
@@ -369,6 +370,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     }
   }
   if (n_ > 0) row_weight_ = std::max(weights / static_cast<double>(n_), 1e-12);
+  if (n_ > 0) pair_row_weight_ = std::max(pair_weights / static_cast<double>(n_), 1e-12);
   if (s_.nucleus > 0.0 || !contacts.chains.empty()) {
     const double radius = s_.nucleus > 0.0 ? s_.nucleus : Confinement::compact_radius(n_, s_.link);
     confinement_ = Confinement(static_cast<double>((5 * n_) / 2), radius, Confinement::kWeight);

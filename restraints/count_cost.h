@@ -62,6 +62,9 @@ class CountCost final : public ChainCost {
   // A typical sum of term weights over one bead's row: the cost scale of a
   // one-step move near the optimum.
   double row_weight() const { return row_weight_; }
+  // The same over the counted pairs and chain links alone (no observed
+  // zeros): the scale of a move's change where few zeros are near it.
+  double pair_row_weight() const { return pair_row_weight_; }
   int bead_count() const { return n_; }
   // Whether the counts were sparse (fewer than half the pairs of counted
   // beads counted): then each pair takes the mean count of a window of pairs
@@ -121,7 +124,7 @@ class CountCost final : public ChainCost {
   int n_;
   bool sparse_ = false, zeros_near_ = false;
   int full_rows_ = 0;
-  double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0;
+  double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0, pair_row_weight_ = 1.0;
   Rows rows_;
   FullRows full_;
   ObservedZeros zeros_;  // sparse counts: the observed zeros, found near a bead (else in the rows)
