@@ -80,6 +80,7 @@ class Double_list {
   // the first bead (0-based) of each; bead i + 1 then starts a chain and has
   // no link to bead i. Kept when the list is cleared; empty: one chain.
   void set_chain_starts(const std::vector<int>& starts) {
+    chain_starts_ = starts;
     free_end_.clear();
     for (int s : starts) {
       if (s <= 0) continue;
@@ -94,6 +95,7 @@ class Double_list {
            free_end_[static_cast<std::size_t>(i)] == 0;
   }
   bool several_chains() const { return !free_end_.empty(); }
+  const std::vector<int>& chain_starts() const { return chain_starts_; }
   // The beads' places for the kernels (base/kernels/bead_places.h).
   BeadPlaces places() const { return BeadPlaces{block_places_.data()}; }
   // Changes whenever a bead is appended, moved or the list is cleared.
@@ -119,6 +121,7 @@ class Double_list {
   node* tail_ = nullptr;
   SpatialIndex index_;
   std::uint64_t version_ = 0;
-  int off_lattice_ = 0;
-  std::vector<std::uint8_t> free_end_;  // bead i ends its chain (no link to i + 1); empty: one chain  // beads with a coordinate that is not a whole number
+  int off_lattice_ = 0;  // beads with a coordinate that is not a whole number
+  std::vector<std::uint8_t> free_end_;  // bead i ends its chain (no link to i + 1); empty: one chain
+  std::vector<int> chain_starts_;       // as set
 };

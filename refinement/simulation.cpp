@@ -12,6 +12,7 @@
 #include "refinement/cooling.h"
 #include "refinement/expansion.h"
 #include "refinement/fine_tuning.h"
+#include "refinement/genome_expansion.h"
 #include "refinement/structure_writers.h"
 #include "restraints/pair_potential_cost.h"
 
@@ -55,6 +56,13 @@ Simulation::Simulation(ModelRestraints restraints_, const ModelSettings& setting
       reporter(reporter_) {
   // A genome's chromosomes: one chain each, on one lattice.
   if (coarse != nullptr && !coarse->counts().chains.empty()) state.chain.set_chain_starts(coarse->counts().chains.starts);
+  if (!restraints->fine_contacts().chains.empty()) state.fine_chain.set_chain_starts(restraints->fine_contacts().chains.starts);
+}
+
+void Simulation::expand_genome_chain() {
+  GenomeChains coarse_chains;
+  coarse_chains.starts = state.chain.chain_starts();
+  expand_genome(state.chain, coarse_chains, restraints->fine_contacts().chains, fine_bead_count, state.fine_chain);
 }
 
 bool Simulation::grow(ChainId chain) {

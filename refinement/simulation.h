@@ -113,6 +113,9 @@ class Simulation {
 
   // Resolution expansion of the annealed coarse chain into `state.fine_chain`.
   int expand_list(double res);
+  // A genome's expansion of its annealed coarse chains into `state.fine_chain`
+  // (refinement/genome_expansion.h).
+  void expand_genome_chain();
   // Grows `state.fine_chain` afresh: grow(ChainId::fine).
   bool grow_fine_chain();
   // The cooling of a plan, from the current temperature (refinement/cooling.h).

@@ -257,13 +257,14 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   }
   const double kTwoSided = std::numeric_limits<double>::infinity();
   rows_.start.assign(n + 1, 0);
-  double weights = 0.0;
+  double weights = 0.0, pair_weights = 0.0;
   auto add = [&](int other, double target, double weight, double cap) {
     rows_.other.push_back(other);
     rows_.target.push_back(target);
     rows_.weight.push_back(weight);
     rows_.cap.push_back(cap);
     weights += weight;
+    if (cap != 0.0) pair_weights += weight;
   };
   for (std::size_t i = 0; i < n; ++i) {
     const int bead = static_cast<int>(i);
@@ -340,21 +341,36 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     sort_row(rows_, static_cast<std::size_t>(rows_.start[i]));
     rows_.start[i + 1] = static_cast<std::int64_t>(rows_.other.size());
   }
-  if (sparse_ && n_ >= 2) {
-    // Sparse counts hold their chain links stiff: the windowed counts of
-    // pairs a few beads apart wish for about one distance, which would
-    // squeeze the links. Each link (its count's wish, or L) weighs
-    // kSparseLinkWeight in all: 1 in the rows, the rest here.
-    extra_link_weight_ = kSparseLinkWeight - 1.0;
+  // Sparse counts hold their chain links stiff: the windowed counts of pairs
+  // a few beads apart wish for about one distance, which would squeeze the
+  // links. So does every link of a masked bead, which nothing else holds.
+  // Such a link (its count's wish, or L) weighs kStiffLinkWeight in all: 1 in
+  // the rows, the rest here.
+  if (n_ >= 2) {
     link_target_.assign(n - 1, s_.link);
-    for (std::size_t i = 0; i + 1 < n; ++i)
-      if (!same_chain(static_cast<int>(i), static_cast<int>(i) + 1)) link_target_[i] = kNoLink;
-    each_pair([&](int a, int b, double c) {
-      if (b == a + 1 && same_chain(a, b)) link_target_[static_cast<std::size_t>(a)] = wish(c);
-    });
-    for (double t : link_target_) weights += std::isnan(t) ? 0.0 : 2.0 * extra_link_weight_;
+    link_extra_.assign(n - 1, 0.0);
+    bool any = false;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const int a = static_cast<int>(i), b = a + 1;
+      if (!same_chain(a, b)) {
+        link_target_[i] = kNoLink;
+      } else if (sparse_ || contacts.masked(a) || contacts.masked(b)) {
+        link_extra_[i] = kStiffLinkWeight - 1.0;
+        weights += 2.0 * link_extra_[i];
+        any = true;
+      }
+    }
+    if (any) {
+      each_pair([&](int a, int b, double c) {
+        if (b == a + 1 && same_chain(a, b)) link_target_[static_cast<std::size_t>(a)] = wish(c);
+      });
+    } else {
+      link_target_.clear();
+      link_extra_.clear();
+    }
   }
   if (n_ > 0) row_weight_ = std::max(weights / static_cast<double>(n_), 1e-12);
+  if (n_ > 0) pair_row_weight_ = std::max(pair_weights / static_cast<double>(n_), 1e-12);
   if (s_.nucleus > 0.0 || !contacts.chains.empty()) {
     const double radius = s_.nucleus > 0.0 ? s_.nucleus : Confinement::compact_radius(n_, s_.link);
     confinement_ = Confinement(static_cast<double>((5 * n_) / 2), radius, Confinement::kWeight);
@@ -422,7 +438,7 @@ double CountCost::total(const Double_list& chain, int n) const {
   }
   if (!zeros_.empty()) sum += zeros_.total(chain, n);
   if (!confinement_.empty()) sum += confinement_.total(chain, beads);
-  if (extra_link_weight_ != 0.0) {
+  if (!link_extra_.empty()) {
     for (int i = 0; i + 1 < beads; ++i) sum += link_term(i, chain.at(i), chain.at(i + 1));
   }
   return sum;
@@ -430,10 +446,11 @@ double CountCost::total(const Double_list& chain, int n) const {
 
 double CountCost::link_term(int link, const node& a, const node& b) const {
   const double target = link_target_[static_cast<std::size_t>(link)];
-  if (std::isnan(target)) return 0.0;
+  const double weight = link_extra_[static_cast<std::size_t>(link)];
+  if (weight == 0.0) return 0.0;
   const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   const double off = std::sqrt(dx * dx + dy * dy + dz * dz) - target;
-  return extra_link_weight_ * off * off;
+  return weight * off * off;
 }
 
 double CountCost::link_change(const Double_list& chain, int n, int index, double x, double y, double z) const {
@@ -459,7 +476,7 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
   const BeadPlaces beads = chain.places();
   const double zeros = (zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z)) +
                        (confinement_.empty() ? 0.0 : confinement_.change(chain, index, x, y, z)) +
-                       (extra_link_weight_ == 0.0 ? 0.0 : link_change(chain, n, index, x, y, z));
+                       (link_extra_.empty() ? 0.0 : link_change(chain, n, index, x, y, z));
   const CountFullRow full = full_row(index);
   if (full.target != nullptr) {
     // The entries of the beads before the n-th.

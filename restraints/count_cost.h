@@ -62,11 +62,14 @@ class CountCost final : public ChainCost {
   // A typical sum of term weights over one bead's row: the cost scale of a
   // one-step move near the optimum.
   double row_weight() const { return row_weight_; }
+  // The same over the counted pairs and chain links alone (no observed
+  // zeros): the scale of a move's change where few zeros are near it.
+  double pair_row_weight() const { return pair_row_weight_; }
   int bead_count() const { return n_; }
   // Whether the counts were sparse (fewer than half the pairs of counted
   // beads counted): then each pair takes the mean count of a window of pairs
   // around it (count_windows.h), every observed zero weighs alike and the
-  // chain links weigh kSparseLinkWeight.
+  // chain links weigh kStiffLinkWeight.
   bool sparse() const { return sparse_; }
   // The confining sphere (empty for a single chromosome without -nucleus).
   const Confinement& confinement() const { return confinement_; }
@@ -79,8 +82,9 @@ class CountCost final : public ChainCost {
   static constexpr double kDenseShare = 0.5;
   // The largest weight of a sparse observed zero, in units of w0.
   static constexpr double kMostZeroWeight = 10.0;
-  // The weight of a chain link of sparse counts (a counted pair weighs 1).
-  static constexpr double kSparseLinkWeight = 30.0;
+  // The weight of a chain link of sparse counts, or of a masked bead (a
+  // counted pair weighs 1).
+  static constexpr double kStiffLinkWeight = 30.0;
   // Whether a bead of 0..n-1 other than `index` lies at (x, y, z).
   static bool occupied(const Double_list& chain, int n, int index, double x, double y, double z);
 
@@ -120,13 +124,12 @@ class CountCost final : public ChainCost {
   int n_;
   bool sparse_ = false, zeros_near_ = false;
   int full_rows_ = 0;
-  double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0;
+  double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0, pair_row_weight_ = 1.0;
   Rows rows_;
   FullRows full_;
   ObservedZeros zeros_;  // sparse counts: the observed zeros, found near a bead (else in the rows)
-  // Sparse counts: each link's wish (kNoLink between two chains) and the
-  // weight it adds to the rows' 1.
-  std::vector<double> link_target_;
-  double extra_link_weight_ = 0.0;
+  // Each link's wish (kNoLink between two chains) and the weight it adds to
+  // the rows' 1 (empty when no link adds any).
+  std::vector<double> link_target_, link_extra_;
   Confinement confinement_;  // a genome's sphere, about the middle point of its lattice (5 x its beads a side)
 };

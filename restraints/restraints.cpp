@@ -26,7 +26,8 @@ const PairPotentialCost& Restraints::build_fine_pair_cost() const {
 }
 
 const CountCost& Restraints::fine_count_cost() const {
-  const CountCostSettings s{settings_.alpha, settings_.w0, settings_.delta0, false};
+  CountCostSettings s{settings_.alpha, settings_.w0, settings_.delta0, false};
+  s.nucleus = settings_.nucleus;
   return fine_count_cost_.get([&] { return std::make_unique<CountCost>(fine_contacts_, s); });
 }
 

@@ -87,7 +87,7 @@ class ModelDriver {
       if (run_.plan.layout == StructureLayout::genome_list) {
         OutputFile file;
         if (!file.open(path)) fail(kOutputOpenError);
-        write_genome_structure(model_.state.of(chain), run_.inputs.genome.chains, file);
+        write_genome_structure(model_.state.of(chain), genome_of(chain).chains, file);
         if (!file.finish()) fail_unfinished(path);
         return;
       }
@@ -97,7 +97,11 @@ class ModelDriver {
         fail_unfinished(path);
       }
     });
-    outputs.attempt([&] { write_extra_outputs(job_.outputs, model_.state.of(chain), run_.inputs.genome); });
+    outputs.attempt([&] {
+      // A genome stopped at 1 Mb writes its coarse chromosomes.
+      write_extra_outputs(job_.outputs, model_.state.of(chain),
+                          run_.inputs.coarse_chains.empty() ? run_.inputs.genome : genome_of(chain));
+    });
     announce = announce && !outputs.failed();
     if (announce && !run_.plan.line_after_structure.empty()) job_.reporter.line(run_.plan.line_after_structure);
     outputs.attempt([&] { report(chain, announce); });
@@ -146,6 +150,10 @@ class ModelDriver {
     if (chain == ChainId::coarse && run_.inputs.shape.fine_beads > 0) {
       genome.bin_size = std::llround(kCoarseResolution * 1000000.0);
       genome.weights.clear();
+      if (!run_.inputs.coarse_chains.empty()) {
+        genome.bin_size = std::llround(kGenomeCoarseResolution * 1000000.0);
+        genome.chains = run_.inputs.coarse_chains;
+      }
     }
     return genome;
   }

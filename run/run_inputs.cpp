@@ -166,8 +166,54 @@ RunInputs read_two_stage(const Settings& settings, Reporter& reporter) {
   return in;
 }
 
+// A genome below 1 Mb: at 1 Mb and at -res in one pass, both without dense
+// matrices; the coarse chains fold first and are expanded.
+RunInputs read_genome_two_stage(const Settings& settings, Reporter& reporter) {
+  const double res = settings.resolution;
+  const std::string stored = stored_balance_request(settings);
+  std::vector<ContactReading> readings = read_contacts_once(
+      settings.contacts_path, {ReadingRequest{kGenomeCoarseResolution, true, stored}, ReadingRequest{res, true, stored}},
+      settings.chrom, settings.bed_path);
+  ContactData coarse = readings[0].take();
+  RunInputs in;
+  in.fine = readings[1].take();
+  readings.clear();
+  require_contacts(in.fine, res, settings);
+  if (in.fine.chains.empty()) {
+    fail("File :< " + settings.contacts_path + " >holds no chromosomes to fold together: -chrom " +
+         printable(settings.chrom) + " reads a cooler file (.cool, .mcool, .scool)\n");
+  }
+  if (!settings.pdb_path.empty()) check_pdb_chain_count(in.fine.chains.size(), settings.pdb_path);
+  require_structures_writable(settings);
+  balance_counts(settings, in.fine, &coarse, reporter);
+  require_reports_writable(settings);
+  const int n = coarse.bead_count, fine_count = in.fine.bead_count;
+  record_run_size(n, kGenomeCoarseResolution);
+  if (!fits_in_memory(kBytesPerFineBead * fine_count * running_models(settings))) {
+    std::string message = "File :< " + settings.contacts_path + " >gives ";
+    append_int(message, fine_count);
+    fail(message + " beads at " + real_text(res) + " Mb resolution: the high-resolution chain would not fit in memory\n");
+  }
+  check_model_outputs(settings, fine_count);
+  in.shape = RunShape{n, fine_count};
+  in.target_line = "Target resolution: " + real_text(res) + " Mb. A structure at 1 Mb resolution with ";
+  append_int(in.target_line, n);
+  in.target_line += " beads will be generated first and then extended to ";
+  append_int(in.target_line, fine_count);
+  in.target_line += " beads. Chromosomes: ";
+  append_int(in.target_line, static_cast<long long>(in.fine.chains.size()));
+  in.target_line += ", one chain each.";
+  in.generating_line = "Generating 1 Mb structure.";
+  in.genome = bead_genome(settings, in.fine);
+  in.coarse_chains = coarse.chains;
+  if (!settings.report_path.empty() || !settings.html_path.empty()) in.reported = coarse;
+  in.coarse_counts = std::move(coarse);
+  return in;
+}
+
 }  // namespace
 
 RunInputs read_run_inputs(const Settings& settings, Reporter& reporter) {
+  if (expands_genome(settings)) return read_genome_two_stage(settings, reporter);
   return expands(settings) ? read_two_stage(settings, reporter) : read_one_stage(settings, reporter);
 }

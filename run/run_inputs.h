@@ -17,6 +17,10 @@
 // Resolution of the coarse chain of a two-stage run, and the finest resolution
 // that is still built in one stage (Mb).
 inline constexpr double kCoarseResolution = 0.5;
+// Resolution of a genome's coarse chains (Mb): a genome below it is folded
+// there first and expanded (its sparse counts at 100 kb relax too slowly by
+// single-bead moves from a random walk).
+inline constexpr double kGenomeCoarseResolution = 1.0;
 
 // The most beads a one-stage run below 0.5 Mb (-stages 1) folds: its dense
 // contact and delta matrices take 16 x N^2 bytes (1.6 GB at this limit) and
@@ -32,6 +36,7 @@ struct RunInputs {
   // restraints are freed (a two-stage run with -report).
   ContactData reported{0, {}};
   BeadGenome genome;
+  GenomeChains coarse_chains;   // a genome's coarse chromosomes (a two-stage genome run)
   std::string target_line;      // "Target resolution: ..."
   std::string generating_line;  // the line after the delta matrix
 };

@@ -30,6 +30,10 @@ void add_annealing(const Settings& settings, const ModelRestraints& restraints, 
     if (names_genome(settings.chrom)) {
       anneal.cooling.trials_per_bead = kGenomeTrialsPerBead;
       anneal.cooling.kept_per_bead = kGenomeKeptPerBead;
+      // A genome's sparse zeros between chromosomes outweigh its counts in
+      // every row, yet few are near a bead: it starts from the scale of its
+      // counted pairs.
+      plan.model.temperature = settings.temperature * restraints.coarse->count_cost().pair_row_weight();
     }
   }
   plan.stages.push_back(stage(StageKind::initialize, ChainId::coarse, {"Initialization of the 3D structure started."}, {}));
@@ -86,9 +90,38 @@ void add_fine_stages(const Settings& settings, const RunShape& shape, RunPlan& p
 
 }  // namespace
 
+// A genome below 1 Mb: its chains annealed at 1 Mb, expanded, and annealed
+// on the fine counts from the expanded fold, at the fine-tuning temperature
+// in the cost's units.
+void add_genome_fine_stages(const Settings& settings, RunPlan& plan) {
+  Stage expand = stage(StageKind::expand_genome, ChainId::fine,
+                       {"A structure at 1 Mb resolution has been generated. Expanding each chromosome's beads for a "
+                        "high-resolution structure."},
+                       "the expansion");
+  expand.resolution = settings.resolution;
+  plan.stages.push_back(expand);
+  Stage anneal = stage(StageKind::count_anneal, ChainId::fine, {"Annealing the high-resolution structure on its counts."},
+                       "the annealing of the high-resolution structure");
+  anneal.temperature = {TemperatureRule::Kind::count_scaled, settings.fine_temperature};
+  anneal.d1 = settings.d1;
+  anneal.reported_levels = true;
+  anneal.trials_per_bead = kGenomeTrialsPerBead;
+  anneal.kept_per_bead = kGenomeKeptPerBead;
+  plan.stages.push_back(anneal);
+}
+
 RunPlan make_plan(const Settings& settings, const RunShape& shape, const ModelRestraints& restraints) {
   RunPlan plan;
   plan.count_run = settings.counts == 1;
+  if (expands_genome(settings)) {
+    add_annealing(settings, restraints, plan, "the cooling (the 1 Mb structure)");
+    add_genome_fine_stages(settings, plan);
+    plan.layout = StructureLayout::genome_list;
+    plan.line_before_structure = "High-resolution structure has been successfully generated.";
+    plan.report_fine_chain = true;
+    plan.report_fine_count_cost = true;
+    return plan;
+  }
   if (shape.fine_beads == 0) {
     add_annealing(settings, restraints, plan, "the cooling");
     plan.layout = settings.resolution < kCoarseResolution ? StructureLayout::fine_layout

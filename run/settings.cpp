@@ -201,7 +201,7 @@ void check_settings(const Settings& settings) {
     append_int(message, settings.threads);
     fail(message + "\n");
   }
-  const bool expanding = expands(settings);
+  const bool expanding = expands(settings) || expands_genome(settings);
   auto temperature = [](double t, const char* what) {
     if (t >= 0.0 && std::isfinite(t)) return;
     fail(std::string(what) + " must be a finite number of 0 or more; it is " + real_text(t) + "\n");
@@ -244,6 +244,10 @@ void check_settings(const Settings& settings) {
   if (settings.balance && balance_method(*settings.balance) == nullptr)
     fail("The balancing -balance must be " + balance_words() + "; it is " + *settings.balance + "\n");
   check_bounds(settings, expanding);
+}
+
+bool expands_genome(const Settings& settings) {
+  return settings.stages == 2 && settings.resolution < kGenomeCoarseResolution && names_genome(settings.chrom);
 }
 
 bool writes_delta_matrix(const Settings& settings) { return settings.counts != 1 || settings.delta_file == 1; }

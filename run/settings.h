@@ -91,3 +91,6 @@ void check_settings(const Settings& settings);
 bool writes_delta_matrix(const Settings& settings);
 // True when the run expands a 500 kb chain (two stages, below 0.5 Mb).
 bool expands(const Settings& settings);
+// True when a genome (-chrom all or a comma list) is folded first at 1 Mb
+// and expanded (two stages, below 1 Mb).
+bool expands_genome(const Settings& settings);

@@ -18,6 +18,7 @@ enum class StageKind {
   initialize,    // grow the coarse chain as a random walk (retried until it succeeds)
   anneal,        // cool the coarse chain by the stage's cooling plan
   expand,        // expand the annealed coarse chain into the fine chain
+  expand_genome, // expand a genome's annealed coarse chains into its fine chains
   grow_afresh,   // grow the fine chain afresh as a random walk
   count_anneal,  // cool the fine chain on its counts
   fine_tune,     // a fixed number of pair-potential trials of the fine chain
@@ -46,6 +47,7 @@ struct Stage {
   double resolution = 0.0;           // expand: the fine chain's resolution (Mb)
   double d1 = 0.0;                   // count_anneal, settle: -d1, for the count cost's link limit
   long long moves_per_bead = 0;      // fine_tune: trials per fine bead (-times)
+  int trials_per_bead = 0, kept_per_bead = 0;  // count_anneal: a level's trials and kept moves per bead, where above 0
 };
 
 // What a model's stages leave for its report: the cost reported (the

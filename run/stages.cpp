@@ -52,6 +52,10 @@ void run_stage(const Stage& stage, Simulation& model, StageRecord& record) {
       record_run_size(model.fine_bead_count, stage.resolution);
       model.expand_list(stage.resolution);
       return;
+    case StageKind::expand_genome:
+      record_run_size(model.fine_bead_count, stage.resolution);
+      model.expand_genome_chain();
+      return;
     case StageKind::grow_afresh:
       record_run_size(model.fine_bead_count, stage.resolution);
       while (!model.grow(ChainId::fine)) {
@@ -60,7 +64,9 @@ void run_stage(const Stage& stage, Simulation& model, StageRecord& record) {
     case StageKind::count_anneal: {
       // The fine chain follows its own counts with the same cooling and
       // contact distance.
-      const CountAnnealing plan = fine_count_annealing(model, stage.temperature.value, stage.d1);
+      CountAnnealing plan = fine_count_annealing(model, stage.temperature.value, stage.d1);
+      if (stage.trials_per_bead > 0) plan.cooling.trials_per_bead = stage.trials_per_bead;
+      if (stage.kept_per_bead > 0) plan.cooling.kept_per_bead = stage.kept_per_bead;
       model.set_fine_link_limit(plan.link_limit);
       add_levels(stage, model.cool(plan.cooling), record);
       return;

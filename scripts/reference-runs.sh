@@ -64,6 +64,8 @@ errors=(
   "res-unit|-i SAMPLE -res 250kb -seed 1 -o /nonexistent/dir/s.txt"
   "uri-no-cooler|-i SAMPLE::resolutions/10000 -res 1"
   "hicpro-no-bed|-i SAMPLE -bed /nonexistent/x_abs.bed -res 1"
+  "genome-no-counts|-i SAMPLE -chrom all -res 1"
+  "genome-plain|-i SAMPLE -chrom chr1,chr2 -counts 1 -res 1"
 )
 
 work=$(mktemp -d)

@@ -31,10 +31,12 @@ import numpy as np
 from scipy import optimize, stats
 
 
-def count_terms(counts, alpha, w0, link, zeros=True):
+def count_terms(counts, alpha, w0, link, zeros=True, masked=None):
     """The terms of the count cost for an n x n matrix of raw counts: pairs
     (i, j) with i < j, their wish distance, weight and whether one-sided
-    (without the observed zeros when `zeros` is false, as on a fine chain)."""
+    (without the observed zeros when `zeros` is false, as on a fine chain).
+    `masked` (n booleans) marks the beads without a weight, whose links weigh
+    30 times a count."""
     n = counts.shape[0]
     iu, ju = np.triu_indices(n, 1)
     c = counts[iu, ju].astype(float)
@@ -61,6 +63,9 @@ def count_terms(counts, alpha, w0, link, zeros=True):
     target[zero] = t0
     weight[zero] = w0 * share[sep[zero]]
     one_sided[zero] = True
+    if masked is not None:
+        stiff = (sep == 1) & (masked[iu] | masked[ju])
+        weight[stiff] = 30.0
     keep = weight > 0
     return iu[keep], ju[keep], target[keep], weight[keep], one_sided[keep]
 
@@ -190,6 +195,7 @@ def main():
     rows = ["chrom\tbins\tcounted_pairs\tstress\tspearman\tpearson"]
     for chrom in clr.chromnames:
         counts = np.asarray(clr.matrix(balance=args.balance == "weights").fetch(chrom))
+        masked = np.isnan(clr.bins().fetch(chrom)["weight"].to_numpy()) if args.balance == "weights" else None
         counts = np.nan_to_num(counts, nan=0.0)  # a masked bin has no count
         n = counts.shape[0]
         if n < args.min_bins:
@@ -203,7 +209,7 @@ def main():
                 # The last bin, with no count, so that the tool has every bin as a bead.
                 last = (n - 1) * binsize * scale
                 f.write(f"{last}\t{last}\t0\n")
-        terms = count_terms(counts, args.alpha, args.w0, args.link)
+        terms = count_terms(counts, args.alpha, args.w0, args.link, masked=masked)
         coords, value = fit(n, terms, args.starts, seed=1)
         sp, pe, m = figures(coords, counts)
         rows.append(f"{chrom}\t{n}\t{m}\t{value:.6g}\t{sp:.4f}\t{pe:.4f}")

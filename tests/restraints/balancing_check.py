@@ -6,7 +6,8 @@ weights (its bead table's weight column, read as a cooler file and as a plain
 file of the same pixels) agree with cooler's to 1e-3 relative and mask the
 same bins; -balance weights on the balanced file at twice its bin size scores
 the counts balanced at the file's bins and then summed (the final cost
-recomputed from the count cost's terms, masked beads keeping their links only);
+recomputed from the count cost's terms, masked beads keeping their links only,
+each 30 times as stiff as a count);
 the default takes the file's weights, else iterative correction, and on
 sparse contacts the raw counts, saying so.
 
@@ -126,7 +127,7 @@ def main():
         w = np.nan_to_num(weights)
         summed = (counts * np.outer(w, w)).reshape(N // 2, 2, N // 2, 2).sum(axis=(1, 3))
         np.fill_diagonal(summed, 0.0)
-        i, j, target, weight, one_sided = count_terms(summed, 1.0 / 3.0, 0.1, 8.0)
+        i, j, target, weight, one_sided = count_terms(summed, 1.0 / 3.0, 0.1, 8.0, masked=np.isnan(expected))
         coords = np.loadtxt(os.path.join(work, "s.txt"))[:, 1:]
         d = np.linalg.norm(coords[i] - coords[j], axis=1)
         r = np.where(one_sided, np.minimum(d - target, 0.0), d - target)

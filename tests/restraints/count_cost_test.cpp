@@ -94,7 +94,9 @@ Counts spread_if_sparse(const Counts& c, int widest, double& share) {
 }
 
 // The definition, pair by pair, from the dense counts.
-double naive_total(const Counts& read, const Double_list& chain, const CountCostSettings& s) {
+// `weights`: the beads' balancing weights, NaN where masked (empty: none).
+double naive_total(const Counts& read, const Double_list& chain, const CountCostSettings& s,
+                   const std::vector<double>& weights = {}) {
   const int n = static_cast<int>(read.size());
   double share = 1.0;
   // Windows of 15 x 15 pairs at alpha 1/3; 3 x 3 at the test's steeper
@@ -124,8 +126,10 @@ double naive_total(const Counts& read, const Double_list& chain, const CountCost
       const node& a = chain.at(i);
       const node& b = chain.at(j);
       const double d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
-      // Sparse counts hold their chain links 30 times as stiff as a count.
-      const double link_weight = sparse && j == i + 1 ? 30.0 : 1.0;
+      // Sparse counts hold their chain links 30 times as stiff as a count,
+      // and so does a masked bead.
+      auto masked = [&](int bead) { return !weights.empty() && std::isnan(weights[static_cast<std::size_t>(bead)]); };
+      const double link_weight = j == i + 1 && (sparse || masked(i) || masked(j)) ? 30.0 : 1.0;
       if (at(i, j) > 0) {
         const double t = scale * std::pow(at(i, j), -s.alpha);
         sum += link_weight * (d - t) * (d - t);
@@ -229,7 +233,8 @@ TEST(CountCost, TotalIsTheSumOfTheDefinition) {
 }
 
 // Balanced counts: the cost reads c w_a w_b; a masked bead (NaN weight)
-// keeps its chain links only, even where a balanced count was left for it.
+// keeps its chain links only, even where a balanced count was left for it,
+// each 30 times as stiff as a count.
 TEST(CountCost, BalancedCountsAndMaskedBeads) {
   std::mt19937_64 rng(17);
   std::uniform_real_distribution<double> u(0.2, 3.0);
@@ -258,7 +263,7 @@ TEST(CountCost, BalancedCountsAndMaskedBeads) {
       CountCostSettings s;
       s.observed_zeros = zeros;
       const CountCost cost(data, s);
-      const double naive = naive_total(balanced, k.chain, s);
+      const double naive = naive_total(balanced, k.chain, s, data.weights);
       EXPECT_NEAR(cost.total(k.chain, n), naive, 1e-9 * std::max(1.0, std::fabs(naive)));
     }
   }

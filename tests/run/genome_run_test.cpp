@@ -1,8 +1,9 @@
 // Tests of whole-genome runs end to end (-chrom all or a comma list, with
 // -counts 1) on the cooler library's odd.4.cool (chr1, chr2, chr3 of 13, 27
-// and 9 bins of 4 bp): the structure file lists each chromosome's beads in
-// the order chosen, every bead on its own lattice point whatever its chain,
-// seeded runs repeat; and the refusals, one line each.
+// and 9 bins of 4 bp), in one stage and expanded from 1 Mb: the structure
+// file lists each chromosome's beads in the order chosen, every bead on its
+// own lattice point whatever its chain, seeded runs repeat; and the
+// refusals, one line each.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -32,17 +33,21 @@ std::vector<Bead> beads_of(const std::string& text) {
 
 TEST(GenomeRun, EachChromosomeIsAChainOfItsOwnAndNoTwoBeadsShareAPoint) {
   const std::string cool = cooler_test_file("odd.4.cool");
+  // Two stages (folded at 1 Mb, a bead per chromosome there, then expanded)
+  // and one.
   struct Case {
     const char* chrom;
+    const char* stages;
     std::vector<std::pair<std::string, int>> chains;  // in the order written
   } cases[] = {
-      {"all", {{"chr1", 13}, {"chr2", 27}, {"chr3", 9}}},
-      {"chr3,chr1", {{"chr3", 9}, {"chr1", 13}}},
+      {"all", "2", {{"chr1", 13}, {"chr2", 27}, {"chr3", 9}}},
+      {"chr3,chr1", "2", {{"chr3", 9}, {"chr1", 13}}},
+      {"chr2,chr3,chr1", "1", {{"chr2", 27}, {"chr3", 9}, {"chr1", 13}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chrom);
-    const std::vector<std::string> args = {"-i", cool, "-chrom", c.chrom, "-counts", "1", "-res", "4bp", "-seed", "3",
-                                           "-o", "g.txt"};
+    const std::vector<std::string> args = {"-i",   cool, "-chrom", c.chrom,  "-counts", "1", "-res", "4bp",
+                                           "-stages", c.stages, "-seed", "3", "-o",  "g.txt"};
     const RunResult run = run_tool(args);
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("Chromosomes: " + std::to_string(c.chains.size()) + ", one chain each."), std::string::npos);

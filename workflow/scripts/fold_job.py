@@ -14,6 +14,7 @@ import time
 STATUS_COLUMNS = ["chrom", "resolution_mb", "beads", "models", "seconds", "mean_rmsd", "status", "exit_status",
                   "message"]
 COARSE_RESOLUTION = 0.5  # Mb: below it a run anneals at 0.5 Mb first
+GENOME_COARSE_RESOLUTION = 1.0  # Mb: below it a whole-genome run anneals at 1 Mb first
 # The tool's statuses of a run stopped by SIGINT or SIGTERM (128 + the signal).
 STOPPED = {128 + signal.SIGINT, 128 + signal.SIGTERM}
 
@@ -29,16 +30,19 @@ def partial_folder(folder):
     return os.path.join(parent, "." + name + ".partial")
 
 
-def memory_estimate_mb(chrom_size, res, running_models, input_bytes):
+def memory_estimate_mb(chrom_size, res, running_models, input_bytes, genome=False):
     """A generous estimate of a fold job's peak memory in MiB, from the bead
     count: the dense matrices of the annealed chain (its beads squared, a few
     of them), a chain state per model running at once (fine beads of a
-    two-stage run), and the reading of the input (a share of its size)."""
+    two-stage run), and the reading of the input (a share of its size). A
+    whole genome (`chrom_size` its length) has no dense matrices, but count
+    rows that may hold every pair of its coarse beads."""
     size = chrom_size if chrom_size > 0 else 250_000_000  # unknown: as large as a human chromosome 1
-    coarse = max(res, COARSE_RESOLUTION)
+    first = GENOME_COARSE_RESOLUTION if genome else COARSE_RESOLUTION
+    coarse = max(res, first)
     coarse_beads = size / (coarse * 1e6) + 1
-    fine_beads = size / (res * 1e6) + 1 if res < COARSE_RESOLUTION else 0
-    matrices = 48 * coarse_beads ** 2  # contact, delta, pair weights, restraint tables
+    fine_beads = size / (res * 1e6) + 1 if res < first else 0
+    matrices = (32 if genome else 48) * coarse_beads ** 2  # count rows; or contact, delta, pair weights, restraint tables
     chains = running_models * (2_000 * coarse_beads + 400 * fine_beads)
     reading = 0.5 * input_bytes
     return int(math.ceil(100 + (matrices + chains + reading) / 2 ** 20))
