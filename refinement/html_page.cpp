@@ -279,7 +279,27 @@ void write_html_page(const PageContents& page, TextSink& file) {
     any_masked = true;
     append_int(out, static_cast<long long>(i) + 1);
   }
-  out += "],\"map\":{\"size\":";
+  out += ']';
+  // A genome's chromosomes: the page colours and bonds each chain apart.
+  if (!genome.chains.empty()) {
+    out += ",\"chains\":{\"starts\":[";
+    for (std::size_t c = 0; c < genome.chains.size(); ++c) {
+      if (c > 0) out += ',';
+      append_int(out, genome.chains.starts[c]);
+    }
+    out += "],\"names\":[";
+    for (std::size_t c = 0; c < genome.chains.size(); ++c) {
+      if (c > 0) out += ',';
+      append_json_string(out, genome.chains.names[c]);
+    }
+    out += "],\"sizes\":[";
+    for (std::size_t c = 0; c < genome.chains.size(); ++c) {
+      if (c > 0) out += ',';
+      append_int(out, genome.chains.sizes[c]);
+    }
+    out += "]}";
+  }
+  out += ",\"map\":{\"size\":";
   append_int(out, maps.size);
   out += ",\"block\":";
   append_int(out, maps.block);

@@ -1,6 +1,6 @@
 // The -html page's own script, inlined by the tool into every page after
 // 3Dmol.js: the chain in 3D (a tube through the beads coloured by genomic
-// position, a hover text naming each bead, models shown or hidden), and the
+// position, or a genome's chains by chromosome; a hover text naming each bead, models shown or hidden), and the
 // contact and distance maps drawn on their canvases. It reads the page's
 // data block and nothing else: it fetches nothing.
 (function () {
@@ -8,18 +8,42 @@
   const data = JSON.parse(document.getElementById("chromanneal-data").textContent);
   const n = data.beads;
 
+  // A genome's chromosomes (data.chains: each one's first bead from 0, name
+  // and length): bead k's chromosome, by its place in the list; 0 without.
+  const chains = data.chains || null;
+  const chainOf = new Array(n).fill(0);
+  if (chains) {
+    for (let c = 0; c < chains.starts.length; ++c) {
+      const end = c + 1 < chains.starts.length ? chains.starts[c + 1] : n;
+      for (let i = chains.starts[c]; i < end && i < n; ++i) chainOf[i] = c;
+    }
+  }
+  // Bead k's number within its chromosome (from 1).
+  function local(k) {
+    return chains ? k - chains.starts[chainOf[k - 1]] : k;
+  }
+
   // Bead k's genomic interval (from 1; end exclusive, the last one clipped
   // to the chromosome's length where it is known).
   function beadStart(k) {
-    return (k - 1) * data.bin_size;
+    return (local(k) - 1) * data.bin_size;
   }
   function beadEnd(k) {
-    const full = k * data.bin_size;
-    if (data.chrom_size <= 0 || data.chrom_size >= full) return full;
-    return Math.max(data.chrom_size, beadStart(k));
+    const full = local(k) * data.bin_size;
+    const size = chains ? chains.sizes[chainOf[k - 1]] : data.chrom_size;
+    if (size <= 0 || size >= full) return full;
+    return Math.max(size, beadStart(k));
   }
   function beadText(k) {
-    return data.chrom + ":" + beadStart(k) + "-" + beadEnd(k) + ", bead " + k;
+    const chrom = chains ? chains.names[chainOf[k - 1]] : data.chrom;
+    return chrom + ":" + beadStart(k) + "-" + beadEnd(k) + ", bead " + local(k);
+  }
+  // A genome's chromosome c: a hue of its own, the hues spread round the
+  // circle by the golden angle so that neighbours in the list differ.
+  function chainColour(c) {
+    const h = (c * 137.508) % 360 / 60, x = 1 - Math.abs((h % 2) - 1);
+    const rgb = h < 1 ? [1, x, 0] : h < 2 ? [x, 1, 0] : h < 3 ? [0, 1, x] : h < 4 ? [0, x, 1] : h < 5 ? [x, 0, 1] : [1, 0, x];
+    return (Math.round(rgb[0] * 220) << 16) | (Math.round(rgb[1] * 200) << 8) | Math.round(rgb[2] * 230);
   }
 
   // Blue (bead 1) through green to red (bead n).
@@ -66,12 +90,13 @@
     const atoms = new Array(n);
     for (let i = 0; i < n; ++i) {
       const bonds = [];
-      if (i > 0) bonds.push(i - 1);
-      if (i + 1 < n) bonds.push(i + 1);
+      if (i > 0 && chainOf[i - 1] === chainOf[i]) bonds.push(i - 1);
+      if (i + 1 < n && chainOf[i + 1] === chainOf[i]) bonds.push(i + 1);
       atoms[i] = {
         elem: "C", atom: "CA", resn: "BEA", chain: "A", resi: i + 1, serial: i + 1, hetflag: false,
         x: xyz[3 * i], y: xyz[3 * i + 1], z: xyz[3 * i + 2], bonds: bonds, bondOrder: bonds.map(function () { return 1; }),
-        color: masked.has(i + 1) ? kMaskedColour : positionColour(i + 1), properties: { model: m + 1 },
+        color: masked.has(i + 1) ? kMaskedColour : chains ? chainColour(chainOf[i]) : positionColour(i + 1),
+        properties: { model: m + 1 },
       };
     }
     model.addAtoms(atoms);

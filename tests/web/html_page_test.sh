@@ -30,5 +30,10 @@ run fine -res 0.1 -seed 7 -html page.html
 # A count run, balanced: its masked beads drawn apart.
 run counts -res 1 -counts 1 -seed 7 -html page.html
 grep -q '"masked":\[[0-9]' "$work/counts/page.html" || { echo "FAILED: the balanced count run masks no bead"; exit 1; }
+# A genome of three chromosomes (cooler's odd.4.cool): each chain in its colour, named on hover.
+tar -xJf /usr/share/doc/python3-cooler/tests.tar.xz -C "$work" tests/data/odd.4.cool
+mkdir -p "$work/genome"
+(cd "$work/genome" && "$tool" -i "$work/tests/data/odd.4.cool" -chrom all -counts 1 -res 4bp -seed 7 -o s.txt \
+  -html page.html >stdout) || { echo "FAILED: the genome run ended with status $?"; cat "$work/genome/stdout"; exit 1; }
 node "$here/page_check.js" "$work/one/page.html:chr1" "$work/ensemble/page.html:chr1" "$work/fine/page.html:chr1" \
-  "$work/counts/page.html:chr1"
+  "$work/counts/page.html:chr1" "$work/genome/page.html:chr1"

@@ -8,7 +8,8 @@
 //   node tests/web/page_check.js --measure PAGE.html          # prints the milliseconds until the page is drawn
 //
 // Each PAGE's expected hover text for bead k is HOVER_PREFIX + ":" + start + "-" + end + ", bead " + k,
-// computed here from the bin size in the page's data. Exits 77 (skipped) with one line when no Chromium is
+// computed here from the bin size in the page's data (a genome's page: its chromosome's name for the prefix,
+// k and the interval within it). Exits 77 (skipped) with one line when no Chromium is
 // found on PATH (or in $CHROMIUM), 1 on the first failure.
 "use strict";
 const path = require("path");
@@ -78,13 +79,17 @@ async function check(browser, file, prefix) {
     let best = 1;
     for (let k = 2; k <= data.beads; ++k) if (xyz[3 * k - 1] > xyz[3 * best - 1]) best = k;
     const at = window.chromanneal.beadOnScreen(best, 1);
-    return { k: best, x: at.x, y: at.y, bin: data.bin_size, size: data.chrom_size,
-      models: data.models.length, masked: data.masked.includes(best) };
+    // A genome's page names the bead's chromosome and its number within it.
+    let c = 0;
+    if (data.chains) while (c + 1 < data.chains.starts.length && data.chains.starts[c + 1] <= best - 1) ++c;
+    return { k: best, x: at.x, y: at.y, bin: data.bin_size, models: data.models.length,
+      masked: data.masked.includes(best), local: data.chains ? best - data.chains.starts[c] : best,
+      chrom: data.chains ? data.chains.names[c] : null, size: data.chains ? data.chains.sizes[c] : data.chrom_size };
   });
-  let end = chosen.k * chosen.bin;
-  if (chosen.size > 0 && chosen.size < end) end = Math.max(chosen.size, (chosen.k - 1) * chosen.bin);
-  const expected = prefix + ":" + (chosen.k - 1) * chosen.bin + "-" + end + ", bead " + chosen.k +
-    (chosen.models > 1 ? ", model 1" : "") + (chosen.masked ? " (masked)" : "");
+  let end = chosen.local * chosen.bin;
+  if (chosen.size > 0 && chosen.size < end) end = Math.max(chosen.size, (chosen.local - 1) * chosen.bin);
+  const expected = (chosen.chrom === null ? prefix : chosen.chrom) + ":" + (chosen.local - 1) * chosen.bin + "-" +
+    end + ", bead " + chosen.local + (chosen.models > 1 ? ", model 1" : "") + (chosen.masked ? " (masked)" : "");
   await page.mouse.move(chosen.x - 30, chosen.y - 30);
   await page.mouse.move(chosen.x, chosen.y, { steps: 5 });
   try {
@@ -101,9 +106,23 @@ async function check(browser, file, prefix) {
     const masked = new Set(data.masked);
     let wrong = 0;
     for (const atom of atoms) if ((atom.color === 0xb0b0b0) !== masked.has(atom.resi)) ++wrong;
-    return { wrong: wrong, masked: masked.size };
+    // A genome's beads: one colour per chromosome, each chromosome its own.
+    let mixed = 0;
+    if (data.chains) {
+      const colourOf = new Map();
+      for (const atom of atoms) {
+        if (masked.has(atom.resi)) continue;
+        let c = 0;
+        while (c + 1 < data.chains.starts.length && data.chains.starts[c + 1] <= atom.serial - 1) ++c;
+        if (!colourOf.has(c)) colourOf.set(c, atom.color);
+        else if (colourOf.get(c) !== atom.color) ++mixed;
+      }
+      if (new Set(colourOf.values()).size !== colourOf.size) ++mixed;
+    }
+    return { wrong: wrong, masked: masked.size, mixed: mixed };
   });
   if (colours.wrong > 0) fail(file + ": " + colours.wrong + " beads coloured against their masking");
+  if (colours.mixed > 0) fail(file + ": chromosomes not each in a colour of their own");
   if (problems.length > 0) fail(file + ": " + problems.join("; "));
   await page.close();
   console.log("ok " + file + ": canvases drawn, " + expected + ", " + colours.masked + " masked beads grey");
