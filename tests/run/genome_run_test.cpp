@@ -95,7 +95,7 @@ TEST(GenomeRun, RefusalsAreOneLine) {
        "File :< p.pairs >has a position beyond the size of chr2 on line 5\n"},
       {{"-i", "plain.txt", "-chrom", "all", "-counts", "1", "-res", "1"},
        "File :< plain.txt >holds no chromosomes to fold together: -chrom all reads a cooler file (.cool, .mcool, "
-       ".scool) or a 4DN pairs file\n"},
+       ".scool), a .hic file or a 4DN pairs file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
