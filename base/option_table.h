@@ -32,8 +32,8 @@ enum class OptionKind {
          "the Hi-C contacts file (formats below)")                                                                    \
   OPTION("-chrom", chrom, std::string, text, "name", "", "",                                                          \
          "the chromosome to fold from a pairs, cooler, HiC-Pro or .hic file (may be left out when the file holds "    \
-         "one); all, or a comma list, folds those chromosomes of a cooler file together (with -counts 1); with "     \
-         "plain contacts it only names the chromosome in -pdb, -cif and -table")                           \
+         "one); all, or a comma list, folds those chromosomes of a cooler or pairs file together (with -counts 1); "\
+         "with plain contacts it only names the chromosome in -pdb, -cif and -table")                      \
   OPTION("-i2", contacts_path2, std::string, text, "path", "none", "", "accepted, no effect")                         \
   OPTION("-l", length, int, integer, "integer", 0, "",                                                                \
          "accepted, no effect (the bead count comes from the contacts)")                                              \

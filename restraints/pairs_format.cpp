@@ -7,6 +7,7 @@
 // the bin size, plus one). Faults of the file itself end the run at once.
 #include "restraints/pairs_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -62,6 +63,10 @@ class PairsLines {
     if (column < last_column_) fail(file_prefix(path_) + "has too few columns" + on_line(line_number_));
     const double a = position(field[1]);
     const double b = position(field[3]);
+    if (genome_) {
+      genome_line(field[0], a, field[2], b);
+      return;
+    }
     const bool first_is_chosen = note(field[0], last_first_);
     const bool second_is_chosen = note(field[2], last_second_);
     if (!first_is_chosen || !second_is_chosen) return;
@@ -78,6 +83,7 @@ class PairsLines {
 
   std::vector<ContactReading> finish() {
     if (!rows_started_) start_rows();
+    if (genome_) return finish_genome();
     if (!chrom_.empty() && !has_size_ && seen_.count(chrom_) == 0) fail(unknown_chromosome(path_, chrom_, names_));
     if (chrom_.empty() && names_.size() > 1) fail(several_chromosomes(path_, names_));
     std::vector<ContactReading> readings;
@@ -123,9 +129,81 @@ class PairsLines {
     }
   }
 
+  // A genome (-chrom all or a comma list): the chromosomes chosen, each
+  // with its size from its #chromsize: line, and at every reading the bead
+  // before each one's first.
+  void start_genome() {
+    std::vector<std::string> chosen;
+    if (chrom_ == "all") {
+      for (const std::string& name : names_)
+        if (sizes_.count(name) != 0) chosen.push_back(name);
+    } else {
+      std::size_t begin = 0;
+      while (begin <= chrom_.size()) {
+        std::size_t end = chrom_.find(',', begin);
+        if (end == std::string::npos) end = chrom_.size();
+        chosen.push_back(chrom_.substr(begin, end - begin));
+        begin = end + 1;
+      }
+    }
+    if (chosen.empty()) fail(file_prefix(path_) + "has no #chromsize: line: -chrom " + chrom_ + " reads each chromosome's size there\n");
+    for (const std::string& name : chosen) {
+      if (sizes_.count(name) == 0) fail(file_prefix(path_) + "has no #chromsize: line for " + name + ": -chrom " + chrom_ + " reads each chromosome's size there\n");
+      if (chain_of_.count(name) != 0) fail(file_prefix(path_) + "is read for chromosome " + name + " twice: -chrom names each chromosome once\n");
+      chain_of_.emplace(name, genome_names_.size());
+      genome_names_.push_back(name);
+    }
+    offsets_.assign(binnings_.size(), {});
+    for (std::size_t i = 0; i < binnings_.size(); ++i) {
+      double beads = 0.0;
+      for (const std::string& name : genome_names_) {
+        offsets_[i].push_back(beads);
+        beads += std::ceil(static_cast<double>(sizes_[name]) / binnings_.bin_size(i));
+      }
+      offsets_[i].push_back(beads);
+    }
+  }
+
+  // A line of a genome: its two beads at every reading when both
+  // chromosomes are chosen.
+  void genome_line(std::string_view first, double a, std::string_view second, double b) {
+    const auto c1 = chain_of_.find(std::string(first)), c2 = chain_of_.find(std::string(second));
+    if (c1 == chain_of_.end() || c2 == chain_of_.end()) return;
+    const double size1 = static_cast<double>(sizes_[c1->first]), size2 = static_cast<double>(sizes_[c2->first]);
+    if (a > size1 || b > size2)
+      fail(file_prefix(path_) + "has a position beyond the size of " + (a > size1 ? c1->first : c2->first) +
+           on_line(line_number_));
+    for (std::size_t i = 0; i < binnings_.size(); ++i) {
+      const double bin = binnings_.bin_size(i);
+      const double bead_a = offsets_[i][c1->second] + std::floor(std::min(a, size1 - 1.0) / bin) + 1.0;
+      const double bead_b = offsets_[i][c2->second] + std::floor(std::min(b, size2 - 1.0) / bin) + 1.0;
+      if (!(bead_a < kInt32Limit) || !(bead_b < kInt32Limit)) continue;  // refused by the reading's bead count
+      binnings_.add_pixel(i, static_cast<int>(bead_a), static_cast<int>(bead_b), 1);
+    }
+  }
+
+  std::vector<ContactReading> finish_genome() {
+    std::vector<ContactReading> readings;
+    for (std::size_t i = 0; i < binnings_.size(); ++i) {
+      readings.push_back(binnings_.finish(i, offsets_[i].back(), chrom_, 0));
+      if (!readings.back().failure.empty()) continue;
+      GenomeChains& chains = readings.back().data.chains;
+      for (std::size_t c = 0; c < genome_names_.size(); ++c) {
+        chains.starts.push_back(static_cast<int>(offsets_[i][c]));
+        chains.names.push_back(genome_names_[c]);
+        chains.sizes.push_back(sizes_[genome_names_[c]]);
+      }
+    }
+    return readings;
+  }
+
   // The chromosome is known once the header is over.
   void start_rows() {
     rows_started_ = true;
+    if (genome_) {
+      start_genome();
+      return;
+    }
     if (chrom_.empty()) {
       if (names_.size() > 1) fail(several_chromosomes(path_, names_));
       if (names_.size() == 1) chosen_ = names_[0];
@@ -181,6 +259,12 @@ class PairsLines {
   std::unordered_map<std::string, std::int64_t> sizes_;
   std::unordered_set<std::string> seen_;
   std::vector<std::string> names_;  // in the order the file names them
+  // A genome: its chromosomes in order, each one's place, and at each
+  // reading the beads before each chromosome (and all of them, last).
+  bool genome_ = names_genome(chrom_);
+  std::vector<std::string> genome_names_;
+  std::unordered_map<std::string, std::size_t> chain_of_;
+  std::vector<std::vector<double>> offsets_;
   std::string last_first_, last_second_;
 };
 

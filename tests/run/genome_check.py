@@ -11,7 +11,10 @@ by the tool with -report, -cif, -pdb and two models.
   chain only;
 - every chromosome forms a territory in the model;
 - cis-only counts (the trans pixels left out) give each chromosome its own
-  fold: its cis Spearman within 0.1 of a run of that chromosome alone.
+  fold: its cis Spearman within 0.1 of a run of that chromosome alone;
+- the same contacts as a 4DN pairs file (one line per count, #chromsize:
+  lines) fold into the same bytes as the cooler file, for all and for a
+  comma list.
 
     /usr/bin/python3 tests/run/genome_check.py TOOL SOURCE_DIR
 """
@@ -131,6 +134,26 @@ def main():
             conect = sum(len(line[6:].split()) - 1 for line in f if line.startswith("CONECT"))
         if conect != 2 * (total - len(SIZES)):
             fail(f"PDB CONECT partners: {conect}")
+
+        # The same contacts as pairs: the same bytes.
+        pairs = os.path.join(work, "g.pairs")
+        pix = clr.pixels(join=True)[:]
+        with open(pairs, "w") as f:
+            f.write("## pairs format v1.0\n")
+            for chrom, size in clr.chromsizes.items():
+                f.write(f"#chromsize: {chrom} {size}\n")
+            f.write("#columns: readID chr1 pos1 chr2 pos2 strand1 strand2\n")
+            for c1, s1, c2, s2, count in zip(pix["chrom1"], pix["start1"], pix["chrom2"], pix["start2"], pix["count"]):
+                f.write(f". {c1} {s1 + 1} {c2} {s2 + 1} + +\n".replace(" ", "\t") * int(count))
+        for chrom in ("all", "chrC,chrA"):
+            outs = []
+            for source in (cool, pairs):
+                run(tool, work, ["-i", source, "-chrom", chrom, "-counts", "1", "-balance", "ice", "-res", "0.1",
+                                 "-stages", "1", "-seed", "3", "-o", "p.txt"])
+                with open(os.path.join(work, "p.txt")) as f:
+                    outs.append(f.read())
+            if outs[0] != outs[1] or not outs[0]:
+                fail(f"-chrom {chrom}: the pairs file folds into other bytes than the cooler file")
 
         # Cis-only counts: each chromosome folds as it would alone.
         cis = os.path.join(work, "cis.cool")

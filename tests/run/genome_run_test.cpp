@@ -87,15 +87,24 @@ TEST(GenomeRun, RefusalsAreOneLine) {
        "File :< " + cool + " >is read for chromosome chr2 twice: -chrom names each chromosome once\n"},
       {{"-i", cool, "-chrom", "all", "-counts", "1", "-res", "4bp", "-nucleus", "-2"},
        "The nucleus radius -nucleus must be 0 (a compact chain's) or more; it is -2\n"},
+      {{"-i", "p.pairs", "-chrom", "chr1,chr9", "-counts", "1", "-res", "1"},
+       "File :< p.pairs >has no #chromsize: line for chr9: -chrom chr1,chr9 reads each chromosome's size there\n"},
+      {{"-i", "p.pairs", "-chrom", "chr2,chr2", "-counts", "1", "-res", "1"},
+       "File :< p.pairs >is read for chromosome chr2 twice: -chrom names each chromosome once\n"},
+      {{"-i", "p.pairs", "-chrom", "all", "-counts", "1", "-res", "1"},
+       "File :< p.pairs >has a position beyond the size of chr2 on line 5\n"},
       {{"-i", "plain.txt", "-chrom", "all", "-counts", "1", "-res", "1"},
        "File :< plain.txt >holds no chromosomes to fold together: -chrom all reads a cooler file (.cool, .mcool, "
-       ".scool)\n"},
+       ".scool) or a 4DN pairs file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"-seed", "1", "-o", "g.txt"});
-    const RunResult run = run_tool(args, {{"plain.txt", "0 1000000\n1000000 2000000\n0 2000000\n"}});
+    const RunResult run = run_tool(args, {{"plain.txt", "0 1000000\n1000000 2000000\n0 2000000\n"},
+                                          {"p.pairs", "## pairs format v1.0\n#chromsize: chr1 3000000\n"
+                                                      "#chromsize: chr2 2000000\n.\tchr1\t5\tchr1\t2500000\t+\t+\n"
+                                                      ".\tchr1\t7\tchr2\t2000001\t+\t+\n"}});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, c.message);
   }

@@ -335,7 +335,7 @@ TEST(Robustness, RunningOutOfMemoryIsOneLine) {
 
 // Under any address-space limit a run reading a gzip file (whose inflating
 // thread needs a stack of its own) either completes or ends with the one
-// line, never aborts: limits rising by 2 MB from 2 MB up to the first that
+// line, never aborts: limits rising by 2 MB from above the tool's size up to the first that
 // suffices pass the loader's failure (status 127, not the tool's), the
 // thread that cannot start and the allocations that fail.
 TEST(Robustness, NoAddressSpaceLimitMakesTheRunAbort) {
@@ -347,7 +347,10 @@ TEST(Robustness, NoAddressSpaceLimitMakesTheRunAbort) {
   text << in.rdbuf();
   const std::string contacts = fs::path(temp_file(gzip_member(text.str()), "c.gz")).string();
   int out_of_memory = 0, complete = 0;
-  for (long long mb = 2; mb <= 256 && complete == 0; mb += 2) {
+  // Below the tool's own size plus 2 MB the kernel may not map it at all
+  // (the exec ends in a signal before the loader runs): from there.
+  const long long first = 2 * (static_cast<long long>(fs::file_size(tool_path()) >> 21) + 2);
+  for (long long mb = first; mb <= 256 && complete == 0; mb += 2) {
     SCOPED_TRACE(mb);
     const std::string dir = fs::path(temp_file("", "placeholder")).parent_path().string();
     LiveRun run(dir, {"-i", contacts, "-res", "1", "-seed", "1", "-o", "s.txt"}, mb << 20);

@@ -73,9 +73,10 @@ TEST(Usage, OptionLinesKeepTheirColumns) {
            "\n  -chrom   name     (none)       the chromosome to fold from a pairs, cooler,\n"
            "                                 HiC-Pro or .hic file (may be left out when the\n"
            "                                 file holds one); all, or a comma list, folds\n"
-           "                                 those chromosomes of a cooler file together\n"
-           "                                 (with -counts 1); with plain contacts it only\n"
-           "                                 names the chromosome in -pdb, -cif and -table\n  -i2 ",
+           "                                 those chromosomes of a cooler or pairs file\n"
+           "                                 together (with -counts 1); with plain contacts\n"
+           "                                 it only names the chromosome in -pdb, -cif and\n"
+           "                                 -table\n  -i2 ",
            "\n  -seed    integer  time of day  seed of the run's random generator\n",
            "\n  -threads integer  1            models folded at once, one thread each; 0 =\n"
            "                                 every core\nRestraint cost\n",
