@@ -98,6 +98,10 @@ void fuzz_readings(std::uint8_t selector, const std::string& path, const std::st
         if (a < 0 || a >= b || b >= contacts.bead_count) throw std::logic_error("pair out of range");
         if (i > 0 && !(contacts.pairs[i - 1] < contacts.pairs[i])) throw std::logic_error("pairs not ascending");
       }
+      const GenomeChains& chains = contacts.chains;
+      for (std::size_t c = 0; c < chains.size(); ++c)
+        if (chains.starts[c] < (c == 0 ? 0 : chains.starts[c - 1] + 1) || chains.starts[c] >= contacts.bead_count)
+          throw std::logic_error("a chain that starts out of order or past the last bead");
       if (contacts.is_balanced() && (contacts.weights.size() != static_cast<std::size_t>(contacts.bead_count) ||
                                      contacts.balanced.size() != contacts.pairs.size()))
         throw std::logic_error("weights or balanced counts of another size");
@@ -123,7 +127,8 @@ void fuzz_pairs_reader(const std::uint8_t* data, std::size_t size) { fuzz_reader
 void fuzz_hic_reader(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return;
   MemoryFile file(data + 1, size - 1);
-  fuzz_readings(data[0], file.path(), "chr1", {}, (data[0] & 128) != 0 ? "hic:VC" : "hic:KR");
+  // One chromosome, then the whole genome (its cis and trans matrices).
+  for (const char* chrom : {"chr1", "all"}) fuzz_readings(data[0], file.path(), chrom, {}, (data[0] & 128) != 0 ? "hic:VC" : "hic:KR");
 }
 
 void fuzz_hicpro_reader(const std::uint8_t* data, std::size_t size) {

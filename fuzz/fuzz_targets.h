@@ -18,8 +18,8 @@ void fuzz_contacts_reader(const std::uint8_t* data, std::size_t size);
 void fuzz_pairs_reader(const std::uint8_t* data, std::size_t size);
 
 // The first byte as above; the rest is a .hic file whose chromosome chr1 is
-// read, its readings balanced by the file's KR vector (VC when the first
-// byte's highest bit is set).
+// read, then its whole genome (-chrom all), the readings balanced by the
+// file's KR vector (VC when the first byte's highest bit is set).
 void fuzz_hic_reader(const std::uint8_t* data, std::size_t size);
 
 // The first byte as above (its highest bit: choose chr1); the rest, split at

@@ -74,6 +74,9 @@ printf '1 2\n\n3 4\n' >"$work/emptyrow.txt"
 printf '1 2\n5\n' >"$work/onenum.txt"
 printf '1 2\n-5 7\n' >"$work/neg.txt"
 printf '100 200\n300 400\n' >"$work/small.txt"
+# A genome of two chromosomes as a .hic file, cis and trans matrices and KR
+# vectors (the .hic fuzz target's seed, after its selector byte).
+tail -c +2 fuzz/seeds/hic_reader/v9_genome >"$work/genome.hic"
 
 run_one() {  # name, args...
   local name=$1; shift
@@ -102,6 +105,7 @@ for entry in "${errors[@]}"; do
   read -r -a opts <<<"$line"
   run_one "$name" "${opts[@]}"
 done
+run_one genome-hic -i "$work/genome.hic" -chrom all -counts 1 -res 1 -balance KR -seed 3 -o structure.txt
 # Messages name the sample's path: record it relative to the repository.
 find "$work" -name stdout -exec sed -i "s|$sample|SAMPLE|g; s|$work|WORK|g" {} +
 
@@ -110,11 +114,11 @@ case "$mode" in
     rm -rf "$dir"
     mkdir -p "$dir"
     cp -r "$work"/. "$dir"/
-    rm -f "$dir"/*.txt
+    rm -f "$dir"/*.txt "$dir"/*.hic
     echo "recorded $(ls "$dir" | wc -l) runs in $dir"
     ;;
   compare)
-    rm -f "$work"/*.txt
+    rm -f "$work"/*.txt "$work"/*.hic
     if diff -r "$dir" "$work" >/dev/null; then
       echo "all $(ls "$dir" | wc -l) reference runs identical"
     else
