@@ -483,6 +483,8 @@ std::vector<std::size_t> genome_chromosomes(const HicFile& file, const Header& h
   if (chrom == "all") {
     for (std::size_t k = 0; k < h.chroms.size(); ++k)
       if (!is_whole_genome(h.chroms[k].name)) chosen.push_back(k);
+    if (chosen.empty())
+      fail(file_prefix(file.path()) + "is a .hic file of no chromosome but its whole genome (\"All\"): -chrom all finds none to fold\n");
     return chosen;
   }
   std::size_t begin = 0;

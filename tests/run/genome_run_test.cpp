@@ -164,8 +164,8 @@ TEST(GenomeRun, HicFileFoldsAsThePairsFileOfItsContacts) {
 }
 
 // A .hic genome's refusals: a damaged trans block, a chromosome named twice
-// (also as its "chr"-less alias), one the file does not hold, a normalization
-// some chromosome lacks.
+// (also as its "chr"-less alias), one the file does not hold, a file of none
+// but "All", a normalization some chromosome lacks.
 TEST(GenomeRun, HicGenomeRefusalsAreOneLine) {
   HicContent only_trans;  // its first matrix written is the trans one
   only_trans.chroms = {{"chr1", 3000000, {}}, {"chr2", 2000000, {}}};
@@ -194,6 +194,8 @@ TEST(GenomeRun, HicGenomeRefusalsAreOneLine) {
       {hic, "chr1,1", "ice", "File :< g.hic >is read for chromosome 1 twice: -chrom names each chromosome once\n"},
       {hic, "chr1,chr7", "ice", "File :< g.hic >has no chromosome chr7 (its chromosomes: chr1, chr2)\n"},
       {hic, "chr1,", "ice", "File :< g.hic >has no chromosome  (its chromosomes: chr1, chr2)\n"},
+      {hic_file(HicContent{}), "all", "ice",
+       "File :< g.hic >is a .hic file of no chromosome but its whole genome (\"All\"): -chrom all finds none to fold\n"},
       {hic, "all", "KR",
        "File :< g.hic >stores no KR normalization vector of each chromosome of -chrom all at 1000 kb (or a resolution "
        "that divides it): -balance KR needs a .hic file that holds one; -balance ice balances them here\n"},
