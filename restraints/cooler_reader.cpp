@@ -687,7 +687,7 @@ std::vector<ContactReading> read_cooler_genome(const std::string& path, const Co
     for (const long long k : chosen) {
       const long long length = lengths[static_cast<std::size_t>(k)];
       if (length < 0) file.damaged(g0 + "/chroms/length");
-      chains.starts.push_back(static_cast<int>(std::min(beads, kInt32Limit)));
+      chains.starts.push_back(static_cast<int>(std::min(beads, kInt32Limit - 1.0)));
       chains.names.push_back(names[static_cast<std::size_t>(k)]);
       chains.sizes.push_back(length);
       beads += static_cast<double>(length / wanted + (length % wanted != 0 ? 1 : 0));

@@ -25,12 +25,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "base/failure.h"
@@ -363,11 +366,23 @@ std::vector<double> read_norm_vector(const HicFile& file, const Header& h, long 
   Reader in(file, position, what);
   const long long value_bytes = h.version == 9 ? 4 : 8;
   const long long n = in.count(h.version == 9 ? in.i64() : in.i32(), value_bytes, "values");
-  if (!fits_in_memory(static_cast<double>(std::max(n, bins)) * 16.0)) file.damaged(what + " is too large to hold in memory");
-  std::vector<double> values(static_cast<std::size_t>(std::max(n, bins)), std::numeric_limits<double>::quiet_NaN());
-  for (long long k = 0; k < n; ++k) values[static_cast<std::size_t>(k)] = h.version == 9 ? in.f32() : in.f64();
-  values.resize(static_cast<std::size_t>(bins));
+  // Held for the bins the file stores values of (n at most, bounded by the
+  // file's size), not for every bin the header's length claims: the bins past
+  // them have no weight (weight_at).
+  const long long held = std::min(n, bins);
+  if (!fits_in_memory(static_cast<double>(held) * 16.0)) file.damaged(what + " is too large to hold in memory");
+  std::vector<double> values(static_cast<std::size_t>(std::max(0LL, held)));
+  for (long long k = 0; k < n; ++k) {
+    const double v = h.version == 9 ? in.f32() : in.f64();
+    if (k < held) values[static_cast<std::size_t>(k)] = v;
+  }
   return values;
+}
+
+// The weight of bin `bin` in weights of stored bins (NaN past them).
+double weight_at(const std::vector<double>& weights, long long bin) {
+  return static_cast<std::size_t>(bin) < weights.size() ? weights[static_cast<std::size_t>(bin)]
+                                                         : std::numeric_limits<double>::quiet_NaN();
 }
 
 // Inflates one block into `out` (kept from block to block, grown as
@@ -507,6 +522,46 @@ std::vector<std::size_t> genome_chromosomes(const HicFile& file, const Header& h
   return chosen;
 }
 
+// A matrix between two chosen chromosomes: their places in the chosen order
+// (x: that of the lower index in the file, whose bins are the matrix's x
+// bins) and its position in the file.
+struct GenomeMatrix {
+  std::size_t x, y;
+  long long position;
+};
+
+// The matrices of the master index between chosen chromosomes (for a key
+// listed twice, its last entry), in one pass over its entries.
+std::vector<GenomeMatrix> genome_matrices(const Header& h, const std::vector<std::pair<std::string, long long>>& entries,
+                                          const std::vector<std::size_t>& chosen) {
+  std::vector<long long> place(h.chroms.size(), -1);
+  for (std::size_t c = 0; c < chosen.size(); ++c) place[chosen[c]] = static_cast<long long>(c);
+  auto index_of = [&](std::string_view text) -> long long {
+    std::size_t k = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), k);
+    if (error != std::errc() || end != text.data() + text.size() || k >= place.size()) return -1;
+    return place[k] < 0 ? -1 : static_cast<long long>(k);
+  };
+  std::vector<std::pair<std::pair<long long, long long>, std::size_t>> found;  // (file indices, entry)
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    const std::string& key = entries[e].first;
+    const std::size_t bar = key.find('_');
+    if (bar == std::string::npos) continue;
+    const long long i = index_of(std::string_view(key).substr(0, bar)), j = index_of(std::string_view(key).substr(bar + 1));
+    if (i < 0 || j < 0 || i > j) continue;
+    found.push_back({{i, j}, e});
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<GenomeMatrix> out;
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    if (k + 1 < found.size() && found[k + 1].first == found[k].first) continue;
+    const auto [i, j] = found[k].first;
+    out.push_back({static_cast<std::size_t>(place[static_cast<std::size_t>(i)]),
+                   static_cast<std::size_t>(place[static_cast<std::size_t>(j)]), entries[found[k].second].second});
+  }
+  return out;
+}
+
 // Every reading of a genome of several chromosomes: the cis and trans
 // matrices between the chosen ones, at the zoom level of the largest stored
 // resolution that divides the reading's, their blocks read one at a time;
@@ -519,6 +574,7 @@ std::vector<ContactReading> read_hic_genome(const HicFile& file, const Header& h
   if (h.master < 0 || h.master >= file.size()) file.damaged("its master index lies past the end of the file");
   Reader master(file, h.master, "its master index");
   const std::vector<std::pair<std::string, long long>> entries = master_entries(h, master);
+  const std::vector<GenomeMatrix> matrices = genome_matrices(h, entries, chosen);
   std::vector<long long> stored = h.bp_resolutions;
   std::sort(stored.begin(), stored.end());
   bool norms_read = false;
@@ -543,7 +599,7 @@ std::vector<ContactReading> read_hic_genome(const HicFile& file, const Header& h
     double beads = 0.0;
     for (const std::size_t k : chosen) {
       const long long length = h.chroms[k].length;
-      chains.starts.push_back(static_cast<int>(std::min(beads, kInt32Limit)));
+      chains.starts.push_back(static_cast<int>(std::min(beads, kInt32Limit - 1.0)));
       chains.names.push_back(h.chroms[k].name);
       chains.sizes.push_back(length);
       // At least one bead, for a chromosome of length 0 too (its records lie in bin 0).
@@ -578,42 +634,39 @@ std::vector<ContactReading> read_hic_genome(const HicFile& file, const Header& h
       else bin_weights.clear();
     }
 
-    for (std::size_t p = 0; p < chosen.size(); ++p)
-      for (std::size_t q = p; q < chosen.size(); ++q) {
-        // The matrix's x bins lie on the chromosome of the lower index, its y bins on the other's.
-        const std::size_t cx = chosen[p] <= chosen[q] ? p : q, cy = cx == p ? q : p;
-        const Chromosome& chx = h.chroms[chosen[cx]];
-        const Chromosome& chy = h.chroms[chosen[cy]];
-        const std::string names = cx == cy ? chx.name : chx.name + " and " + chy.name;
-        const long long position = matrix_position(file, entries, chosen[cx], chosen[cy], "the matrix of " + names);
-        if (position < 0) continue;
-        const std::vector<Zoom> zooms = read_zooms(file, position, names);
-        const Zoom* zoom = nullptr;
-        for (const Zoom& z : zooms)
-          if (z.bin_size == best) zoom = &z;
-        if (zoom == nullptr) continue;
-        // A record at a chromosome's very end (its length a multiple of the bin size) lies in its last bin.
-        const long long last_x = std::max(0LL, (chx.length + best - 1) / best - 1);
-        const long long last_y = std::max(0LL, (chy.length + best - 1) / best - 1);
-        const long long first_x = chains.starts[cx], first_y = chains.starts[cy];
-        const std::string what = "a block of " + names;
-        for (const Block& block : zoom->blocks) {
-          file.read_exactly(block.position, block.size, packed, what);
-          const std::size_t inflated = inflate_block(file, packed, bytes, what);
-          block_records(file, h.version, bytes.data(), inflated, what, [&](long long x, long long y, double count) {
-            if (x < 0 || y < 0 || x > last_x + 1 || y > last_y + 1) file.damaged(what + " holds a bin beyond the chromosome");
-            x = std::min(x, last_x);
-            y = std::min(y, last_y);
-            if (!(count > 0.0)) return;
-            const int a = static_cast<int>(first_x + x / merged + 1), b = static_cast<int>(first_y + y / merged + 1);
-            binnings.add_pixel(i, a, b, pixel_count(count));
-            if (!bin_weights.empty())
-              binnings.add_balanced_pixel(i, a, b,
-                                          count * bin_weights[cx][static_cast<std::size_t>(x)] *
-                                              bin_weights[cy][static_cast<std::size_t>(y)]);
-          });
-        }
+    for (const GenomeMatrix& m : matrices) {
+      // The matrix's x bins lie on the chromosome of the lower index, its y bins on the other's.
+      const std::size_t cx = m.x, cy = m.y;
+      const Chromosome& chx = h.chroms[chosen[cx]];
+      const Chromosome& chy = h.chroms[chosen[cy]];
+      const std::string names = cx == cy ? chx.name : chx.name + " and " + chy.name;
+      if (m.position < 0 || m.position >= file.size()) file.damaged("the matrix of " + names + " lies past the end of the file");
+      const std::vector<Zoom> zooms = read_zooms(file, m.position, names);
+      const Zoom* zoom = nullptr;
+      for (const Zoom& z : zooms)
+        if (z.bin_size == best) zoom = &z;
+      if (zoom == nullptr) continue;
+      // A record at a chromosome's very end (its length a multiple of the bin size) lies in its last bin.
+      const long long last_x = std::max(0LL, (chx.length + best - 1) / best - 1);
+      const long long last_y = std::max(0LL, (chy.length + best - 1) / best - 1);
+      const long long first_x = chains.starts[cx], first_y = chains.starts[cy];
+      const std::string what = "a block of " + names;
+      for (const Block& block : zoom->blocks) {
+        file.read_exactly(block.position, block.size, packed, what);
+        const std::size_t inflated = inflate_block(file, packed, bytes, what);
+        block_records(file, h.version, bytes.data(), inflated, what, [&](long long x, long long y, double count) {
+          if (x < 0 || y < 0 || x > last_x + 1 || y > last_y + 1) file.damaged(what + " holds a bin beyond the chromosome");
+          x = std::min(x, last_x);
+          y = std::min(y, last_y);
+          if (!(count > 0.0)) return;
+          const int a = static_cast<int>(first_x + x / merged + 1), b = static_cast<int>(first_y + y / merged + 1);
+          binnings.add_pixel(i, a, b, pixel_count(count));
+          if (!bin_weights.empty())
+            binnings.add_balanced_pixel(i, a, b,
+                                        count * weight_at(bin_weights[cx], x) * weight_at(bin_weights[cy], y));
+        });
       }
+    }
     readings.push_back(binnings.finish(i, beads, chrom, 0));
     if (readings.back().failure.empty()) readings.back().data.chains = std::move(chains);
   }
@@ -702,7 +755,7 @@ std::vector<ContactReading> read_hic(const std::string& path, Binnings& binnings
           binnings.add_pixel(i, a, bead_b, pixel_count(count));
           const std::vector<double>& w = bin_weights[i];
           if (!w.empty())
-            binnings.add_balanced_pixel(i, a, bead_b, count * w[static_cast<std::size_t>(x)] * w[static_cast<std::size_t>(y)]);
+            binnings.add_balanced_pixel(i, a, bead_b, count * weight_at(w, x) * weight_at(w, y));
         }
       });
     }
