@@ -8,54 +8,15 @@
 #include <numeric>
 
 #include "base/number_format.h"
+#include "refinement/figure_statistics.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double distance(const node& a, const node& b) {
-  const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return std::sqrt((dx * dx + dy * dy) + dz * dz);
-}
-
-// Ranks from 1, ties at their mean rank.
-std::vector<double> ranks(const std::vector<double>& v) {
-  std::vector<std::size_t> order(v.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return v[a] < v[b]; });
-  std::vector<double> r(v.size());
-  for (std::size_t i = 0; i < order.size();) {
-    std::size_t j = i;
-    while (j + 1 < order.size() && v[order[j + 1]] == v[order[i]]) ++j;
-    const double mean = 0.5 * static_cast<double>(i + j) + 1.0;
-    for (std::size_t k = i; k <= j; ++k) r[order[k]] = mean;
-    i = j + 1;
-  }
-  return r;
-}
-
+// Spearman's correlation, NaN below three pairs.
 double spearman(const std::vector<double>& x, const std::vector<double>& y) {
-  if (x.size() < 3) return kNaN;
-  const std::vector<double> a = ranks(x), b = ranks(y);
-  const double n = static_cast<double>(a.size());
-  const double ma = std::accumulate(a.begin(), a.end(), 0.0) / n, mb = std::accumulate(b.begin(), b.end(), 0.0) / n;
-  double sab = 0.0, saa = 0.0, sbb = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    sab += (a[i] - ma) * (b[i] - mb);
-    saa += (a[i] - ma) * (a[i] - ma);
-    sbb += (b[i] - mb) * (b[i] - mb);
-  }
-  return saa > 0.0 && sbb > 0.0 ? sab / std::sqrt(saa * sbb) : kNaN;
-}
-
-void append_number(std::string& out, double v) {
-  if (!std::isfinite(v)) {
-    out += "null";
-    return;
-  }
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 17);
-  out.append(text, result.ptr);
+  return x.size() < 3 ? kNaN : rank_correlation(x, y);
 }
 
 void append_json_text(std::string& out, const std::string& text) {
@@ -91,7 +52,7 @@ GenomeFigures genome_figures(const Double_list& chain, const ContactData& contac
     const auto [a, b] = contacts.pairs[k];
     const double c = contacts.count(k);
     if (!(c > 0.0) || a < 0 || a >= b || b >= n || contacts.masked(a) || contacts.masked(b)) continue;
-    const double d = distance(chain.at(a), chain.at(b)), wish = std::pow(c, -1.0 / 3.0);
+    const double d = bead_distance(chain.at(a), chain.at(b)), wish = std::pow(c, -1.0 / 3.0);
     const std::size_t ca = of[static_cast<std::size_t>(a)], cb = of[static_cast<std::size_t>(b)];
     if (ca == cb) {
       cis_d[ca].push_back(d);
@@ -116,7 +77,7 @@ GenomeFigures genome_figures(const Double_list& chain, const ContactData& contac
   double all_radial = 0.0;
   for (int i = 0; i < n; ++i) {
     if (contacts.masked(i)) continue;
-    const double r = distance(chain.at(i), centre);
+    const double r = bead_distance(chain.at(i), centre);
     radial_sum[of[static_cast<std::size_t>(i)]] += r;
     radial_beads[of[static_cast<std::size_t>(i)]] += 1.0;
     all_radial += r;
@@ -130,7 +91,7 @@ GenomeFigures genome_figures(const Double_list& chain, const ContactData& contac
     const node& a = chain.at(i);
     for (int j = i + 1; j < n; ++j) {
       if (contacts.masked(j)) continue;
-      const double d = distance(a, chain.at(j));
+      const double d = bead_distance(a, chain.at(j));
       if (of[static_cast<std::size_t>(i)] == of[static_cast<std::size_t>(j)]) {
         intra += d;
         intra_pairs += 1.0;
@@ -164,17 +125,17 @@ void append_genome_figures_json(std::string& out, const GenomeFigures& f) {
     out += ", \"beads\": ";
     append_int(out, x.beads);
     out += ", \"cis_spearman\": ";
-    append_number(out, x.cis_spearman);
+    append_json_number(out, x.cis_spearman);
     out += ", \"trans_spearman\": ";
-    append_number(out, x.trans_spearman);
+    append_json_number(out, x.trans_spearman);
     out += ", \"radial_position\": ";
-    append_number(out, x.radial);
+    append_json_number(out, x.radial);
     out += "}";
   }
   out += f.chromosomes.empty() ? "],\n" : "\n  ],\n";
   out += "  \"genome\": {\"intra_mean_distance\": ";
-  append_number(out, f.intra_mean_distance);
+  append_json_number(out, f.intra_mean_distance);
   out += ", \"inter_mean_distance\": ";
-  append_number(out, f.inter_mean_distance);
+  append_json_number(out, f.inter_mean_distance);
   out += "},\n";
 }

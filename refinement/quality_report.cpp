@@ -9,56 +9,11 @@
 #include <numeric>
 
 #include "base/number_format.h"
+#include "refinement/figure_statistics.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-double distance(const node& a, const node& b) {
-  const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return std::sqrt((dx * dx + dy * dy) + dz * dz);
-}
-
-double pearson(const std::vector<double>& x, const std::vector<double>& y) {
-  const std::size_t n = x.size();
-  if (n < 2) return kNaN;
-  const double mx = std::accumulate(x.begin(), x.end(), 0.0) / static_cast<double>(n);
-  const double my = std::accumulate(y.begin(), y.end(), 0.0) / static_cast<double>(n);
-  double sxy = 0.0, sxx = 0.0, syy = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double dx = x[i] - mx, dy = y[i] - my;
-    sxy += dx * dy;
-    sxx += dx * dx;
-    syy += dy * dy;
-  }
-  if (!(sxx > 0.0) || !(syy > 0.0)) return kNaN;
-  return sxy / std::sqrt(sxx * syy);
-}
-
-// Ranks from 1, ties at their mean rank.
-std::vector<double> ranks(const std::vector<double>& v) {
-  std::vector<std::size_t> order(v.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return v[a] < v[b]; });
-  std::vector<double> r(v.size());
-  for (std::size_t i = 0; i < order.size();) {
-    std::size_t j = i;
-    while (j + 1 < order.size() && v[order[j + 1]] == v[order[i]]) ++j;
-    const double mean_rank = 0.5 * static_cast<double>(i + j) + 1.0;
-    for (std::size_t k = i; k <= j; ++k) r[order[k]] = mean_rank;
-    i = j + 1;
-  }
-  return r;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return kNaN;
-  const std::size_t n = v.size();
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n / 2), v.end());
-  const double high = v[n / 2];
-  if (n % 2 == 1) return high;
-  return 0.5 * (*std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n / 2)) + high);
-}
 
 // The share of (positive, negative) pairs in which the positive is closer,
 // ties counting one half: from the ranks of both groups together.
@@ -74,16 +29,6 @@ double auc_closer(const std::vector<double>& positive, const std::vector<double>
   return 1.0 - u_larger / (p * q);
 }
 
-void append_number(std::string& out, double v) {
-  if (!std::isfinite(v)) {
-    out += "null";
-    return;
-  }
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 17);
-  out.append(text, result.ptr);
-}
-
 }  // namespace
 
 QualityFigures quality_figures(const Double_list& chain, const ContactData& contacts) {
@@ -97,20 +42,20 @@ QualityFigures quality_figures(const Double_list& chain, const ContactData& cont
     const auto [a, b] = contacts.pairs[k];
     const double c = contacts.count(k);
     if (!(c > 0.0) || a < 0 || a >= b || b >= n) continue;
-    d.push_back(distance(chain.at(a), chain.at(b)));
+    d.push_back(bead_distance(chain.at(a), chain.at(b)));
     wish.push_back(std::pow(c, -1.0 / 3.0));
     counted_by_separation[static_cast<std::size_t>(b - a)].push_back(a);
   }
   f.counted_pairs = static_cast<long long>(d.size());
   f.pearson = pearson(d, wish);
-  f.spearman = d.size() < 2 ? kNaN : pearson(ranks(d), ranks(wish));
+  f.spearman = d.size() < 2 ? kNaN : rank_correlation(d, wish);
   if (!contacts.chains.empty()) {
     f.genome = genome_figures(chain, contacts);
     f.median_ratio = f.stratified_auc = kNaN;
     double link_sum = 0.0, links = 0.0;
     for (int i = 0; i + 1 < n; ++i) {
       if (contacts.chains.chain_of(i) != contacts.chains.chain_of(i + 1)) continue;
-      const double l = distance(chain.at(i), chain.at(i + 1));
+      const double l = bead_distance(chain.at(i), chain.at(i + 1));
       link_sum += l;
       links += 1.0;
       f.link_max = std::max(f.link_max, l);
@@ -131,7 +76,7 @@ QualityFigures quality_figures(const Double_list& chain, const ContactData& cont
     positive.clear();
     negative.clear();
     for (int a = 0; a + s < n; ++a) {
-      const double dist = distance(chain.at(a), chain.at(a + s));
+      const double dist = bead_distance(chain.at(a), chain.at(a + s));
       all.push_back(dist);
       (is_counted[static_cast<std::size_t>(a)] ? positive : negative).push_back(dist);
     }
@@ -147,7 +92,7 @@ QualityFigures quality_figures(const Double_list& chain, const ContactData& cont
   double link_sum = 0.0;
   f.link_mean = kNaN;
   for (int i = 0; i + 1 < n; ++i) {
-    const double l = distance(chain.at(i), chain.at(i + 1));
+    const double l = bead_distance(chain.at(i), chain.at(i + 1));
     link_sum += l;
     f.link_max = std::max(f.link_max, l);
   }
@@ -164,7 +109,7 @@ std::string quality_report_json(const QualityFigures& f, const RunRecord& run) {
   };
   auto number = [&](const char* name, double v) {
     field(name);
-    append_number(out, v);
+    append_json_number(out, v);
     out += ",\n";
   };
   auto integer = [&](const char* name, long long v) {
@@ -198,7 +143,7 @@ std::string quality_report_json(const QualityFigures& f, const RunRecord& run) {
   for (std::size_t i = 0; i < run.levels.size(); ++i) {
     out += i == 0 ? "\n    " : ",\n    ";
     out += "{\"temperature\": ";
-    append_number(out, run.levels[i].temperature);
+    append_json_number(out, run.levels[i].temperature);
     out += ", \"trials\": ";
     append_int(out, run.levels[i].trials);
     out += ", \"kept\": ";
@@ -207,7 +152,7 @@ std::string quality_report_json(const QualityFigures& f, const RunRecord& run) {
   }
   out += run.levels.empty() ? "],\n" : "\n  ],\n";
   field("wall_seconds");
-  append_number(out, run.wall_seconds);
+  append_json_number(out, run.wall_seconds);
   out += "\n}\n";
   return out;
 }

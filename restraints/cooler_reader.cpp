@@ -49,6 +49,24 @@ constexpr hsize_t kChunksPerRead = 1 << 12;
 constexpr int kHeapSeconds = 10;
 constexpr std::size_t kLongestAttribute = 1 << 20;  // bytes of a fixed-length string attribute read
 
+// Whether the number type `type` (of class `type_class`) is laid out as
+// every writer stores integers and IEEE floating-point numbers: 1, 2, 4 or 8
+// bytes of integer, 4 or 8 of floating point, every bit used from the first.
+// The library's conversions trust a type's precision, offset and fields, and
+// a damaged one makes them write past their buffers.
+bool plain_number_type(const Hdf5Library& h5, hid_t type, H5T_class_t type_class) {
+  const std::size_t size = h5.H5Tget_size(type);
+  if (h5.H5Tget_offset(type) != 0 || h5.H5Tget_precision(type) != 8 * size) return false;
+  if (type_class == H5T_INTEGER) return size == 1 || size == 2 || size == 4 || size == 8;
+  std::size_t sign = 0, exponent = 0, exponent_bits = 0, mantissa = 0, mantissa_bits = 0;
+  if (h5.H5Tget_fields(type, &sign, &exponent, &exponent_bits, &mantissa, &mantissa_bits) < 0) return false;
+  const std::size_t bias = h5.H5Tget_ebias(type);
+  if (size == 4) return sign == 31 && exponent == 23 && exponent_bits == 8 && mantissa == 0 && mantissa_bits == 23 && bias == 127;
+  if (size == 8)
+    return sign == 63 && exponent == 52 && exponent_bits == 11 && mantissa == 0 && mantissa_bits == 52 && bias == 1023;
+  return false;
+}
+
 // An HDF5 identifier, closed by its own function.
 class Handle {
  public:
@@ -120,7 +138,7 @@ class CoolerFile {
       const bool fits = kind == kInteger ? type_class == H5T_INTEGER
                         : kind == kCount ? type_class == H5T_INTEGER || type_class == H5T_FLOAT
                                          : type_class == H5T_STRING;
-      if (!fits) file.damaged(name);
+      if (!fits || (kind != kText && !plain_number_type(h5, type_.get(), type_class))) file.damaged(name);
       variable_ = kind == kText && h5.H5Tis_variable_str(type_.get()) != 0;
       // A variable-length string is stored as its length and a heap address and index.
       const std::size_t width = variable_ ? 8 + file.address_bytes_ : h5.H5Tget_size(type_.get());

@@ -14,7 +14,8 @@
   X(H5Dvlen_reclaim) X(H5Sclose) X(H5Screate_simple) X(H5Sselect_hyperslab) X(H5Sget_simple_extent_ndims)      \
   X(H5Sget_simple_extent_dims) X(H5Tclose) X(H5Tcopy) X(H5Tget_class) X(H5Tget_size) X(H5Tset_size)            \
   X(H5Tget_cset) X(H5Tset_cset) X(H5Tis_variable_str) X(H5Aexists_by_name) X(H5Aopen_by_name) X(H5Aclose)      \
-  X(H5Aget_type) X(H5Aread) X(H5free_memory)  \
+  X(H5Aget_type) X(H5Aread) X(H5free_memory) X(H5Tget_precision) X(H5Tget_offset) X(H5Tget_fields)      \
+  X(H5Tget_ebias)                                                                                                \
   X(H5Dget_create_plist) X(H5Pget_layout) X(H5Pget_chunk) X(H5Pget_nfilters) X(H5Pget_filter2)                 \
   X(H5Dget_chunk_info_by_coord) X(H5Dread_chunk) X(H5Fget_create_plist) X(H5Pget_sizes) X(H5Pcreate)            \
   X(H5Pclose) X(H5Pset_fapl_core) X(H5Pset_file_image)

@@ -11,7 +11,7 @@ are withheld from a copy of the cell, the tool folds the copy
   reflections allowed, as the tool's ensembles superpose) over the radius
   of gyration.
 
-  single_cell.py TOOL SCOOL CELL [--res 0.1] [--models 4] [--seed 1]
+  single_cell.py TOOL SCOOL CELL [--res 0.1] [--models 4] [--seed 1] [--extra "-w0 1"]
 """
 import argparse
 import itertools
@@ -58,6 +58,7 @@ def main():
     ap.add_argument("--res", default="0.1")
     ap.add_argument("--models", type=int, default=4)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--extra", default="", help="more options of the tool's runs")
     args = ap.parse_args()
     import cooler
 
@@ -72,7 +73,8 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         cool = os.path.join(work, "cell.cool")
         cooler.create_cooler(cool, bins, kept, ordered=True)
-        base = [tool, "-i", cool, "-chrom", "all", "-counts", "1", "-res", args.res, "-seed", str(args.seed)]
+        base = [tool, "-i", cool, "-chrom", "all", "-counts", "1", "-res", args.res, "-seed", str(args.seed)] + \
+            args.extra.split()
         one_time, one_memory = run(base + ["-o", "one.txt"], work)
         many_time, many_memory = run(base + ["-models", str(args.models), "-threads", str(args.models), "-o", "m.txt"],
                                      work)

@@ -20,6 +20,7 @@
 #include "refinement/simulation.h"
 #include "restraints/count_cost.h"
 #include "restraints/restraints.h"
+#include "support/sanitizers.h"
 
 namespace {
 
@@ -445,16 +446,6 @@ TEST(CountCost, KeptTotalWithZerosFoundNearFollowsTheChain) {
   EXPECT_LT(worst, 1e-9);
   EXPECT_GT(moved, 1000);
 }
-
-// The address and thread sanitizers reserve more address space than the
-// limit below.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define CHROMANNEAL_SANITIZER_RESERVES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define CHROMANNEAL_SANITIZER_RESERVES 1
-#endif
-#endif
 
 // A 10,000-bead chain whose counts reach 8 beads along it (0.16 % of the
 // pairs): its terms grow with the beads and counted pairs, not with their

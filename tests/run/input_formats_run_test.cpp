@@ -278,7 +278,8 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
 // whole out of a shorter inflated chunk), a wrong type or rank, indexes past
 // the extents, a length whose bead count overflows, a layout of no
 // dimension (on which the library divides by zero as the dataset opens), an
-// extent of more chunks than the file has bytes (none of them written).
+// extent of more chunks than the file has bytes (none of them written), an
+// integer type of more bits than its bytes hold (converted past a buffer).
 TEST(InputFormatsRun, EditedCoolerDatasetsAreRefused) {
   struct Case {
     const char* edit;
@@ -292,6 +293,7 @@ TEST(InputFormatsRun, EditedCoolerDatasetsAreRefused) {
       {"chunk-rank chroms/name 0", damaged + "/chroms/name is missing or damaged\n"},
       {"chunk-rank pixels/count 0", damaged + "/pixels/count is missing or damaged\n"},
       {"unwritten chroms/name 10000000", damaged + "/chroms/name is missing or damaged\n"},
+      {"precision pixels/count 245", damaged + "/pixels/count is missing or damaged\n"},
       {"type pixels/bin2_id float", damaged + "/pixels/bin2_id is missing or damaged\n"},
       {"type pixels/count text", damaged + "/pixels/count is missing or damaged\n"},
       {"type chroms/name float", damaged + "/chroms/name is missing or damaged\n"},

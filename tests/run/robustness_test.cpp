@@ -20,6 +20,7 @@
 #include "support/input_files.h"
 #include "support/live_run.h"
 #include "support/run_binary.h"
+#include "support/sanitizers.h"
 
 namespace fs = std::filesystem;
 
@@ -302,16 +303,6 @@ TEST(Robustness, ConcurrentWritersLeaveOneWholeFile) {
     fs::remove_all(dir);
   }
 }
-
-// The address and thread sanitizers reserve more address space than any
-// limit these tests set.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define CHROMANNEAL_SANITIZER_RESERVES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define CHROMANNEAL_SANITIZER_RESERVES 1
-#endif
-#endif
 
 // Under an address-space limit the run that cannot have its matrices ends
 // with one line naming its size, status 1, nothing on standard error.

@@ -9,6 +9,8 @@ Usage: edit_cooler.py SOURCE TARGET EDIT DATASET [ARG]
   value DATASET I:V    value I set to V (the dataset made 64-bit first)
   type DATASET KIND    the values stored as KIND: float or text
   float DATASET        the same values stored as 64-bit floating-point numbers
+  precision DATASET N  the bits of an integer dataset's type message set to N
+                       (more than its bytes hold: HDF5 1.10 converts past its buffer)
   chunks DATASET N     the same values stored in chunks of N values
   unwritten DATASET N  the dataset made N values long in chunks of 2, none written
   rank DATASET         the values stored as one column of a 2-D dataset
@@ -54,6 +56,22 @@ def patch_chunk_rank(path, name, rank):
     open(path, "wb").write(data[:at] + bytes([rank]) + data[at + 1:])
 
 
+def patch_precision(path, name, bits):
+    with h5py.File(path, "r") as f:
+        d = f[name]
+        width = d.dtype.itemsize
+        header = h5py.h5o.get_info(d.id).addr
+    data = open(path, "rb").read()
+    # Datatype message, version 1, fixed-point: class and flags, size, then
+    # the bit offset (0) and the precision, 2 bytes each.
+    pattern = re.compile(b"\\x10.{3}" + re.escape(struct.pack("<IHH", width, 0, 8 * width)), re.DOTALL)
+    found = [m for m in pattern.finditer(data) if m.start() > header]
+    if not found:
+        sys.exit("edit_cooler.py: no integer type message of " + name)
+    at = found[0].start() + 10
+    open(path, "wb").write(data[:at] + struct.pack("<H", bits) + data[at + 2:])
+
+
 def replace(f, name, values):
     del f[name]
     f.create_dataset(name, data=values, compression="gzip")
@@ -65,6 +83,9 @@ def main():
     shutil.copyfile(source, target)
     if edit == "chunk":
         patch_chunk(target, name, int(arg))
+        return
+    if edit == "precision":
+        patch_precision(target, name, int(arg))
         return
     if edit == "chunk-rank":
         patch_chunk_rank(target, name, int(arg))
