@@ -31,6 +31,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "base/failure.h"
 #include "base/memory.h"
@@ -249,20 +250,31 @@ std::size_t chosen_chromosome(const HicFile& file, const Header& h, const std::s
   return indices[at];
 }
 
-// The cis matrix of chromosome `index`: its position, or -1 when the master index has none.
-long long matrix_position(const HicFile& file, const Header& h, std::size_t index, Reader& master) {
+// The master index's entries: each matrix's key "i_j" (chromosome indices,
+// i <= j) and its position.
+std::vector<std::pair<std::string, long long>> master_entries(const Header& h, Reader& master) {
   if (h.version == 9) master.i64();
   else master.i32();  // the master index's length
   const long long entries = master.count(master.i32(), 13, "entries");
-  const std::string key = std::to_string(index) + "_" + std::to_string(index);
-  long long found = -1;
+  std::vector<std::pair<std::string, long long>> out;
   for (long long k = 0; k < entries; ++k) {
-    const std::string name = master.text();
+    std::string name = master.text();
     const long long position = master.i64();
     master.i32();  // its size
-    if (name == key) found = position;
+    out.emplace_back(std::move(name), position);
   }
-  if (found >= file.size()) file.damaged("the matrix of " + h.chroms[index].name + " lies past the end of the file");
+  return out;
+}
+
+// The position of the matrix between chromosomes `i` and `j`, or -1 when the
+// master index has none (no contacts between them). `what` names it.
+long long matrix_position(const HicFile& file, const std::vector<std::pair<std::string, long long>>& entries,
+                          std::size_t i, std::size_t j, const std::string& what) {
+  const std::string key = std::to_string(std::min(i, j)) + "_" + std::to_string(std::max(i, j));
+  long long found = -1;
+  for (const auto& [name, position] : entries)
+    if (name == key) found = position;
+  if (found >= file.size()) file.damaged(what + " lies past the end of the file");
   return found;
 }
 
@@ -463,16 +475,160 @@ std::vector<double> bead_weights(std::vector<double>& bin_weights, long long mer
   return sum;
 }
 
+// The chromosomes (indices into the header's) a genome's -chrom word
+// chooses: every one but "All" for "all", in the file's order, else those of
+// the comma list in its order (each found as chosen_chromosome finds it).
+std::vector<std::size_t> genome_chromosomes(const HicFile& file, const Header& h, const std::string& chrom) {
+  std::vector<std::size_t> chosen;
+  if (chrom == "all") {
+    for (std::size_t k = 0; k < h.chroms.size(); ++k)
+      if (!is_whole_genome(h.chroms[k].name)) chosen.push_back(k);
+    return chosen;
+  }
+  std::size_t begin = 0;
+  while (begin <= chrom.size()) {
+    std::size_t end = chrom.find(',', begin);
+    if (end == std::string::npos) end = chrom.size();
+    const std::string name = chrom.substr(begin, end - begin);
+    if (name.empty()) {
+      std::vector<std::string> names;
+      for (const Chromosome& c : h.chroms)
+        if (!is_whole_genome(c.name)) names.push_back(c.name);
+      fail(unknown_chromosome(file.path(), name, names));
+    }
+    const std::size_t index = chosen_chromosome(file, h, name);
+    if (std::find(chosen.begin(), chosen.end(), index) != chosen.end())
+      fail(file_prefix(file.path()) + "is read for chromosome " + name + " twice: -chrom names each chromosome once\n");
+    chosen.push_back(index);
+    begin = end + 1;
+  }
+  return chosen;
+}
+
+// Every reading of a genome of several chromosomes: the cis and trans
+// matrices between the chosen ones, at the zoom level of the largest stored
+// resolution that divides the reading's, their blocks read one at a time;
+// the beads of each chromosome follow those of the one before it in the
+// chosen order. A normalization balances the reading only where the file
+// stores its vector for every chosen chromosome at that zoom level.
+std::vector<ContactReading> read_hic_genome(const HicFile& file, const Header& h, Binnings& binnings,
+                                            const std::string& chrom) {
+  const std::vector<std::size_t> chosen = genome_chromosomes(file, h, chrom);
+  if (h.master < 0 || h.master >= file.size()) file.damaged("its master index lies past the end of the file");
+  Reader master(file, h.master, "its master index");
+  const std::vector<std::pair<std::string, long long>> entries = master_entries(h, master);
+  std::vector<long long> stored = h.bp_resolutions;
+  std::sort(stored.begin(), stored.end());
+  bool norms_read = false;
+  std::vector<NormEntry> norms;
+
+  std::vector<ContactReading> readings;
+  readings.reserve(binnings.size());
+  std::string packed, bytes;
+  for (std::size_t i = 0; i < binnings.size(); ++i) {
+    const double size = std::round(binnings.bin_size(i));
+    const long long wanted = size >= 1.0 && size < 9.0e18 ? static_cast<long long>(size) : 0;
+    long long best = 0;
+    for (long long s : stored)
+      if (wanted >= 1 && wanted % s == 0) best = s;
+    if (best == 0) {
+      binnings.defer(i, no_resolution_dividing(file.path(), wanted, stored));
+      readings.push_back(binnings.finish(i, 1.0));
+      continue;
+    }
+    const long long merged = wanted / best;
+    GenomeChains chains;
+    double beads = 0.0;
+    for (const std::size_t k : chosen) {
+      const long long length = h.chroms[k].length;
+      chains.starts.push_back(static_cast<int>(std::min(beads, kInt32Limit)));
+      chains.names.push_back(h.chroms[k].name);
+      chains.sizes.push_back(length);
+      // At least one bead, for a chromosome of length 0 too (its records lie in bin 0).
+      beads += static_cast<double>(std::max(1LL, length / wanted + (length % wanted != 0 ? 1 : 0)));
+    }
+    if (!(beads < kInt32Limit)) {  // refused by the binning's finish, without a read
+      readings.push_back(binnings.finish(i, beads, chrom, 0));
+      continue;
+    }
+
+    // Each chosen chromosome's bin weights (1 / n) at the zoom level read, when every one has its vector.
+    std::vector<std::vector<double>> bin_weights;
+    if (binnings.stored_balance(i).rfind(kNormPrefix, 0) == 0) {
+      if (!norms_read) {
+        norms = read_norm_index(file, h, master);
+        norms_read = true;
+      }
+      const std::string norm = binnings.stored_balance(i).substr(std::strlen(kNormPrefix));
+      std::vector<double> weights;
+      for (std::size_t c = 0; c < chosen.size(); ++c) {
+        const Chromosome& ch = h.chroms[chosen[c]];
+        const NormEntry* found = nullptr;
+        for (const NormEntry& e : norms)
+          if (e.type == norm && e.chrom == static_cast<long long>(chosen[c]) && e.unit == "BP" && e.bin_size == best) found = &e;
+        if (found == nullptr) break;
+        bin_weights.push_back(read_norm_vector(file, h, found->position, ch.length / best + 1, "the " + norm + " vector of " + ch.name));
+        const long long last = c + 1 < chains.size() ? chains.starts[c + 1] : static_cast<long long>(beads);
+        const std::vector<double> own = bead_weights(bin_weights.back(), merged, last - chains.starts[c]);
+        weights.insert(weights.end(), own.begin(), own.end());
+      }
+      if (bin_weights.size() == chosen.size()) binnings.set_weights(i, std::move(weights), norm);
+      else bin_weights.clear();
+    }
+
+    for (std::size_t p = 0; p < chosen.size(); ++p)
+      for (std::size_t q = p; q < chosen.size(); ++q) {
+        // The matrix's x bins lie on the chromosome of the lower index, its y bins on the other's.
+        const std::size_t cx = chosen[p] <= chosen[q] ? p : q, cy = cx == p ? q : p;
+        const Chromosome& chx = h.chroms[chosen[cx]];
+        const Chromosome& chy = h.chroms[chosen[cy]];
+        const std::string names = cx == cy ? chx.name : chx.name + " and " + chy.name;
+        const long long position = matrix_position(file, entries, chosen[cx], chosen[cy], "the matrix of " + names);
+        if (position < 0) continue;
+        const std::vector<Zoom> zooms = read_zooms(file, position, names);
+        const Zoom* zoom = nullptr;
+        for (const Zoom& z : zooms)
+          if (z.bin_size == best) zoom = &z;
+        if (zoom == nullptr) continue;
+        // A record at a chromosome's very end (its length a multiple of the bin size) lies in its last bin.
+        const long long last_x = std::max(0LL, (chx.length + best - 1) / best - 1);
+        const long long last_y = std::max(0LL, (chy.length + best - 1) / best - 1);
+        const long long first_x = chains.starts[cx], first_y = chains.starts[cy];
+        const std::string what = "a block of " + names;
+        for (const Block& block : zoom->blocks) {
+          file.read_exactly(block.position, block.size, packed, what);
+          const std::size_t inflated = inflate_block(file, packed, bytes, what);
+          block_records(file, h.version, bytes.data(), inflated, what, [&](long long x, long long y, double count) {
+            if (x < 0 || y < 0 || x > last_x + 1 || y > last_y + 1) file.damaged(what + " holds a bin beyond the chromosome");
+            x = std::min(x, last_x);
+            y = std::min(y, last_y);
+            if (!(count > 0.0)) return;
+            const int a = static_cast<int>(first_x + x / merged + 1), b = static_cast<int>(first_y + y / merged + 1);
+            binnings.add_pixel(i, a, b, pixel_count(count));
+            if (!bin_weights.empty())
+              binnings.add_balanced_pixel(i, a, b,
+                                          count * bin_weights[cx][static_cast<std::size_t>(x)] *
+                                              bin_weights[cy][static_cast<std::size_t>(y)]);
+          });
+        }
+      }
+    readings.push_back(binnings.finish(i, beads, chrom, 0));
+    if (readings.back().failure.empty()) readings.back().data.chains = std::move(chains);
+  }
+  return readings;
+}
+
 }  // namespace
 
 std::vector<ContactReading> read_hic(const std::string& path, Binnings& binnings, const std::string& chrom) {
   const HicFile file(path);
   const Header h = read_header(file);
+  if (names_genome(chrom)) return read_hic_genome(file, h, binnings, chrom);
   const std::size_t index = chosen_chromosome(file, h, chrom);
   const Chromosome& c = h.chroms[index];
   if (h.master < 0 || h.master >= file.size()) file.damaged("its master index lies past the end of the file");
   Reader master(file, h.master, "its master index");
-  const long long position = matrix_position(file, h, index, master);
+  const long long position = matrix_position(file, master_entries(h, master), index, index, "the matrix of " + c.name);
   const std::vector<Zoom> zooms = position < 0 ? std::vector<Zoom>() : read_zooms(file, position, c.name);
   std::vector<long long> stored;
   if (position < 0) {

@@ -59,7 +59,10 @@ void balance_counts(const Settings& settings, ContactData& target, ContactData* 
     // A .hic file's normalization vector, read with the contacts.
     if (!target.is_balanced())
       fail("File :< " + settings.contacts_path + " >stores no " + given + " normalization vector of " +
-           (target.chrom.empty() ? std::string("its contacts") : target.chrom) + " at " + kb(settings.resolution) +
+           (target.chrom.empty()    ? std::string("its contacts")
+            : target.chains.empty() ? target.chrom
+                                    : "each chromosome of -chrom " + target.chrom) +
+           " at " + kb(settings.resolution) +
            " (or a resolution that divides it): -balance " + given +
            " needs a .hic file that holds one; -balance ice balances them here\n");
   } else {

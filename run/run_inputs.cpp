@@ -73,7 +73,7 @@ RunInputs read_one_stage(const Settings& settings, Reporter& reporter) {
   const bool genome = names_genome(settings.chrom);
   if (genome && data.chains.empty()) {
     fail("File :< " + settings.contacts_path + " >holds no chromosomes to fold together: -chrom " +
-         printable(settings.chrom) + " reads a cooler file (.cool, .mcool, .scool) or a 4DN pairs file\n");
+         printable(settings.chrom) + " reads a cooler file (.cool, .mcool, .scool), a .hic file or a 4DN pairs file\n");
   }
   if (genome && !settings.pdb_path.empty()) check_pdb_chain_count(data.chains.size(), settings.pdb_path);
   require_structures_writable(settings);
@@ -181,7 +181,7 @@ RunInputs read_genome_two_stage(const Settings& settings, Reporter& reporter) {
   require_contacts(in.fine, res, settings);
   if (in.fine.chains.empty()) {
     fail("File :< " + settings.contacts_path + " >holds no chromosomes to fold together: -chrom " +
-         printable(settings.chrom) + " reads a cooler file (.cool, .mcool, .scool) or a 4DN pairs file\n");
+         printable(settings.chrom) + " reads a cooler file (.cool, .mcool, .scool), a .hic file or a 4DN pairs file\n");
   }
   if (!settings.pdb_path.empty()) check_pdb_chain_count(in.fine.chains.size(), settings.pdb_path);
   require_structures_writable(settings);

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -52,6 +53,15 @@ HicContent content(int version, bool real_counts) {
         n.values.push_back(k % 7 == 3 ? 0.0 : k % 11 == 5 ? kNaN : 0.5 + static_cast<double>(next(1000)) / 500.0);
       c.norms.push_back(n);
     }
+  // Trans contacts between c1 and c2, and KR vectors of c2 (none of VC).
+  c.trans = {{0, 1, {}}};
+  for (int k = 0; k < 300; ++k)
+    c.trans[0].contacts.push_back({next(200003), next(120000), real_counts ? static_cast<float>(next(1000)) / 64.0f : static_cast<float>(1 + next(5))});
+  for (long long bin_size : {5000LL, 10000LL, 50000LL}) {
+    HicNormVector n{"KR", 1, bin_size, {}};
+    for (long long k = 0; k < 120000 / bin_size + 1; ++k) n.values.push_back(k % 5 == 2 ? 0.0 : 0.5 + static_cast<double>(next(1000)) / 500.0);
+    c.norms.push_back(n);
+  }
   return c;
 }
 
@@ -60,15 +70,17 @@ std::string written(const HicContent& c, const std::string& name) { return temp_
 // A normalization value as the file holds it (a float in version 9).
 double stored(const HicContent& c, double v) { return c.version == 9 ? static_cast<double>(static_cast<float>(v)) : v; }
 
-const HicNormVector* norm_of(const HicContent& c, const std::string& type, long long bin_size) {
+const HicNormVector* norm_of(const HicContent& c, const std::string& type, long long bin_size, std::size_t chrom = 0) {
   for (const HicNormVector& n : c.norms)
-    if (n.type == type && n.chrom == 0 && n.bin_size == bin_size) return &n;
+    if (n.type == type && n.chrom == chrom && n.bin_size == bin_size) return &n;
   return nullptr;
 }
 
 using Records = std::map<std::pair<long long, long long>, double>;
 
-// What hic-straw reads for each query CHROM:LENGTH:BIN_SIZE:NORM, by query.
+// What hic-straw reads for each query CHROM:LENGTH:BIN_SIZE:NORM, by query
+// (bins as (lower, higher); for a trans query, ...:CHROM2:LENGTH2, as
+// (CHROM's, CHROM2's)).
 std::map<std::string, Records> straw_records(const std::string& file, const std::vector<std::string>& queries) {
   std::string command = "node " + std::string(CHROMANNEAL_SOURCE_DIR) + "/tests/restraints/hic_straw_dump.mjs " +
                         kNodeModules + " " + file;
@@ -76,15 +88,18 @@ std::map<std::string, Records> straw_records(const std::string& file, const std:
   std::istringstream in(command_output(command));
   std::map<std::string, Records> out;
   Records* at = nullptr;
+  bool trans = false;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("= ", 0) == 0) {
       at = &out[line.substr(2)];
+      trans = std::count(line.begin(), line.end(), ':') == 5;
       continue;
     }
     std::istringstream words(line);
     long long x, y;
     std::string count;
-    if (at != nullptr && words >> x >> y >> count) (*at)[{std::min(x, y), std::max(x, y)}] = std::stod(count);
+    if (at != nullptr && words >> x >> y >> count)
+      (*at)[trans ? std::make_pair(x, y) : std::make_pair(std::min(x, y), std::max(x, y))] = std::stod(count);
   }
   return out;
 }
@@ -117,17 +132,24 @@ TEST(HicReader, HicStrawReadsEveryCountAndNormalizedValueWritten) {
     c.int_offsets = k.int_offsets;
     const std::string path = written(c, "t.hic");
     std::vector<std::string> queries;
+    const std::string trans_tail = ":" + c.chroms[1].name + ":" + std::to_string(c.chroms[1].length);
     for (long long bin_size : c.resolutions) {
+      queries.push_back(query(c.chroms[0], bin_size, "NONE") + trans_tail);
       for (const auto& chrom : c.chroms) queries.push_back(query(chrom, bin_size, "NONE"));
       for (const char* type : {"KR", "VC"}) queries.push_back(query(c.chroms[0], bin_size, type));
     }
     std::map<std::string, Records> straw = straw_records(path, queries);
     for (long long bin_size : c.resolutions) {
       SCOPED_TRACE(bin_size);
-      for (std::size_t chrom = 0; chrom < c.chroms.size(); ++chrom) {
+      // Each chromosome's cis matrix, then the trans one.
+      for (std::size_t chrom = 0; chrom <= c.chroms.size(); ++chrom) {
+        const bool trans = chrom == c.chroms.size();
         Records want;
-        for (const HicPixel& p : hic_pixels(c.chroms[chrom], bin_size)) want[{p.x, p.y}] = static_cast<float>(p.count);
-        const Records& got = straw[query(c.chroms[chrom], bin_size, "NONE")];
+        for (const HicPixel& p : trans ? hic_pixels(c.trans[0], bin_size) : hic_pixels(c.chroms[chrom], bin_size))
+          want[{p.x, p.y}] = static_cast<float>(p.count);
+        const Records& got =
+            straw[trans ? query(c.chroms[0], bin_size, "NONE") + trans_tail : query(c.chroms[chrom], bin_size, "NONE")];
+        EXPECT_GT(want.size(), 3u);
         EXPECT_EQ(got.size(), want.size());
         for (const auto& [bins, count] : want) {
           auto it = got.find(bins);
@@ -207,6 +229,96 @@ TEST(HicReader, PixelsAndWeightsAgainstANaiveBinning) {
       if (finite == 0) EXPECT_TRUE(std::isnan(data.weights[static_cast<std::size_t>(bead)])) << bead;
       else EXPECT_NEAR(data.weights[static_cast<std::size_t>(bead)], sum / finite, 1e-12) << bead;
     }
+  }
+}
+
+// A genome read whole: every cis and trans matrix between the chosen
+// chromosomes, their beads one after the other in the order chosen, against a
+// naive binning of the written pixels; balanced by KR (stored for both
+// chromosomes), not by VC (stored for c1 alone).
+TEST(HicReader, GenomeOfCisAndTransMatricesAgainstANaiveBinning) {
+  struct Case {
+    int version;
+    long long bp, from;
+    const char* chrom;
+    std::vector<std::size_t> order;  // indices into the chromosomes
+    const char* balance;
+  };
+  const Case cases[] = {{8, 10000, 10000, "all", {0, 1}, "hic:KR"},
+                        {9, 20000, 10000, "c2,c1", {1, 0}, "hic:KR"},
+                        {9, 15000, 5000, "c1,c2", {0, 1}, "hic:VC"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.version) + " " + std::to_string(k.bp) + " " + k.chrom);
+    const HicContent c = content(k.version, false);
+    const std::string path = written(c, "t.hic");
+    ContactReading reading =
+        std::move(read_contacts_once(path, {ReadingRequest{static_cast<double>(k.bp) * 1e-6, true, k.balance}}, k.chrom)[0]);
+    ASSERT_EQ(reading.failure, "");
+    const ContactData& data = reading.data;
+    std::vector<long long> offset(c.chroms.size());
+    long long beads = 0;
+    ASSERT_EQ(data.chains.size(), k.order.size());
+    for (std::size_t i = 0; i < k.order.size(); ++i) {
+      const auto& ch = c.chroms[k.order[i]];
+      EXPECT_EQ(data.chains.names[i], ch.name);
+      EXPECT_EQ(data.chains.sizes[i], ch.length);
+      EXPECT_EQ(data.chains.starts[i], beads);
+      offset[k.order[i]] = beads;
+      beads += (ch.length + k.bp - 1) / k.bp;
+    }
+    EXPECT_EQ(data.bead_count, beads);
+    const bool kr = std::string(k.balance) == "hic:KR";
+    auto n_of = [&](std::size_t chrom, long long bin) { return stored(c, norm_of(c, "KR", k.from, chrom)->values[static_cast<std::size_t>(bin)]); };
+    std::map<std::pair<int, int>, std::uint32_t> counts;
+    std::map<std::pair<int, int>, double> balanced;
+    auto add = [&](std::size_t cx, std::size_t cy, const HicPixel& p) {
+      int a = static_cast<int>(offset[cx] + p.x * k.from / k.bp), b = static_cast<int>(offset[cy] + p.y * k.from / k.bp);
+      if (a == b) return;
+      if (a > b) std::swap(a, b);
+      counts[{a, b}] += static_cast<std::uint32_t>(p.count);
+      if (!kr) return;
+      const double v = p.count / (n_of(cx, p.x) * n_of(cy, p.y));
+      balanced[{a, b}] += std::isfinite(v) && v > 0.0 ? v : 0.0;
+    };
+    for (std::size_t chrom = 0; chrom < c.chroms.size(); ++chrom)
+      for (const HicPixel& p : hic_pixels(c.chroms[chrom], k.from)) add(chrom, chrom, p);
+    for (const HicPixel& p : hic_pixels(c.trans[0], k.from)) add(0, 1, p);
+    ASSERT_EQ(data.pairs.size(), counts.size());
+    std::size_t i = 0;
+    for (const auto& [pair, count] : counts) {
+      EXPECT_EQ(data.pairs[i], pair);
+      EXPECT_EQ(data.counts[i], count);
+      if (kr) {
+        EXPECT_NEAR(data.balanced[i], balanced[pair], 1e-9 * balanced[pair]);
+      }
+      ++i;
+    }
+    if (!kr) {
+      EXPECT_FALSE(data.is_balanced());
+      continue;
+    }
+    ASSERT_EQ(data.weights.size(), static_cast<std::size_t>(data.bead_count));
+    std::size_t masked = 0;
+    for (std::size_t chrom = 0; chrom < c.chroms.size(); ++chrom)
+      for (long long bead = 0; bead < (c.chroms[chrom].length + k.bp - 1) / k.bp; ++bead) {
+        double sum = 0.0;
+        int finite = 0;
+        for (long long bin = bead * k.bp / k.from; bin < (bead + 1) * k.bp / k.from && bin <= c.chroms[chrom].length / k.from; ++bin) {
+          const double v = n_of(chrom, bin);
+          if (std::isfinite(v) && v != 0.0) {
+            sum += 1.0 / v;
+            ++finite;
+          }
+        }
+        const double w = data.weights[static_cast<std::size_t>(offset[chrom] + bead)];
+        if (finite == 0) {
+          EXPECT_TRUE(std::isnan(w)) << chrom << " " << bead;
+          ++masked;
+        } else {
+          EXPECT_NEAR(w, sum / finite, 1e-12) << chrom << " " << bead;
+        }
+      }
+    EXPECT_GT(masked, 0u);
   }
 }
 

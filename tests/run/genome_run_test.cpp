@@ -2,16 +2,20 @@
 // -counts 1) on the cooler library's odd.4.cool (chr1, chr2, chr3 of 13, 27
 // and 9 bins of 4 bp), in one stage and expanded from 1 Mb: the structure
 // file lists each chromosome's beads in the order chosen, every bead on its
-// own lattice point whatever its chain, seeded runs repeat; and the
+// own lattice point whatever its chain, seeded runs repeat; a genome from a
+// .hic file folds as from a pairs file of the same contacts; and the
 // refusals, one line each.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "support/hic_writer.h"
 #include "support/input_files.h"
 #include "support/run_binary.h"
 
@@ -95,7 +99,7 @@ TEST(GenomeRun, RefusalsAreOneLine) {
        "File :< p.pairs >has a position beyond the size of chr2 on line 5\n"},
       {{"-i", "plain.txt", "-chrom", "all", "-counts", "1", "-res", "1"},
        "File :< plain.txt >holds no chromosomes to fold together: -chrom all reads a cooler file (.cool, .mcool, "
-       ".scool) or a 4DN pairs file\n"},
+       ".scool), a .hic file or a 4DN pairs file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -107,6 +111,101 @@ TEST(GenomeRun, RefusalsAreOneLine) {
                                                       ".\tchr1\t7\tchr2\t2000001\t+\t+\n"}});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, c.message);
+  }
+}
+
+// Three chromosomes (chr2 without contacts of its own, chr1 and chr3 without
+// any between them) as a 4DN pairs file and as .hic files of both versions,
+// stored at 5 kb (merged to the run's 10 kb and 1 Mb): the same stdout but
+// the path, the same structure.
+TEST(GenomeRun, HicFileFoldsAsThePairsFileOfItsContacts) {
+  HicContent hic;
+  hic.chroms = {{"chr1", 120000, {}}, {"chr2", 90000, {}}, {"chr3", 61000, {}}};
+  hic.trans = {{0, 1, {}}, {1, 2, {}}};
+  hic.resolutions = {5000};
+  std::string pairs = "## pairs format v1.0\n";
+  for (const auto& ch : hic.chroms) pairs += "#chromsize: " + ch.name + " " + std::to_string(ch.length) + "\n";
+  std::uint64_t state = 99;
+  auto next = [&state](long long below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<long long>((state >> 33) % static_cast<std::uint64_t>(below));
+  };
+  for (int k = 0; k < 600; ++k) {
+    // chr1 and chr3 cis, chr1-chr2 and chr2-chr3 trans.
+    const int kind = static_cast<int>(next(4));
+    const std::size_t c1 = kind == 1 || kind == 3 ? 2 : 0, c2 = kind < 2 ? c1 : 1;
+    const long long a = next(hic.chroms[c1].length), b = next(hic.chroms[c2].length);
+    if (c1 == c2) hic.chroms[c1].contacts.push_back({a, b, 1.0f});
+    else if (c1 == 0) hic.trans[0].contacts.push_back({a, b, 1.0f});
+    else hic.trans[1].contacts.push_back({b, a, 1.0f});
+    pairs += ".\t" + hic.chroms[c1].name + "\t" + std::to_string(a) + "\t" + hic.chroms[c2].name + "\t" + std::to_string(b) + "\t+\t+\n";
+  }
+  HicContent hic9 = hic;
+  hic9.version = 9;
+  for (const char* chrom : {"all", "chr3,chr1,chr2"}) {
+    SCOPED_TRACE(chrom);
+    auto run = [&](const std::string& file) {
+      return run_tool({"-i", file, "-chrom", chrom, "-counts", "1", "-res", "10kb", "-seed", "5", "-o", "g.txt"},
+                      {{"g.pairs", pairs}, {"g.hic", hic_file(hic)}, {"g9.hic", hic_file(hic9)}});
+    };
+    const RunResult from_pairs = run("g.pairs");
+    ASSERT_EQ(from_pairs.status, 0) << from_pairs.out;
+    for (const char* file : {"g.hic", "g9.hic"}) {
+      SCOPED_TRACE(file);
+      const RunResult from_hic = run(file);
+      ASSERT_EQ(from_hic.status, 0) << from_hic.out;
+      std::string out = from_hic.out;
+      for (std::size_t at = out.find(file); at != std::string::npos; at = out.find(file, at))
+        out.replace(at, std::strlen(file), "g.pairs");
+      EXPECT_EQ(out, from_pairs.out);
+      EXPECT_EQ(from_hic.file("g.txt"), from_pairs.file("g.txt"));
+    }
+  }
+}
+
+// A .hic genome's refusals: a damaged trans block, a chromosome named twice
+// (also as its "chr"-less alias), one the file does not hold, a normalization
+// some chromosome lacks.
+TEST(GenomeRun, HicGenomeRefusalsAreOneLine) {
+  HicContent only_trans;  // its first matrix written is the trans one
+  only_trans.chroms = {{"chr1", 3000000, {}}, {"chr2", 2000000, {}}};
+  only_trans.trans = {{0, 1, {{10, 1500000, 2.0f}, {2500000, 5, 1.0f}}}};
+  only_trans.resolutions = {1000000};
+  only_trans.norms = {{"KR", 0, 1000000, {1.0, 1.0, 1.0, 1.0}}};
+  const std::string hic = hic_file(only_trans);
+  const HicBlockPlace block = hic_blocks(only_trans, 1000000).at(0);
+  auto patched = [&hic](std::size_t at, const std::string& bytes) { return hic.substr(0, at) + bytes + hic.substr(at + bytes.size()); };
+  std::string place(12, '\0');  // the block's position and size as its matrix record lists them
+  std::memcpy(place.data(), &block.position, 8);
+  const std::int32_t block_size = static_cast<std::int32_t>(block.size), huge = 0x7fffffff;
+  std::memcpy(place.data() + 8, &block_size, 4);
+  std::string far = place;
+  std::memcpy(far.data() + 8, &huge, 4);
+  struct Case {
+    std::string bytes;
+    const char* chrom;
+    const char* balance;
+    std::string message;
+  } cases[] = {
+      {patched(hic.find(place), far), "all", "ice",
+       "File :< g.hic >is a .hic file that cannot be read: a block of chr1 and chr2 lies past the end of the file\n"},
+      {patched(static_cast<std::size_t>(block.position) + 2, "\xff\xff\xff\xff"), "chr2,chr1", "ice",
+       "File :< g.hic >is a .hic file with a corrupt zlib block (a block of chr1 and chr2)\n"},
+      {hic, "chr1,1", "ice", "File :< g.hic >is read for chromosome 1 twice: -chrom names each chromosome once\n"},
+      {hic, "chr1,chr7", "ice", "File :< g.hic >has no chromosome chr7 (its chromosomes: chr1, chr2)\n"},
+      {hic, "chr1,", "ice", "File :< g.hic >has no chromosome  (its chromosomes: chr1, chr2)\n"},
+      {hic, "all", "KR",
+       "File :< g.hic >stores no KR normalization vector of each chromosome of -chrom all at 1000 kb (or a resolution "
+       "that divides it): -balance KR needs a .hic file that holds one; -balance ice balances them here\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const RunResult run = run_tool({"-i", "g.hic", "-chrom", c.chrom, "-counts", "1", "-res", "1", "-balance", c.balance,
+                                    "-seed", "1", "-o", "g.txt"},
+                                   {{"g.hic", c.bytes}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, c.message);
+    EXPECT_FALSE(run.has_file("g.txt"));
   }
 }
 

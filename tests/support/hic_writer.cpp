@@ -1,5 +1,5 @@
 // The test .hic writer (see hic_writer.h). Layout: header; for each
-// chromosome with contacts, the blocks of every zoom level, then its matrix
+// chromosome with contacts (then each pair of them with trans contacts), the blocks of every zoom level, then its matrix
 // record; the normalization vectors; the master index with (empty) expected
 // values and, in version 8, the normalization vector index; in version 9
 // that index last, where the header points.
@@ -51,11 +51,11 @@ std::string deflated(const std::string& raw) {
   return out;
 }
 
-// The number of the block holding (x, y), x <= y: rows and columns of
-// blocks in version 8; in version 9 (cis matrices) the position along the
-// diagonal and the depth away from it.
-long long block_number(const HicContent& c, long long x, long long y, long long columns) {
-  if (c.version == 8) return (y / c.block_bins) * columns + x / c.block_bins;
+// The number of the block holding (x, y): rows and columns of blocks in
+// version 8 and between two chromosomes; in version 9 cis matrices (x <= y)
+// the position along the diagonal and the depth away from it.
+long long block_number(const HicContent& c, long long x, long long y, long long columns, bool cis) {
+  if (c.version == 8 || !cis) return (y / c.block_bins) * columns + x / c.block_bins;
   const long long along = (x + y) / 2 / c.block_bins;
   const long long depth = static_cast<long long>(std::log2(1.0 + std::abs(static_cast<double>(x - y)) / std::sqrt(2.0) / c.block_bins));
   return depth * columns + along;
@@ -114,7 +114,7 @@ std::string block_bytes(const HicContent& c, const std::vector<HicPixel>& pixels
 
 struct Written {
   std::string bytes;
-  std::map<long long, std::vector<HicBlockPlace>> first_chrom_blocks;  // by bin size
+  std::map<long long, std::vector<HicBlockPlace>> first_chrom_blocks;  // of the first matrix written, by bin size
 };
 
 Written write(const HicContent& c) {
@@ -152,31 +152,43 @@ Written write(const HicContent& c) {
 
   Written w;
   std::vector<std::pair<std::string, std::pair<long long, long long>>> entries;  // key, (position, size)
-  for (std::size_t k = 0; k < c.chroms.size(); ++k) {
-    const auto& ch = c.chroms[k];
-    if (ch.contacts.empty()) continue;
+  // The matrices: each chromosome's cis one, then those between two.
+  struct Matrix {
+    std::size_t chrom1, chrom2;
+    const HicContent::Chrom* cis;
+    const HicContent::Trans* trans;
+  };
+  std::vector<Matrix> matrices;
+  for (std::size_t k = 0; k < c.chroms.size(); ++k)
+    if (!c.chroms[k].contacts.empty()) matrices.push_back({k, k, &c.chroms[k], nullptr});
+  for (const HicContent::Trans& t : c.trans)
+    if (!t.contacts.empty()) matrices.push_back({t.chrom1, t.chrom2, nullptr, &t});
+  for (const Matrix& m : matrices) {
+    const std::size_t k = m.chrom1;
+    const long long length = std::max(c.chroms[m.chrom1].length, c.chroms[m.chrom2].length);
     struct Level {
       long long bin_size, columns;
       std::vector<std::pair<long long, HicBlockPlace>> blocks;
     };
     std::vector<Level> levels;
     for (long long r : c.resolutions) {
-      Level level{r, (ch.length / r + 1) / c.block_bins + 1, {}};
+      Level level{r, (length / r + 1) / c.block_bins + 1, {}};
       std::map<long long, std::vector<HicPixel>> blocks;
-      for (const HicPixel& p : hic_pixels(ch, r)) blocks[block_number(c, p.x, p.y, level.columns)].push_back(p);
+      for (const HicPixel& p : m.cis != nullptr ? hic_pixels(*m.cis, r) : hic_pixels(*m.trans, r))
+        blocks[block_number(c, p.x, p.y, level.columns, m.cis != nullptr)].push_back(p);
       for (const auto& [number, pixels] : blocks) {
         const std::string packed = deflated(block_bytes(c, pixels));
         level.blocks.push_back({number, {static_cast<long long>(f.out.size()), static_cast<long long>(packed.size())}});
         f.out += packed;
       }
-      if (k == 0)
+      if (&m == &matrices.front())
         for (const auto& b : level.blocks) w.first_chrom_blocks[r].push_back(b.second);
       levels.push_back(std::move(level));
     }
     const long long matrix_at = static_cast<long long>(f.out.size());
-    const long long index = static_cast<long long>(k) + 1;
+    const long long index = static_cast<long long>(k) + 1, index2 = static_cast<long long>(m.chrom2) + 1;
     f.i32(index);
-    f.i32(index);
+    f.i32(index2);
     f.i32(static_cast<long long>(levels.size()));
     for (std::size_t z = 0; z < levels.size(); ++z) {
       f.text("BP");
@@ -192,7 +204,7 @@ Written write(const HicContent& c) {
         f.i32(place.size);
       }
     }
-    entries.push_back({std::to_string(index) + "_" + std::to_string(index),
+    entries.push_back({std::to_string(index) + "_" + std::to_string(index2),
                        {matrix_at, static_cast<long long>(f.out.size()) - matrix_at}});
   }
 
@@ -275,6 +287,14 @@ std::vector<HicPixel> hic_pixels(const HicContent::Chrom& chrom, long long bin_s
     const long long a = c.pos1 / bin_size, b = c.pos2 / bin_size;
     sums[{std::min(a, b), std::max(a, b)}] += c.count;
   }
+  std::vector<HicPixel> out;
+  for (const auto& [bins, count] : sums) out.push_back({bins.first, bins.second, count});
+  return out;
+}
+
+std::vector<HicPixel> hic_pixels(const HicContent::Trans& trans, long long bin_size) {
+  std::map<std::pair<long long, long long>, double> sums;
+  for (const HicContact& c : trans.contacts) sums[{c.pos1 / bin_size, c.pos2 / bin_size}] += c.count;
   std::vector<HicPixel> out;
   for (const auto& [bins, count] : sums) out.push_back({bins.first, bins.second, count});
   return out;

@@ -1,6 +1,7 @@
 // Test support: a writer of Juicer .hic files (versions 8 and 9) after the
 // published description of the format, for the reader's round trips: the
-// cis contacts of each chromosome binned at every resolution, in blocks of
+// cis contacts of each chromosome and the trans contacts of pairs of them
+// binned at every resolution, in blocks of
 // records (lists of rows or dense squares; short or float counts; in
 // version 9 short or int bin offsets), and normalization vectors.
 #pragma once
@@ -28,6 +29,11 @@ struct HicContent {
     std::vector<HicContact> contacts;
   };
   std::vector<Chrom> chroms;          // the writer puts "All" before them, as Juicer does
+  struct Trans {
+    std::size_t chrom1, chrom2;        // indices into chroms, chrom1 < chrom2
+    std::vector<HicContact> contacts;  // pos1 on chrom1, pos2 on chrom2
+  };
+  std::vector<Trans> trans;           // the matrices between two chromosomes
   std::vector<long long> resolutions;  // bp
   std::vector<long long> fragment_resolutions;  // listed in the header only
   std::vector<HicNormVector> norms;
@@ -43,12 +49,17 @@ struct HicPixel {
   double count;
 };
 std::vector<HicPixel> hic_pixels(const HicContent::Chrom& chrom, long long bin_size);
+// The contacts between two chromosomes binned at `bin_size`: (x on chrom1, y
+// on chrom2, summed count), ascending.
+std::vector<HicPixel> hic_pixels(const HicContent::Trans& trans, long long bin_size);
 
 // The bytes of the .hic file.
 std::string hic_file(const HicContent& content);
 
-// Where the test writer put each block of the first chromosome's matrix at
-// `bin_size` (its file position and size), for tests that damage one.
+// Where the test writer put each block of the first matrix it writes at
+// `bin_size` (its file position and size), for tests that damage one: the
+// first chromosome's cis matrix when it has contacts, else the next
+// chromosome's, else the first trans one.
 struct HicBlockPlace {
   long long position, size;
 };
