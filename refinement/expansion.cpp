@@ -409,13 +409,18 @@ class Expansion {
 
 }  // namespace
 
+double expansion_scale(int b, double expansion_index, bool counts) {
+  if (!counts || b <= 5) return b * expansion_index;
+  return b * expansion_index * std::pow(5.0 / b, 0.4);
+}
+
 int expand_chain(const Double_list& chain, int bead_count, int fine_bead_count, double res, double expansion_index,
-                 Random& rng, Double_list& fine_chain) {
+                 Random& rng, Double_list& fine_chain, bool counts) {
   fine_chain.clear();
   const double bin = res * 1000000;
   const int b = static_cast<int>(500000 / bin);
   long long length = b;
-  const double scale = b * expansion_index;
+  const double scale = expansion_scale(b, expansion_index, counts);
   int fallbacks = 0;
   Expansion expansion(chain, bead_count, scale, fine_chain);
 

@@ -132,7 +132,7 @@ double Simulation::calculate_cost2(double /*bead*/) {
 
 int Simulation::expand_list(double res) {
   const int fallbacks = expand_chain(state.chain, bead_count, fine_bead_count, res, settings.expansion_index,
-                                     state.rng, state.fine_chain);
+                                     state.rng, state.fine_chain, settings.count_expansion);
   std::string message;
   append_int(message, fallbacks);
   message += " out of ";

@@ -28,6 +28,7 @@ struct ModelSettings {
   double temperature = option_default::temperature;  // start temperature of the cooling (-t)
   double d1 = option_default::d1;  // longest link a move may leave (-d1)
   double expansion_index = option_default::expansion_index;  // scale of the resolution expansion (-e)
+  bool count_expansion = false;    // the expansion spans segments as a chain following its counts folds (-counts 1)
   double min_distance = kMinDistance;
   double max_distance = kMaxDistance;
 };

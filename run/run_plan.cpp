@@ -18,6 +18,7 @@ Stage stage(StageKind kind, ChainId chain, std::vector<std::string> lines, std::
 void add_annealing(const Settings& settings, const ModelRestraints& restraints, RunPlan& plan,
                    const std::string& stopped_during) {
   plan.model = settings.model_settings(restraints.shared->bead_count());
+  plan.model.count_expansion = settings.counts == 1;
   Stage anneal = stage(StageKind::anneal, ChainId::coarse, {"Cooling started."}, stopped_during);
   anneal.reported_levels = true;
   anneal.cooling.kind = cost_kind_of_option(settings.cost);
@@ -27,9 +28,13 @@ void add_annealing(const Settings& settings, const ModelRestraints& restraints, 
     plan.model.temperature = counts.start_temperature;
     plan.model.d1 = counts.link_limit;
     anneal.cooling = counts.cooling;
+    // Levels of a fifth of the trials, ended by the same share of kept
+    // moves, as a genome's: on the sample at 500 kb 0.13 s instead of 0.60 s,
+    // its Spearman and stratified AUC within the seeds' spread, the recovery
+    // of known chains within 0.006 in every mean.
+    anneal.cooling.trials_per_bead = kGenomeTrialsPerBead;
+    anneal.cooling.kept_per_bead = kGenomeKeptPerBead;
     if (names_genome(settings.chrom)) {
-      anneal.cooling.trials_per_bead = kGenomeTrialsPerBead;
-      anneal.cooling.kept_per_bead = kGenomeKeptPerBead;
       // A genome's sparse zeros between chromosomes outweigh its counts in
       // every row, yet few are near a bead: it starts from the scale of its
       // counted pairs.
@@ -43,7 +48,8 @@ void add_annealing(const Settings& settings, const ModelRestraints& restraints, 
 // The stages after the coarse annealing of a two-stage run: the fine chain
 // expanded (or, with the count cost, grown afresh when the coarse chain
 // cannot shape it or it is short), annealed on its counts with -counts 1,
-// fine-tuned and, when grown afresh, settled on its counts again.
+// and fine-tuned (not an expanded count fit) and, when grown afresh, settled
+// on its counts again.
 void add_fine_stages(const Settings& settings, const RunShape& shape, RunPlan& plan) {
   const bool counts = settings.counts == 1;
   const bool fresh = counts && grows_fine_chain_afresh(shape.beads, shape.fine_beads);
@@ -68,7 +74,22 @@ void add_fine_stages(const Settings& settings, const RunShape& shape, RunPlan& p
     anneal.temperature = {TemperatureRule::Kind::count_scaled, fresh ? settings.temperature : settings.fine_temperature};
     anneal.d1 = settings.d1;
     anneal.reported_levels = report_levels;
+    if (!fresh) {
+      // The expanded fold relaxes by the number of its trials, whatever the
+      // temperature: short levels as the coarse chain's (on the sample at
+      // 10 kb 1.2 s instead of 2.3 s, the fit's cost 2 times higher, its
+      // stratified AUC 0.984 instead of 0.988). A fresh chain anneals as
+      // before: short levels there left yeast chromosomes up to 0.010 below
+      // the optimum's Sp3 instead of 0.003.
+      anneal.trials_per_bead = kGenomeTrialsPerBead;
+      anneal.kept_per_bead = kGenomeKeptPerBead;
+    }
     plan.stages.push_back(anneal);
+    // The pair potential's fine-tuning would pull an expanded count fit off
+    // its counts (sample at 100 kb: the fine chain's Spearman 0.38 without
+    // it, 0.22 with it, its count cost 9 times higher, 0.09 s of 0.27 s): the
+    // count annealing is that chain's fine-tuning.
+    if (!fresh) return;
   }
   Stage tune = stage(StageKind::fine_tune, ChainId::fine,
                      {"Fine-tuning started.", "Temperature:" + real_text(settings.fine_temperature)}, "the fine-tuning");
@@ -134,6 +155,8 @@ RunPlan make_plan(const Settings& settings, const RunShape& shape, const ModelRe
   add_fine_stages(settings, shape, plan);
   plan.layout = StructureLayout::fine_layout;
   plan.line_before_structure = "Fine-tuning is done. High-resolution structure has been successfully generated.";
+  if (settings.counts == 1 && !grows_fine_chain_afresh(shape.beads, shape.fine_beads))
+    plan.line_before_structure = "High-resolution structure has been successfully generated.";
   plan.report_fine_chain = shape.fine_beads <= kReportedFineBeads;
   plan.report_fine_count_cost = settings.counts == 1;
   return plan;

@@ -23,12 +23,14 @@ inline Matrix zero_matrix(int n) {
 }
 
 // A model of `n` coarse beads (the first of them at `coarse`), with default
-// cost settings.
+// cost settings; `count_expansion` as a count run expands.
 inline std::unique_ptr<Simulation> make_model_of(int n, const std::vector<Point>& coarse, int fine_bead_count,
-                                                 const ContactData& fine, double expansion_index, std::uint64_t seed) {
+                                                 const ContactData& fine, double expansion_index, std::uint64_t seed,
+                                                 bool count_expansion = false) {
   ModelSettings settings;
   settings.lattice_size = 5 * n;
   settings.expansion_index = expansion_index;
+  settings.count_expansion = count_expansion;
   auto restraints = make_restraints(n, zero_matrix(n), zero_matrix(n), fine_bead_count, fine, 2.0,
                                                  CostSettings{});
   auto model = std::make_unique<Simulation>(std::move(restraints), settings, seed);
@@ -39,11 +41,12 @@ inline std::unique_ptr<Simulation> make_model_of(int n, const std::vector<Point>
 // A model with `coarse.size()` coarse beads at the given places, the fine
 // bead count `fine_bead_count`, no fine contacts and default cost settings.
 inline std::unique_ptr<Simulation> make_model(const std::vector<Point>& coarse, int fine_bead_count,
-                                              double expansion_index, std::uint64_t seed = 1) {
+                                              double expansion_index, std::uint64_t seed = 1,
+                                              bool count_expansion = false) {
   const int n = static_cast<int>(coarse.size());
   ContactData fine;
   fine.bead_count = fine_bead_count > 0 ? fine_bead_count : 1;
-  return make_model_of(n, coarse, fine_bead_count, fine, expansion_index, seed);
+  return make_model_of(n, coarse, fine_bead_count, fine, expansion_index, seed, count_expansion);
 }
 
 // The coordinates of a chain of `n` beads grown by the model's initialisation.

@@ -38,8 +38,9 @@ struct ArithmeticCase {
   double res;
   int fine_bead_count;
   int b;           // fine beads per coarse bead, by hand
-  double s;        // scale, by hand: b x 0.12
+  double s;        // scale, by hand: b x 0.12 (a count run beyond b = 5: b x 0.12 x (5 / b)^0.4)
   int fine_size;   // beads of the expanded chain, by hand
+  bool counts = false;  // expanded as a count run expands
 };
 
 TEST(ExpansionArithmetic, CoarseCopiesStandAtTheirFinePositionsAndTheLastSegmentFillsUp) {
@@ -57,10 +58,15 @@ TEST(ExpansionArithmetic, CoarseCopiesStandAtTheirFinePositionsAndTheLastSegment
       {"0.4 Mb: b truncated to 1, last L 2", kFourBeads, 0.4, 5, 1, 0.12, 5},
       {"two coarse beads: the only segment is the last", {{20, 20, 20}, {23, 20, 20}}, 0.1, 9, 5, 0.6, 9},
       {"one coarse bead: only its copy", {{20, 21, 22}}, 0.1, 3, 5, 0.6, 1},
+      // A count run spans a coarse link as a folded chain of b links does.
+      {"counts, 0.01 Mb: 6 x 0.1^0.4", kFourBeads, 0.01, 151, 50, 2.3886430233209834, 151, true},
+      {"counts, 0.02 Mb: 3 x 0.2^0.4", kFourBeads, 0.02, 76, 25, 1.5759166826422604, 76, true},
+      {"counts, 0.1 Mb: as the pair potential's", kFourBeads, 0.1, 16, 5, 0.6, 16, true},
+      {"counts, 0.25 Mb: as the pair potential's", kFourBeads, 0.25, 7, 2, 0.24, 7, true},
   };
   for (const ArithmeticCase& c : cases) {
     SCOPED_TRACE(c.name);
-    auto model = make_model(c.coarse, c.fine_bead_count, 0.12);
+    auto model = make_model(c.coarse, c.fine_bead_count, 0.12, 1, c.counts);
     // Whatever the fine chain held before is discarded.
     model->state.fine_chain.append_node(1, 2, 3);
     model->state.fine_chain.append_node(4, 5, 6);

@@ -161,6 +161,11 @@ TEST(CountsRun, TwoStageRunWithoutACoarseFoldGrowsItsFineChainAfresh) {
     const bool expanded = std::string(res) == "0.1";
     EXPECT_EQ(run.out.find("Expanding the beads for a high-resolution structure.\n") != std::string::npos, expanded);
     EXPECT_EQ(run.out.find("grows afresh") != std::string::npos, !expanded);
+    // The pair potential does not fine-tune an expanded count fit (it pulled
+    // the fit off its counts); a fresh chain is fine-tuned and then settled.
+    EXPECT_EQ(run.out.find("Fine-tuning started.\n") != std::string::npos, !expanded);
+    EXPECT_EQ(run.out.find("Fine-tuning is done.") != std::string::npos, !expanded);
+    EXPECT_NE(run.out.find("High-resolution structure has been successfully generated.\n"), std::string::npos);
   }
 }
 
