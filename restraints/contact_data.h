@@ -36,6 +36,19 @@ inline bool names_genome(const std::string& chrom) {
   return chrom == "all" || chrom.find(',') != std::string::npos;
 }
 
+// The names of a comma list, in its order (empty names kept: the reader
+// refuses them as chromosomes it does not hold).
+inline std::vector<std::string> chromosome_list(const std::string& chrom) {
+  std::vector<std::string> names;
+  for (std::size_t begin = 0; begin <= chrom.size();) {
+    std::size_t end = chrom.find(',', begin);
+    if (end == std::string::npos) end = chrom.size();
+    names.push_back(chrom.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return names;
+}
+
 struct ContactData {
   int bead_count = 1;                      // rows of the contact matrix
   std::vector<std::pair<int, int>> pairs;  // distinct (a, b), 0-based rows, a < b, ascending

@@ -568,6 +568,17 @@ void read_block(const CoolerFile& file, const std::string& g, long long chrom, l
   }
 }
 
+// The stored resolution reading `i` is read from (its bin size in
+// `wanted`), or none: then the reading is deferred with its message.
+const Stored* source_of_reading(const std::string& path, const std::vector<Stored>& stored, Binnings& binnings,
+                                std::size_t i, long long& wanted) {
+  const double size = std::round(binnings.bin_size(i));
+  wanted = size >= 1.0 && size < 9.0e18 ? static_cast<long long>(size) : 0;
+  const Stored* source = usable(stored, wanted);
+  if (source == nullptr) binnings.defer(i, no_usable_resolution(path, wanted, stored));
+  return source;
+}
+
 // The chromosomes (indexes into `names`) a genome's -chrom word chooses:
 // every one for "all", else those of the comma list in its order.
 std::vector<long long> genome_chromosomes(const std::string& path, const std::string& chrom,
@@ -577,17 +588,11 @@ std::vector<long long> genome_chromosomes(const std::string& path, const std::st
     for (std::size_t k = 0; k < names.size(); ++k) chosen.push_back(static_cast<long long>(k));
     return chosen;
   }
-  std::size_t begin = 0;
-  while (begin <= chrom.size()) {
-    std::size_t end = chrom.find(',', begin);
-    if (end == std::string::npos) end = chrom.size();
-    const std::string name = chrom.substr(begin, end - begin);
+  for (const std::string& name : chromosome_list(chrom)) {
     const long long index = std::find(names.begin(), names.end(), name) - names.begin();
     if (index == static_cast<long long>(names.size())) fail(unknown_chromosome(path, name, names));
-    if (std::find(chosen.begin(), chosen.end(), index) != chosen.end())
-      fail(file_prefix(path) + "is read for chromosome " + name + " twice: -chrom names each chromosome once\n");
+    if (std::find(chosen.begin(), chosen.end(), index) != chosen.end()) fail(chromosome_twice(path, name));
     chosen.push_back(index);
-    begin = end + 1;
   }
   return chosen;
 }
@@ -674,11 +679,9 @@ std::vector<ContactReading> read_cooler_genome(const std::string& path, const Co
   std::vector<ContactReading> readings;
   readings.reserve(binnings.size());
   for (std::size_t i = 0; i < binnings.size(); ++i) {
-    const double size = std::round(binnings.bin_size(i));
-    const long long wanted = size >= 1.0 && size < 9.0e18 ? static_cast<long long>(size) : 0;
-    const Stored* source = usable(stored, wanted);
+    long long wanted = 0;
+    const Stored* source = source_of_reading(path, stored, binnings, i, wanted);
     if (source == nullptr) {
-      binnings.defer(i, no_usable_resolution(path, wanted, stored));
       readings.push_back(binnings.finish(i, 1.0));
       continue;
     }
@@ -726,11 +729,9 @@ std::vector<ContactReading> read_cooler(const std::string& path, Binnings& binni
   std::vector<ContactReading> readings;
   readings.reserve(binnings.size());
   for (std::size_t i = 0; i < binnings.size(); ++i) {
-    const double size = std::round(binnings.bin_size(i));
-    const long long wanted = size >= 1.0 && size < 9.0e18 ? static_cast<long long>(size) : 0;
-    const Stored* source = usable(stored, wanted);
+    long long wanted = 0;
+    const Stored* source = source_of_reading(path, stored, binnings, i, wanted);
     if (source == nullptr) {
-      binnings.defer(i, no_usable_resolution(path, wanted, stored));
       readings.push_back(binnings.finish(i, 1.0));
       continue;
     }

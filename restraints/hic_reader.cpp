@@ -502,11 +502,7 @@ std::vector<std::size_t> genome_chromosomes(const HicFile& file, const Header& h
       fail(file_prefix(file.path()) + "is a .hic file of no chromosome but its whole genome (\"All\"): -chrom all finds none to fold\n");
     return chosen;
   }
-  std::size_t begin = 0;
-  while (begin <= chrom.size()) {
-    std::size_t end = chrom.find(',', begin);
-    if (end == std::string::npos) end = chrom.size();
-    const std::string name = chrom.substr(begin, end - begin);
+  for (const std::string& name : chromosome_list(chrom)) {
     if (name.empty()) {
       std::vector<std::string> names;
       for (const Chromosome& c : h.chroms)
@@ -514,10 +510,8 @@ std::vector<std::size_t> genome_chromosomes(const HicFile& file, const Header& h
       fail(unknown_chromosome(file.path(), name, names));
     }
     const std::size_t index = chosen_chromosome(file, h, name);
-    if (std::find(chosen.begin(), chosen.end(), index) != chosen.end())
-      fail(file_prefix(file.path()) + "is read for chromosome " + name + " twice: -chrom names each chromosome once\n");
+    if (std::find(chosen.begin(), chosen.end(), index) != chosen.end()) fail(chromosome_twice(file.path(), name));
     chosen.push_back(index);
-    begin = end + 1;
   }
   return chosen;
 }

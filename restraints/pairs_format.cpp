@@ -138,18 +138,12 @@ class PairsLines {
       for (const std::string& name : names_)
         if (sizes_.count(name) != 0) chosen.push_back(name);
     } else {
-      std::size_t begin = 0;
-      while (begin <= chrom_.size()) {
-        std::size_t end = chrom_.find(',', begin);
-        if (end == std::string::npos) end = chrom_.size();
-        chosen.push_back(chrom_.substr(begin, end - begin));
-        begin = end + 1;
-      }
+      chosen = chromosome_list(chrom_);
     }
     if (chosen.empty()) fail(file_prefix(path_) + "has no #chromsize: line: -chrom " + chrom_ + " reads each chromosome's size there\n");
     for (const std::string& name : chosen) {
       if (sizes_.count(name) == 0) fail(file_prefix(path_) + "has no #chromsize: line for " + name + ": -chrom " + chrom_ + " reads each chromosome's size there\n");
-      if (chain_of_.count(name) != 0) fail(file_prefix(path_) + "is read for chromosome " + name + " twice: -chrom names each chromosome once\n");
+      if (chain_of_.count(name) != 0) fail(chromosome_twice(path_, name));
       chain_of_.emplace(name, genome_names_.size());
       genome_names_.push_back(name);
     }

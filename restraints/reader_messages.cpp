@@ -37,6 +37,10 @@ std::string unknown_chromosome(const std::string& path, const std::string& name,
   return file_prefix(path) + "has no chromosome " + name + " (its chromosomes: " + name_list(names) + ")\n";
 }
 
+std::string chromosome_twice(const std::string& path, const std::string& name) {
+  return file_prefix(path) + "is read for chromosome " + name + " twice: -chrom names each chromosome once\n";
+}
+
 std::string several_chromosomes(const std::string& path, const std::vector<std::string>& names) {
   return file_prefix(path) + "holds several chromosomes (" + name_list(names) + "): choose one with -chrom\n";
 }

@@ -15,6 +15,9 @@ std::string on_line(long long line);
 // The file has no chromosome `name`; the message lists the first 25 of `names`.
 std::string unknown_chromosome(const std::string& path, const std::string& name, const std::vector<std::string>& names);
 
+// A -chrom list names chromosome `name` of the file twice.
+std::string chromosome_twice(const std::string& path, const std::string& name);
+
 // The file holds several chromosomes and no -chrom chose one.
 std::string several_chromosomes(const std::string& path, const std::vector<std::string>& names);
 
