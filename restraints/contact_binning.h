@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ class Binnings {
 
   std::size_t size() const { return binnings_.size(); }
   double bin_size(std::size_t i) const { return binnings_[i].bin_size; }
+  // A reading's bin size in whole bp, as a file of stored bins reads it; 0
+  // when no such file can have it.
+  long long whole_bin_size(std::size_t i) const {
+    const double size = std::round(binnings_[i].bin_size);
+    return size >= 1.0 && size < 9.0e18 ? static_cast<long long>(size) : 0;
+  }
   // The vector a reading balances by (ReadingRequest::stored_balance).
   const std::string& stored_balance(std::size_t i) const { return binnings_[i].stored_balance; }
   bool all_failed() const { return waiting_ == count_; }

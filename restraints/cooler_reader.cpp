@@ -572,8 +572,7 @@ void read_block(const CoolerFile& file, const std::string& g, long long chrom, l
 // `wanted`), or none: then the reading is deferred with its message.
 const Stored* source_of_reading(const std::string& path, const std::vector<Stored>& stored, Binnings& binnings,
                                 std::size_t i, long long& wanted) {
-  const double size = std::round(binnings.bin_size(i));
-  wanted = size >= 1.0 && size < 9.0e18 ? static_cast<long long>(size) : 0;
+  wanted = binnings.whole_bin_size(i);
   const Stored* source = usable(stored, wanted);
   if (source == nullptr) binnings.defer(i, no_usable_resolution(path, wanted, stored));
   return source;

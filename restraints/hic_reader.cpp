@@ -516,6 +516,14 @@ std::vector<std::size_t> genome_chromosomes(const HicFile& file, const Header& h
   return chosen;
 }
 
+// The largest of the ascending `stored` bin sizes that divides `wanted`, or 0.
+long long largest_dividing(const std::vector<long long>& stored, long long wanted) {
+  long long best = 0;
+  for (long long s : stored)
+    if (wanted >= 1 && wanted % s == 0) best = s;
+  return best;
+}
+
 // A matrix between two chosen chromosomes: their places in the chosen order
 // (x: that of the lower index in the file, whose bins are the matrix's x
 // bins) and its position in the file.
@@ -578,11 +586,8 @@ std::vector<ContactReading> read_hic_genome(const HicFile& file, const Header& h
   readings.reserve(binnings.size());
   std::string packed, bytes;
   for (std::size_t i = 0; i < binnings.size(); ++i) {
-    const double size = std::round(binnings.bin_size(i));
-    const long long wanted = size >= 1.0 && size < 9.0e18 ? static_cast<long long>(size) : 0;
-    long long best = 0;
-    for (long long s : stored)
-      if (wanted >= 1 && wanted % s == 0) best = s;
+    const long long wanted = binnings.whole_bin_size(i);
+    const long long best = largest_dividing(stored, wanted);
     if (best == 0) {
       binnings.defer(i, no_resolution_dividing(file.path(), wanted, stored));
       readings.push_back(binnings.finish(i, 1.0));
@@ -691,11 +696,8 @@ std::vector<ContactReading> read_hic(const std::string& path, Binnings& binnings
   std::vector<long long> zoom_of(binnings.size(), -1), merged(binnings.size(), 0), beads(binnings.size(), 1);
   bool any_norm = false;
   for (std::size_t i = 0; i < binnings.size(); ++i) {
-    const double size = std::round(binnings.bin_size(i));
-    const long long wanted = size >= 1.0 && size < 9.0e18 ? static_cast<long long>(size) : 0;
-    long long best = 0;
-    for (long long s : stored)
-      if (wanted >= 1 && wanted % s == 0) best = s;
+    const long long wanted = binnings.whole_bin_size(i);
+    const long long best = largest_dividing(stored, wanted);
     if (best == 0) {
       binnings.defer(i, no_resolution_dividing(path, wanted, stored));
       continue;

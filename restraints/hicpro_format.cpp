@@ -146,8 +146,7 @@ std::vector<ContactReading> read_hicpro(const std::string& path, const std::stri
   // Per reading: the stored bins merged into one of its bins, 0 when it cannot use them.
   std::vector<long long> merged(binnings.size(), 0), beads(binnings.size(), 0);
   for (std::size_t i = 0; i < binnings.size(); ++i) {
-    const double size = std::round(binnings.bin_size(i));
-    const long long wanted = size >= 1.0 && size < 9.0e18 ? static_cast<long long>(size) : 0;
+    const long long wanted = binnings.whole_bin_size(i);
     if (wanted == 0 || wanted % c.size != 0) {
       binnings.defer(i, undivided(path, wanted, c.size));
       continue;
