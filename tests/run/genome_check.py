@@ -18,7 +18,6 @@ by the tool with -report, -cif, -pdb and two models.
 
     /usr/bin/python3 tests/run/genome_check.py TOOL SOURCE_DIR
 """
-import importlib.util
 import json
 import os
 import subprocess
@@ -77,9 +76,8 @@ def run(tool, work, args):
 
 def main():
     tool, source = os.path.abspath(sys.argv[1]), sys.argv[2]
-    spec = importlib.util.spec_from_file_location("genome_figures", os.path.join(source, "bench/genome/genome_figures.py"))
-    figures = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(figures)
+    sys.path.insert(0, os.path.join(source, "bench/genome"))
+    import genome_figures as figures
     import cooler
     import gemmi
 

@@ -8,7 +8,6 @@ row in the summary; a chromosome named genome is refused.
     /usr/bin/python3 tests/workflow/genome_workflow_check.py TOOL SOURCE_DIR
 """
 import csv
-import importlib.util
 import os
 import subprocess
 import sys
@@ -17,9 +16,8 @@ import tempfile
 
 def main():
     tool, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    spec = importlib.util.spec_from_file_location("genome_check", os.path.join(source, "tests/run/genome_check.py"))
-    genome_check = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(genome_check)
+    sys.path.insert(0, os.path.join(source, "tests/run"))
+    import genome_check
     import gemmi
 
     with tempfile.TemporaryDirectory() as work:
