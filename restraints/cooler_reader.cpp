@@ -511,6 +511,24 @@ std::uint32_t pixel_count(double count) {
   return static_cast<std::uint32_t>(std::llround(count));
 }
 
+// Each bead's weight: the mean of the finite weights of the stored bins
+// `bead_of` maps to it (a bin mapped below 0 belongs to no bead), NaN when
+// none of them has one.
+template <typename BeadOf>
+std::vector<double> bead_weights(const std::vector<double>& weights, long long beads, BeadOf bead_of) {
+  std::vector<double> sum(static_cast<std::size_t>(beads), 0.0), weighed(static_cast<std::size_t>(beads), 0.0);
+  for (std::size_t bin = 0; bin < weights.size(); ++bin) {
+    const long long bead = bead_of(static_cast<long long>(bin));
+    const double w = weights[bin];
+    if (bead < 0 || !std::isfinite(w)) continue;
+    sum[static_cast<std::size_t>(bead)] += w;
+    weighed[static_cast<std::size_t>(bead)] += 1.0;
+  }
+  for (std::size_t b = 0; b < sum.size(); ++b)
+    sum[b] = weighed[b] > 0.0 ? sum[b] / weighed[b] : std::numeric_limits<double>::quiet_NaN();
+  return sum;
+}
+
 // The pixels of chromosome `chrom` (index) of group `g` at bin size `from`,
 // binned at `to` (a multiple of it) into reading `reading`. A pixel's first
 // bin is the row of bin1_offset that holds it, so bin1_id is not read.
@@ -532,19 +550,8 @@ void read_block(const CoolerFile& file, const std::string& g, long long chrom, l
   std::vector<double> weights;
   if (!column.empty() && file.exists(g + "/bins/" + column)) {
     weights = file.values<double>(g + "/bins/" + column, CoolerFile::kCount, file.lib().native_double, lo, hi - lo);
-    std::vector<double> sum(static_cast<std::size_t>(beads), 0.0), weighed(static_cast<std::size_t>(beads), 0.0);
-    for (long long k = 0; k < hi - lo; ++k) {
-      const double w = weights[static_cast<std::size_t>(k)];
-      const long long bead = k / merged;
-      if (bead >= beads) file.damaged(g + "/indexes/chrom_offset");
-      if (std::isfinite(w)) {
-        sum[static_cast<std::size_t>(bead)] += w;
-        weighed[static_cast<std::size_t>(bead)] += 1.0;
-      }
-    }
-    for (std::size_t b = 0; b < sum.size(); ++b)
-      sum[b] = weighed[b] > 0.0 ? sum[b] / weighed[b] : std::numeric_limits<double>::quiet_NaN();
-    binnings.set_weights(reading, std::move(sum), "weights");
+    if ((hi - lo + merged - 1) / merged > beads) file.damaged(g + "/indexes/chrom_offset");
+    binnings.set_weights(reading, bead_weights(weights, beads, [&](long long k) { return k / merged; }), "weights");
   }
   std::vector<long long> bin2(kPixelBlock);
   std::vector<double> count(kPixelBlock);
@@ -626,17 +633,9 @@ void read_genome_blocks(const CoolerFile& file, const std::string& g, const std:
   std::vector<double> weights;
   if (!column.empty() && file.exists(g + "/bins/" + column)) {
     weights = file.values<double>(g + "/bins/" + column, CoolerFile::kCount, file.lib().native_double, 0, file_bins);
-    std::vector<double> sum(static_cast<std::size_t>(beads), 0.0), weighed(static_cast<std::size_t>(beads), 0.0);
-    for (long long bin = 0; bin < file_bins; ++bin) {
-      const long long bead = bead_of[static_cast<std::size_t>(bin)];
-      const double w = weights[static_cast<std::size_t>(bin)];
-      if (bead < 0 || !std::isfinite(w)) continue;
-      sum[static_cast<std::size_t>(bead)] += w;
-      weighed[static_cast<std::size_t>(bead)] += 1.0;
-    }
-    for (std::size_t b = 0; b < sum.size(); ++b)
-      sum[b] = weighed[b] > 0.0 ? sum[b] / weighed[b] : std::numeric_limits<double>::quiet_NaN();
-    binnings.set_weights(reading, std::move(sum), "weights");
+    binnings.set_weights(reading,
+                         bead_weights(weights, beads, [&](long long bin) { return bead_of[static_cast<std::size_t>(bin)]; }),
+                         "weights");
   }
   std::vector<long long> bin2(kPixelBlock);
   std::vector<double> count(kPixelBlock);
