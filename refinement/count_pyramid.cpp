@@ -124,7 +124,9 @@ CoolingCounters fit_count_pyramid(Simulation& model, const CountPyramidPlan& pla
     if (l == 0) {
       while (!model.grow(chain, level_beads)) {
       }
+      // From here a signal stops the run after its current move.
       defer_interrupts();
+      model.reporter.line(plan.cooling_line);
     } else {
       const int k = plan.factors[l - 1] / factor;
       expand_level(list, beads, level_beads, k, model.state.rng, expanded);

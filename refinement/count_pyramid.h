@@ -5,6 +5,7 @@
 // summed costs are the model's own, held while it folds.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "refinement/cooling.h"
@@ -30,6 +31,7 @@ struct CountPyramidPlan {
   double level_temperature = 0.0;  // every later level's start, in its cost's row weights
   double d1 = 0.0;                 // -d1, for each level's link limit
   int trials_per_bead = 0, kept_per_bead = 0;  // every level's cooling
+  std::string cooling_line;        // printed once the coarsest chain has grown (a stop from then on writes it)
 };
 
 // Folds the plan's chain in its levels (the coarsest grown afresh on a

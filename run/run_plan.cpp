@@ -119,8 +119,7 @@ void fold_in_levels(const Settings& settings, int beads, RunPlan& plan) {
   const std::vector<int> factors = count_level_factors(beads);
   if (factors.size() < 2 || names_genome(settings.chrom)) return;
   Stage levels = stage(StageKind::count_levels, ChainId::coarse,
-                       {"Initialization of the 3D structure started.", "Cooling started."},
-                       plan.stages.back().stopped_during);
+                       {"Initialization of the 3D structure started."}, plan.stages.back().stopped_during);
   levels.reported_levels = true;
   levels.levels.chain = ChainId::coarse;
   levels.levels.factors = factors;
@@ -129,6 +128,7 @@ void fold_in_levels(const Settings& settings, int beads, RunPlan& plan) {
   levels.levels.d1 = settings.d1;
   levels.levels.trials_per_bead = kGenomeTrialsPerBead;
   levels.levels.kept_per_bead = kGenomeKeptPerBead;
+  levels.levels.cooling_line = "Cooling started.";
   plan.stages = {levels};
 }
 
