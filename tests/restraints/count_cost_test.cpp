@@ -410,6 +410,68 @@ TEST(CountCost, KeptTotalFollowsTheChainOverALongRun) {
   }
 }
 
+TEST(CountCost, KeptRowSumsGiveEachTrialsChange) {
+  // A trial's change from the kept row sums against the change read from the
+  // rows afresh, over Metropolis runs whose kept moves update the sums, with
+  // moves made outside the trials (the sums recounted) and trials of a part
+  // of the chain (scored as by any cost) among them.
+  struct Setup {
+    const char* name;
+    unsigned sparse_every;  // 0: dense
+    bool every_bead;        // every bead counted, in full rows (else listed rows)
+    bool zeros_near;
+  };
+  const Setup setups[] = {{"full rows", 0, true, false},
+                          {"listed rows, dense", 0, false, false},
+                          {"listed rows with their zeros", 6, false, false},
+                          {"zeros found near", 8, false, true}};
+  for (const Setup& setup : setups) {
+    SCOPED_TRACE(setup.name);
+    std::mt19937_64 rng(17);
+    const int n = 70;
+    Case k;
+    random_case(n, rng, true, k, setup.sparse_every);
+    if (setup.every_bead)
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+          if (i != j) k.counts[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = 1.0 + (i * j + i + j) % 7;
+    CountCostSettings s;
+    s.full_rows = setup.every_bead;
+    if (setup.zeros_near) s.zero_rows_per_count = s.zero_row_pairs = 0.0;
+    const CountCost cost(contacts_of(k.counts), s);
+    EXPECT_EQ(cost.full_row_count(), setup.every_bead ? n : 0);
+    EXPECT_EQ(cost.zeros_found_near(), setup.zeros_near);
+    KeptTotal kept;
+    double temperature = 3.0 * cost.row_weight(), worst = 0.0;
+    int made = 0;
+    for (int t = 0; t < 30000; ++t) {
+      const int index = static_cast<int>(rng() % n);
+      const node& at = k.chain.at(index);
+      const double x = at.x + static_cast<double>(rng() % 3) - 1.0, y = at.y + static_cast<double>(rng() % 3) - 1.0,
+                   z = at.z + static_cast<double>(rng() % 3) - 1.0;
+      if (t % 211 == 0) {
+        k.chain.move_bead(index, x, y, z);
+        continue;
+      }
+      const int beads = t % 97 == 0 ? n - 5 : n;
+      if (index >= beads) continue;
+      const double exact = cost.change(k.chain, beads, index, x, y, z);
+      const MoveScore score = cost.score(k.chain, beads, index, x, y, z, kept);
+      const double change = score.new_cost - score.old_cost;
+      worst = std::max(worst, std::fabs(change - exact) / std::max(1.0, std::fabs(kept.total) / n));
+      const bool keep = change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
+      if (keep) {
+        k.chain.move_bead(index, x, y, z);
+        ++made;
+      }
+      cost.keep(k.chain, keep ? score.new_cost : score.old_cost, kept);
+      if (t % 1000 == 0) temperature *= 0.9;
+    }
+    EXPECT_LT(worst, 1e-9);
+    EXPECT_GT(made, 3000);
+  }
+}
+
 TEST(CountCost, KeptTotalWithZerosFoundNearFollowsTheChain) {
   // Sparse counts whose zeros are found near a move: a Metropolis loop of
   // lattice steps over the cost's kept total, checked against full totals.
