@@ -152,6 +152,7 @@ CoolingCounters fit_count_pyramid(Simulation& model, const CountPyramidPlan& pla
     CoolingPlan cooling = annealing.cooling;
     cooling.trials_per_bead = plan.trials_per_bead;
     cooling.kept_per_bead = plan.kept_per_bead;
+    if (l > 0) cooling.exhausted_to_stop = kExhaustedExpandedLevels;
     const CoolingCounters c = model.cool(cooling);
     all.levels.insert(all.levels.end(), c.levels.begin(), c.levels.end());
     all.level += c.level;

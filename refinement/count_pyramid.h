@@ -17,6 +17,11 @@ inline constexpr int kLeastPyramidBeads = 400;
 inline constexpr int kCoarsestLevelBeads = 1500;
 // Beads of a level a bead of the level before.
 inline constexpr int kLevelStep = 4;
+// An expanded level's cooling ends after its first level that keeps fewer
+// than its share of moves (the coarsest, grown afresh, after three in a
+// row): on known chains of 2,500 beads 0.17 x less time for at most 0.0003
+// of Spearman.
+inline constexpr int kExhaustedExpandedLevels = 1;
 // A level's span of a link of the level before: kLevelSpan k^0.6 (k beads a bead).
 inline constexpr double kLevelSpan = 0.4;
 
