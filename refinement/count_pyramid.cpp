@@ -95,13 +95,8 @@ void expand_level(Double_list& list, int beads, int level_beads, int k, Random& 
 }  // namespace
 
 std::vector<int> count_level_factors(int beads) {
-  std::vector<int> factors{1};
-  if (beads < kLeastPyramidBeads) return factors;
-  for (long long f = kLevelStep;; f *= kLevelStep) {
-    factors.insert(factors.begin(), static_cast<int>(f));
-    if ((beads + f - 1) / f <= kCoarsestLevelBeads) break;
-  }
-  return factors;
+  if (beads < kLeastPyramidBeads) return {1};
+  return {kLevelStep, 1};
 }
 
 CoolingCounters fit_count_pyramid(Simulation& model, const CountPyramidPlan& plan) {
