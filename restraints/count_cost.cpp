@@ -257,6 +257,23 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   }
   const double kTwoSided = std::numeric_limits<double>::infinity();
   rows_.start.assign(n + 1, 0);
+  {
+    // Room for the most entries the listed rows can take (pages never
+    // written stay off the resident size), so that the rows grow without
+    // copies.
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (full_.at[i] >= 0) continue;
+      const std::size_t listed = counted[i].size() + 2;
+      most += s_.observed_zeros && !zeros_near_ && !counted[i].empty() ? n - 1
+              : zeros_near_ && !counted[i].empty()                      ? 2 * listed
+                                                                        : listed;
+    }
+    rows_.other.reserve(most);
+    rows_.target.reserve(most);
+    rows_.weight.reserve(most);
+    rows_.cap.reserve(most);
+  }
   double weights = 0.0, pair_weights = 0.0;
   auto add = [&](int other, double target, double weight, double cap) {
     rows_.other.push_back(other);
@@ -340,6 +357,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     }
     sort_row(rows_, static_cast<std::size_t>(rows_.start[i]));
     rows_.start[i + 1] = static_cast<std::int64_t>(rows_.other.size());
+    std::vector<std::pair<int, double>>().swap(counted[i]);  // its pairs are in the row now
   }
   // Sparse counts hold their chain links stiff: the windowed counts of pairs
   // a few beads apart wish for about one distance, which would squeeze the
