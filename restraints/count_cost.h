@@ -99,8 +99,9 @@ class CountCost final : public ChainCost {
   bool likelihood() const { return !likelihood_.empty(); }
 
   // The most beads of a chain whose sparse counts add their likelihood:
-  // every move reads every counted bead (1,000 beads: 3.5 s a fold instead
-  // of 0.6 s).
+  // every move reads every counted bead (1,000 beads folded in levels: 2.1 s
+  // instead of 0.2 s; added to the summed level alone it did no better than
+  // none).
   static constexpr int kMostLikelihoodBeads = 1024;
   // The likelihood's weight in units of L^2 (a term (d - L)^2 a link): on
   // known chains 3, 5 and 10 gave about the same recovery, 1 and 30 less.
