@@ -1,7 +1,11 @@
-// Physical memory of the machine (see memory.h).
+// Physical memory of the machine, and the allocator's free pages handed back (see memory.h).
 #include "base/memory.h"
 
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 std::uint64_t physical_memory_bytes() {
   long pages = sysconf(_SC_PHYS_PAGES);
@@ -12,4 +16,10 @@ std::uint64_t physical_memory_bytes() {
 
 bool fits_in_memory(double bytes) {
   return bytes >= 0.0 && bytes < static_cast<double>(physical_memory_bytes());
+}
+
+void return_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }

@@ -15,7 +15,7 @@ CoolingCounters run_cooling(Simulation& model, int cost_mode) {
 }
 
 CoolingCounters run_cooling(Simulation& model, const CoolingPlan& plan) {
-  const int n = plan.chain == ChainId::fine ? model.fine_bead_count : model.bead_count;
+  const int n = model.beads(plan.chain);
   const int trials_per_level = plan.trials_per_bead * n;
   const int acceptance_limit = plan.kept_per_bead * n;
   CoolingCounters c;

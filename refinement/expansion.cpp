@@ -416,11 +416,16 @@ double expansion_scale(int b, double expansion_index, bool counts) {
 
 int expand_chain(const Double_list& chain, int bead_count, int fine_bead_count, double res, double expansion_index,
                  Random& rng, Double_list& fine_chain, bool counts) {
-  fine_chain.clear();
   const double bin = res * 1000000;
   const int b = static_cast<int>(500000 / bin);
+  return expand_chain_by(chain, bead_count, fine_bead_count, b, expansion_scale(b, expansion_index, counts), rng,
+                         fine_chain);
+}
+
+int expand_chain_by(const Double_list& chain, int bead_count, int fine_bead_count, int b, double scale, Random& rng,
+                    Double_list& fine_chain) {
+  fine_chain.clear();
   long long length = b;
-  const double scale = expansion_scale(b, expansion_index, counts);
   int fallbacks = 0;
   Expansion expansion(chain, bead_count, scale, fine_chain);
 

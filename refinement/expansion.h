@@ -21,3 +21,8 @@ double expansion_scale(int b, double expansion_index, bool counts);
 // beads were put on the straight line instead).
 int expand_chain(const Double_list& chain, int bead_count, int fine_bead_count, double res, double expansion_index,
                  Random& rng, Double_list& fine_chain, bool counts = false);
+
+// The same with `b` fine beads a coarse bead (the last coarse bead takes
+// what remains of `fine_bead_count`) and the coarse chain scaled by `scale`.
+int expand_chain_by(const Double_list& chain, int bead_count, int fine_bead_count, int b, double scale, Random& rng,
+                    Double_list& fine_chain);

@@ -160,7 +160,7 @@ bool Simulation::accept(const ChainCost& cost, Double_list& list, int count, con
 
 bool Simulation::trial(CostKind kind, ChainId chain, Settling* settling) {
   Double_list& list = state.of(chain);
-  const int count = restraints->bead_count(chain);
+  const int count = beads(chain);
   if (list.size == 0) fail(kEmptyChainGet);
   const ChainCost& cost = this->cost(kind, chain);
   ++state.counters.trials;

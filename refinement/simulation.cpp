@@ -43,6 +43,10 @@ class ReporterSink final : public TextSink {
   std::string buffer_;
 };
 
+constexpr const char* kNoGrowthRoom =
+    "The size of candidate nodes are 0! initialization failed! There are no enough space. Erase everything "
+    "and restar";
+
 }  // namespace
 
 Simulation::Simulation(ModelRestraints restraints_, const ModelSettings& settings_, std::uint64_t seed,
@@ -71,6 +75,13 @@ void Simulation::first_fold(const CoolingPlan& plan, double temperature, double 
   ::first_fold(*this, plan, temperature, link_limit);
 }
 
+bool Simulation::grow(ChainId chain, int beads) {
+  GrowthRules rules{5 * beads, settings.min_distance, settings.max_distance, false};
+  if (grow_chain(state.of(chain), beads, rules, state.rng)) return true;
+  reporter.line(kNoGrowthRoom);
+  return false;
+}
+
 bool Simulation::grow(ChainId chain) {
   const bool fine = chain == ChainId::fine;
   GrowthRules rules{fine ? 5 * fine_bead_count : lattice_size, settings.min_distance, settings.max_distance,
@@ -83,9 +94,7 @@ bool Simulation::grow(ChainId chain) {
                                    Confinement::compact_radius(bead_count, 2.0 * settings.min_distance));
   }
   if (grow_chain(state.of(chain), fine ? fine_bead_count : bead_count, rules, state.rng)) return true;
-  reporter.line(
-      "The size of candidate nodes are 0! initialization failed! There are no enough space. Erase everything "
-      "and restar");
+  reporter.line(kNoGrowthRoom);
   return false;
 }
 

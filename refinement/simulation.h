@@ -62,13 +62,27 @@ class Simulation {
   // cost's. The coarse chain is scored only while the model holds its
   // restraints.
   const ChainCost& cost(CostKind kind, ChainId chain) const {
+    if (level_.cost != nullptr && kind == CostKind::counts && chain == level_.chain) return *level_.cost;
     return chain == ChainId::fine ? restraints->fine_cost(kind) : coarse_restraints().cost(kind);
   }
   const PairPotentialCost& pair_cost(ChainId chain) const {
     return chain == ChainId::fine ? restraints->fine_pair_cost() : coarse_restraints().pair_cost();
   }
   const CountCost& count_cost(ChainId chain) const {
+    if (level_.cost != nullptr && chain == level_.chain) return *level_.cost;
     return chain == ChainId::fine ? restraints->fine_count_cost() : coarse_restraints().count_cost();
+  }
+  // A count fit in levels (refinement/count_pyramid.h): while a level is
+  // set, a chain is as many beads as the level's cost scores, its count
+  // trials score that cost and its moves may leave links up to `link_limit`.
+  void set_count_level(ChainId chain, const CountCost* level_cost, double link_limit) {
+    level_ = CountLevel{level_cost, chain, link_limit};
+  }
+  void clear_count_level() { level_ = CountLevel{}; }
+  // The beads of a chain: its level's while one is set.
+  int beads(ChainId chain) const {
+    if (level_.cost != nullptr && chain == level_.chain) return level_.cost->bead_count();
+    return restraints->bead_count(chain);
   }
   const CoarseRestraints& coarse_restraints() const {
     CHROMANNEAL_ASSERT(coarse != nullptr, "the coarse chain was scored after its restraints were released");
@@ -85,6 +99,8 @@ class Simulation {
   // chain on the model's lattice); false (after its message) when a bead
   // found no place.
   bool grow(ChainId chain);
+  // The same with `beads` beads on a lattice of 5 x `beads`.
+  bool grow(ChainId chain, int beads);
   // Chain initialisation: grow(ChainId::coarse).
   bool rand_initialize();
   std::vector<node> find_neighbours_init(const Double_list& list);
@@ -172,6 +188,13 @@ class Simulation {
   // The longest link a move of `list` may leave: the model's, or the fine
   // chain's own when the count cost set one.
   double link_limit_of(const Double_list& list) const {
+    if (level_.cost != nullptr && &list == &state.of(level_.chain)) return level_.link_limit;
     return &list == &state.fine_chain && state.fine_link_limit > 0.0 ? state.fine_link_limit : settings.d1;
   }
+  struct CountLevel {
+    const CountCost* cost = nullptr;
+    ChainId chain = ChainId::coarse;
+    double link_limit = 0.0;
+  };
+  CountLevel level_;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "lattice/double_list.h"
 
@@ -24,6 +25,14 @@ struct KeptTotal {
   double total = 0.0;
   std::uint64_t version = ~std::uint64_t{0};
   long moves_since_full = 0;
+  // What a cost keeps of one model's chain besides its total (the count
+  // cost: each bead's row sum at the chain's places; empty for the others),
+  // and the trial it scored last, which keep() takes up when it was made.
+  std::vector<double> row_sums, now_terms, was_terms;
+  std::vector<double> columns;  // the beads' places as three columns (x of every bead, then y, then z)
+  int scored = -1;  // the bead of the last scored trial; -1: none
+  double scored_sum = 0.0;
+  double scored_from[3] = {0.0, 0.0, 0.0}, scored_to[3] = {0.0, 0.0, 0.0};
 };
 
 class ChainCost {

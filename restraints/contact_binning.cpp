@@ -1,34 +1,8 @@
-// The binning layer (see contact_binning.h): the table's growth and order,
-// and the checks each resolution makes when it finishes.
+// The binning layer (see contact_binning.h): the checks each resolution
+// makes when it finishes.
 #include "restraints/contact_binning.h"
 
 #include "restraints/reader_messages.h"
-
-void PairCounts::sorted(std::vector<std::pair<int, int>>& pairs, std::vector<std::uint32_t>& counts) const {
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> entries;
-  entries.reserve(size_);
-  for (std::size_t i = 0; i < keys_.size(); ++i)
-    if (keys_[i] != 0) entries.emplace_back(keys_[i], counts_[i]);
-  std::sort(entries.begin(), entries.end());  // keys are distinct
-  pairs.clear();
-  counts.clear();
-  pairs.reserve(entries.size());
-  counts.reserve(entries.size());
-  for (const auto& [key, count] : entries) {
-    pairs.emplace_back(static_cast<int>(key >> 32), static_cast<int>(key & 0xffffffffu));
-    counts.push_back(count);
-  }
-}
-
-void PairCounts::grow() {
-  std::vector<std::uint64_t> old_keys(keys_.size() * 2, 0);
-  std::vector<std::uint32_t> old_counts(keys_.size() * 2, 0);
-  old_keys.swap(keys_);
-  old_counts.swap(counts_);
-  size_ = 0;
-  for (std::size_t i = 0; i < old_keys.size(); ++i)
-    if (old_keys[i] != 0) add(old_keys[i], old_counts[i]);
-}
 
 Binnings::Binnings(const std::vector<ReadingRequest>& requests, const std::string& path)
     : path_(path), count_(requests.size()) {
@@ -68,8 +42,7 @@ ContactReading Binnings::finish(std::size_t i, double beads, const std::string& 
   data.any_pair = binning.any_pair;
   data.chrom = chrom;
   data.chrom_size = chrom_size;
-  binning.pairs.sorted(data.pairs, data.counts);
-  binning.pairs = PairCounts();
+  binning.pairs.take(data.pairs, data.counts);
   if (!binning.weights.empty()) {
     // Each pair's balanced count: the sum of its pixels' (both sorted by key).
     std::sort(binning.balanced.begin(), binning.balanced.end());

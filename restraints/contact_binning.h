@@ -11,47 +11,9 @@
 #include <vector>
 
 #include "restraints/contact_data.h"
+#include "restraints/pair_counts.h"
 
 inline constexpr double kInt32Limit = 2147483648.0;  // 2^31: first value a 32-bit int cannot hold
-
-// Open-addressing table of bin pairs packed as (a << 32) | b with a < b, and
-// their counts (saturating); b >= 1, so the key 0 never occurs and marks an
-// empty slot.
-class PairCounts {
- public:
-  PairCounts() : keys_(1024, 0), counts_(1024, 0) {}
-  void add(std::uint64_t key, std::uint32_t count) {
-    std::size_t mask = keys_.size() - 1;
-    std::size_t i = hash(key) & mask;
-    while (keys_[i] != 0) {
-      if (keys_[i] == key) {
-        counts_[i] = saturated_sum(counts_[i], count);
-        return;
-      }
-      i = (i + 1) & mask;
-    }
-    keys_[i] = key;
-    counts_[i] = count;
-    if (++size_ * 2 > keys_.size()) grow();
-  }
-  // The pairs in ascending order, and their counts.
-  void sorted(std::vector<std::pair<int, int>>& pairs, std::vector<std::uint32_t>& counts) const;
-
-  static std::uint32_t saturated_sum(std::uint32_t a, std::uint32_t b) {
-    return a > UINT32_MAX - b ? UINT32_MAX : a + b;
-  }
-
- private:
-  static std::size_t hash(std::uint64_t key) {
-    key ^= key >> 31;
-    key *= 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(key ^ (key >> 29));
-  }
-  void grow();
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::uint32_t> counts_;
-  std::size_t size_ = 0;
-};
 
 // Every resolution of one pass over an input.
 class Binnings {

@@ -25,8 +25,10 @@ ContactData ContactReading::take() {
   return std::move(data);
 }
 
-std::vector<ContactReading> read_contacts_once(const std::string& path, const std::vector<ReadingRequest>& requests,
-                                               const std::string& chrom, const std::string& bed) {
+namespace {
+
+std::vector<ContactReading> read_each(const std::string& path, const std::vector<ReadingRequest>& requests,
+                                      const std::string& chrom, const std::string& bed) {
   if (!bed.empty() || is_hicpro_matrix(path)) {
     Binnings binnings(requests, path);
     return read_hicpro(path, bed.empty() ? hicpro_bed_path(path) : bed, binnings, chrom);
@@ -40,6 +42,16 @@ std::vector<ContactReading> read_contacts_once(const std::string& path, const st
   TextLines lines(*input.text, path);
   if (is_pairs_text(lines.peek(64))) return read_pairs_lines(lines, binnings, path, chrom);
   return read_plain_lines(lines, binnings, path);
+}
+
+}  // namespace
+
+std::vector<ContactReading> read_contacts_once(const std::string& path, const std::vector<ReadingRequest>& requests,
+                                               const std::string& chrom, const std::string& bed) {
+  std::vector<ContactReading> readings = read_each(path, requests, chrom, bed);
+  // The reading's buffers and the pairs' earlier, smaller runs are free now.
+  return_free_memory();
+  return readings;
 }
 
 ContactData read_contacts(double resolution, const std::string& path, const std::string& chrom,

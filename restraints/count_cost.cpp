@@ -257,6 +257,23 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   }
   const double kTwoSided = std::numeric_limits<double>::infinity();
   rows_.start.assign(n + 1, 0);
+  {
+    // Room for the most entries the listed rows can take (pages never
+    // written stay off the resident size), so that the rows grow without
+    // copies.
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (full_.at[i] >= 0) continue;
+      const std::size_t listed = counted[i].size() + 2;
+      most += s_.observed_zeros && !zeros_near_ && !counted[i].empty() ? n - 1
+              : zeros_near_ && !counted[i].empty()                      ? 2 * listed
+                                                                        : listed;
+    }
+    rows_.other.reserve(most);
+    rows_.target.reserve(most);
+    rows_.weight.reserve(most);
+    rows_.cap.reserve(most);
+  }
   double weights = 0.0, pair_weights = 0.0;
   auto add = [&](int other, double target, double weight, double cap) {
     rows_.other.push_back(other);
@@ -340,6 +357,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     }
     sort_row(rows_, static_cast<std::size_t>(rows_.start[i]));
     rows_.start[i + 1] = static_cast<std::int64_t>(rows_.other.size());
+    std::vector<std::pair<int, double>>().swap(counted[i]);  // its pairs are in the row now
   }
   // Sparse counts hold their chain links stiff: the windowed counts of pairs
   // a few beads apart wish for about one distance, which would squeeze the
@@ -376,6 +394,9 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     confinement_ = Confinement(static_cast<double>((5 * n_) / 2), radius, Confinement::kWeight);
   }
   if (zeros_near_) zeros_ = ObservedZeros(zero_distance_, sparse_zero_weight, std::move(counted_bead));
+  for (std::size_t i = 0; i < n; ++i)
+    longest_row_ = std::max(longest_row_, full_.at[i] >= 0 ? n - 1
+                                                          : static_cast<std::size_t>(rows_.start[i + 1] - rows_.start[i]));
 }
 
 bool CountCost::occupied(const Double_list& chain, int n, int index, double x, double y, double z) {
@@ -470,13 +491,17 @@ double CountCost::link_change(const Double_list& chain, int n, int index, double
   return change;
 }
 
+double CountCost::outside_rows_change(const Double_list& chain, int n, int index, double x, double y, double z) const {
+  return (zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z)) +
+         (confinement_.empty() ? 0.0 : confinement_.change(chain, index, x, y, z)) +
+         (link_extra_.empty() ? 0.0 : link_change(chain, n, index, x, y, z));
+}
+
 double CountCost::change(const Double_list& chain, int n, int index, double x, double y, double z) const {
   if (index < 0 || index >= n_ || index >= n) return 0.0;
   const double to[3] = {x, y, z};
   const BeadPlaces beads = chain.places();
-  const double zeros = (zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z)) +
-                       (confinement_.empty() ? 0.0 : confinement_.change(chain, index, x, y, z)) +
-                       (link_extra_.empty() ? 0.0 : link_change(chain, n, index, x, y, z));
+  const double zeros = outside_rows_change(chain, n, index, x, y, z);
   const CountFullRow full = full_row(index);
   if (full.target != nullptr) {
     // The entries of the beads before the n-th.
@@ -489,4 +514,105 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
   const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
                                   : first_at_or_after(index, n);
   return kernels().count_row_change(beads, row, begin, end, to, beads.at(index)) + zeros;
+}
+
+double CountCost::row_terms(const BeadPlaces& places, const std::vector<double>& columns, int bead, const double at[3],
+                            double* terms) const {
+  const CountFullRow full = full_row(bead);
+  if (full.target != nullptr) {
+    const std::size_t n = static_cast<std::size_t>(n_);
+    const BeadColumns beads{columns.data(), columns.data() + n, columns.data() + 2 * n};
+    return kernels().count_full_row_column_terms(beads, full, 0, n - 1, at, terms);
+  }
+  const CountRow row{rows_.other.data(), rows_.target.data(), rows_.weight.data(), rows_.cap.data()};
+  return kernels().count_row_terms(places, row, static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(bead)]),
+                                   static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(bead) + 1]), at, terms);
+}
+
+void CountCost::recount(const Double_list& chain, KeptTotal& kept) const {
+  const BeadPlaces places = chain.places();
+  kept.row_sums.resize(static_cast<std::size_t>(n_));
+  kept.now_terms.resize(longest_row_);
+  kept.was_terms.resize(longest_row_);
+  const std::size_t n = static_cast<std::size_t>(n_);
+  kept.columns.resize(3 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const node& b = chain.at(static_cast<int>(i));
+    kept.columns[i] = b.x;
+    kept.columns[n + i] = b.y;
+    kept.columns[2 * n + i] = b.z;
+  }
+  for (int i = 0; i < n_; ++i)
+    kept.row_sums[static_cast<std::size_t>(i)] = row_terms(places, kept.columns, i, places.at(i), kept.now_terms.data());
+  kept.total = total(chain, n_);
+  kept.moves_since_full = 0;
+  kept.version = chain.version();
+}
+
+void CountCost::add_to_other_rows(int bead, const double* now, const double* was, std::vector<double>& sums) const {
+  const std::size_t i = static_cast<std::size_t>(bead);
+  if (full_.at[i] >= 0) {
+    // Entry e is the pair with bead e + (e >= bead).
+    for (std::size_t e = 0; e < i; ++e) sums[e] += now[e] - was[e];
+    for (std::size_t e = i; e + 1 < static_cast<std::size_t>(n_); ++e) sums[e + 1] += now[e] - was[e];
+    return;
+  }
+  const std::size_t begin = static_cast<std::size_t>(rows_.start[i]), end = static_cast<std::size_t>(rows_.start[i + 1]);
+  for (std::size_t e = begin; e < end; ++e)
+    sums[static_cast<std::size_t>(rows_.other[e])] += now[e - begin] - was[e - begin];
+}
+
+MoveScore CountCost::score(const Double_list& chain, int n, int index, double x, double y, double z,
+                           KeptTotal& kept) const {
+  // A part of the chain (fewer beads than the cost's) is scored as by any cost.
+  if (n < n_ || index < 0 || index >= n_) return ChainCost::score(chain, n, index, x, y, z, kept);
+  if (full_rows_ < n_) {
+    // Listed rows: the change read from the row at both places (their other
+    // beads are gathered one by one, which costs more than the second square
+    // root the kept sums would save).
+    if (kept.version != chain.version() || kept.moves_since_full >= kRecountTrials * n) {
+      kept.total = total(chain, n);
+      kept.moves_since_full = 0;
+    }
+    ++kept.moves_since_full;
+    return {kept.total, kept.total + change(chain, n, index, x, y, z)};
+  }
+  if (kept.version != chain.version() || kept.row_sums.size() != static_cast<std::size_t>(n_) ||
+      kept.moves_since_full >= kRecountTrials * n)
+    recount(chain, kept);
+  ++kept.moves_since_full;
+  const node& from = chain.at(index);
+  kept.scored = index;
+  kept.scored_from[0] = from.x;
+  kept.scored_from[1] = from.y;
+  kept.scored_from[2] = from.z;
+  kept.scored_to[0] = x;
+  kept.scored_to[1] = y;
+  kept.scored_to[2] = z;
+  kept.scored_sum = row_terms(chain.places(), kept.columns, index, kept.scored_to, kept.now_terms.data());
+  const double change = (kept.scored_sum - kept.row_sums[static_cast<std::size_t>(index)]) +
+                        outside_rows_change(chain, n, index, x, y, z);
+  return {kept.total, kept.total + change};
+}
+
+void CountCost::keep(const Double_list& chain, double current, KeptTotal& kept) const {
+  if (chain.version() != kept.version) {
+    const int bead = kept.scored;
+    const bool made = bead >= 0 && chain.version() == kept.version + 1 && chain.at(bead).x == kept.scored_to[0] &&
+                      chain.at(bead).y == kept.scored_to[1] && chain.at(bead).z == kept.scored_to[2];
+    if (made && !kept.row_sums.empty()) {
+      row_terms(chain.places(), kept.columns, bead, kept.scored_from, kept.was_terms.data());
+      add_to_other_rows(bead, kept.now_terms.data(), kept.was_terms.data(), kept.row_sums);
+      kept.row_sums[static_cast<std::size_t>(bead)] = kept.scored_sum;
+      const std::size_t n = static_cast<std::size_t>(n_), b = static_cast<std::size_t>(bead);
+      kept.columns[b] = kept.scored_to[0];
+      kept.columns[n + b] = kept.scored_to[1];
+      kept.columns[2 * n + b] = kept.scored_to[2];
+    } else {
+      kept.row_sums.clear();  // recounted at the next trial
+    }
+  }
+  kept.scored = -1;
+  kept.total = current;
+  kept.version = chain.version();
 }

@@ -49,6 +49,17 @@ class CountCost final : public ChainCost {
   // The change of the total when bead `index` moves to (x, y, z): the terms
   // of that bead's row only.
   double change(const Double_list& chain, int n, int index, double x, double y, double z) const override;
+  // A trial of the whole chain compares the kept total with the kept total
+  // plus the change. Where every row is full, the change reads the moved
+  // bead's row at its new place only, the places from columns kept per
+  // model: its sum at the old place is kept per bead (KeptTotal's row
+  // sums), and a kept move adds the change of each of its pairs to the
+  // other bead's sum. The total (and the sums) are recounted in full when
+  // the chain changed outside the trials and every kRecountTrials x n trials.
+  MoveScore score(const Double_list& chain, int n, int index, double x, double y, double z,
+                  KeptTotal& kept) const override;
+  void keep(const Double_list& chain, double current, KeptTotal& kept) const override;
+  static constexpr long kRecountTrials = 8;
   // A move onto another bead's point: no two beads share a lattice point.
   bool forbids(const Double_list& chain, int n, int index, double x, double y, double z) const override {
     return occupied(chain, n, index, x, y, z);
@@ -119,11 +130,23 @@ class CountCost final : public ChainCost {
   std::size_t first_at_or_after(int bead, int other) const;
   // Bead `bead`'s full row (target null where its row is listed).
   CountFullRow full_row(int bead) const;
+  // The terms of bead `bead`'s whole row at `at`, in its entries' order, and their sum.
+  // A full row reads the places from `columns` (KeptTotal::columns), a listed one from `places`.
+  double row_terms(const BeadPlaces& places, const std::vector<double>& columns, int bead, const double at[3],
+                   double* terms) const;
+  // Every bead's row sum and the total, afresh.
+  void recount(const Double_list& chain, KeptTotal& kept) const;
+  // The change of the rows' entries of a kept move of bead `bead`, each
+  // added to its other bead's row sum.
+  void add_to_other_rows(int bead, const double* now, const double* was, std::vector<double>& sums) const;
+  // The change of the terms outside the rows (zeros found near, the sphere, stiff links).
+  double outside_rows_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
 
   CountCostSettings s_;
   int n_;
   bool sparse_ = false, zeros_near_ = false;
   int full_rows_ = 0;
+  std::size_t longest_row_ = 0;  // entries of the longest row
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0, pair_row_weight_ = 1.0;
   Rows rows_;
   FullRows full_;

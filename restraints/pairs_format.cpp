@@ -102,11 +102,13 @@ class PairsLines {
     std::vector<std::string_view> w = words(text);
     if (w.empty()) return;
     if (w[0] == "#columns:") {
+      // The format's own names, and the names pairtools writes (chrom1, chrom2).
       const std::string_view names[4] = {"chr1", "pos1", "chr2", "pos2"};
+      const std::string_view other_names[4] = {"chrom1", "pos1", "chrom2", "pos2"};
       for (int k = 0; k < 4; ++k) {
         column_of_[k] = -1;
         for (std::size_t j = 1; j < w.size(); ++j)
-          if (w[j] == names[k]) column_of_[k] = static_cast<int>(j - 1);
+          if (w[j] == names[k] || w[j] == other_names[k]) column_of_[k] = static_cast<int>(j - 1);
         if (column_of_[k] < 0)
           fail(file_prefix(path_) + "has a #columns: line without chr1, pos1, chr2 and pos2" + on_line(line_number_));
       }

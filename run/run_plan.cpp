@@ -2,6 +2,7 @@
 #include "run/run_plan.h"
 
 #include "base/number_format.h"
+#include "refinement/count_pyramid.h"
 #include "refinement/count_annealing.h"
 #include "refinement/first_fold.h"
 #include "run/run_inputs.h"
@@ -142,6 +143,28 @@ void add_fine_stages(const Settings& settings, const RunShape& shape, RunPlan& p
   }
 }
 
+// A count run's chain of many beads (the only chain, or the 500 kb one): its
+// initialisation and annealing become a fit in levels, from its counts summed
+// to a chain of at most kCoarsestLevelBeads beads, each later level annealed
+// from the expanded fold at -t2 in its cost's units, as short levels as the
+// coarsest's.
+void fold_in_levels(const Settings& settings, int beads, RunPlan& plan) {
+  const std::vector<int> factors = count_level_factors(beads);
+  if (factors.size() < 2 || names_genome(settings.chrom)) return;
+  Stage levels = stage(StageKind::count_levels, ChainId::coarse,
+                       {"Initialization of the 3D structure started."}, plan.stages.back().stopped_during);
+  levels.reported_levels = true;
+  levels.levels.chain = ChainId::coarse;
+  levels.levels.factors = factors;
+  levels.levels.temperature = settings.temperature;
+  levels.levels.level_temperature = settings.fine_temperature;
+  levels.levels.d1 = settings.d1;
+  levels.levels.trials_per_bead = kGenomeTrialsPerBead;
+  levels.levels.kept_per_bead = kGenomeKeptPerBead;
+  levels.levels.cooling_line = "Cooling started.";
+  plan.stages = {levels};
+}
+
 }  // namespace
 
 // A genome below 1 Mb: its chains annealed at 1 Mb, expanded, and annealed
@@ -178,6 +201,7 @@ RunPlan make_plan(const Settings& settings, const RunShape& shape, const ModelRe
   }
   if (shape.fine_beads == 0) {
     add_annealing(settings, restraints, plan, "the cooling");
+    if (settings.counts == 1) fold_in_levels(settings, shape.beads, plan);
     plan.layout = settings.resolution < kCoarseResolution ? StructureLayout::fine_layout
                                                           : StructureLayout::coordinate_list;
     if (names_genome(settings.chrom)) plan.layout = StructureLayout::genome_list;
@@ -185,6 +209,7 @@ RunPlan make_plan(const Settings& settings, const RunShape& shape, const ModelRe
     return plan;
   }
   add_annealing(settings, restraints, plan, "the cooling (the 500 kb structure)");
+  if (settings.counts == 1) fold_in_levels(settings, shape.beads, plan);
   add_fine_stages(settings, shape, plan);
   plan.layout = StructureLayout::fine_layout;
   plan.line_before_structure = "Fine-tuning is done. High-resolution structure has been successfully generated.";

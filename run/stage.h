@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "refinement/cooling.h"
+#include "refinement/count_pyramid.h"
 #include "refinement/simulation.h"
 #include "restraints/chain_id.h"
 
@@ -24,6 +25,7 @@ enum class StageKind {
   count_anneal,  // cool the fine chain on its counts
   fine_tune,     // a fixed number of pair-potential trials of the fine chain
   settle,        // one count level of the fine chain after its fine-tuning
+  count_levels,  // grow and fold a chain on its counts in levels (refinement/count_pyramid.h)
 };
 
 // How a stage sets the temperature before its work.
@@ -50,6 +52,7 @@ struct Stage {
   double d1 = 0.0;                   // count_anneal, settle: -d1, for the count cost's link limit; first_fold: the link limit
   long long moves_per_bead = 0;      // fine_tune: trials per fine bead (-times)
   int trials_per_bead = 0, kept_per_bead = 0;  // count_anneal: a level's trials and kept moves per bead, where above 0
+  CountPyramidPlan levels{};         // count_levels: its levels and their cooling
 };
 
 // What a model's stages leave for its report: the cost reported (the

@@ -81,6 +81,12 @@ void run_stage(const Stage& stage, Simulation& model, StageRecord& record) {
       if (moves > 0) model.fine_tune(moves);
       return;
     }
+    case StageKind::count_levels: {
+      const CoolingCounters cooling = fit_count_pyramid(model, stage.levels);
+      add_levels(stage, cooling, record);
+      record.reported_cost = model.state.current_cost;
+      return;
+    }
     case StageKind::settle: {
       CoolingPlan plan = fine_count_annealing(model, stage.temperature.value, stage.d1).cooling;
       plan.max_levels = 1;

@@ -37,6 +37,8 @@ runs=(
   "counts-ice|-res 0.25 -counts 1 -balance ice -seed 7 -table s.tsv"
   "counts-models|-res 1 -counts 1 -models 3 -threads 2 -seed 7 -cif e.cif"
   "counts-delta|-res 0.25 -counts 1 -deltafile 1 -seed 7"
+  "counts-levels|-res 0.5 -counts 1 -seed 7"
+  "counts-levels-models|-res 0.5 -counts 1 -models 2 -threads 2 -seed 3"
   "stages1|-res 0.1 -stages 1 -seed 7"
   "viewers|-res 0.1 -seed 7 -chrom chr1 -pdb s.pdb -cif s.cif -table s.tsv"
   "models|-res 1 -models 3 -threads 2 -seed 7 -cif e.cif -table e.tsv"

@@ -1,6 +1,7 @@
 // The count cost's row loops over plain arrays: the sum of a row's terms at
 // one place, and the change of that sum between two places. A term is
 // weight * min(d - target, cap)^2 at the distance d to the row's other bead.
+// The terms forms also hand out each entry's term.
 // Entry k of a range is summed in lane k mod 4 and the lanes added as
 // (lane 0 + lane 1) + (lane 2 + lane 3), in every form alike.
 // A full row (a bead's terms with every other bead, in bead order) keeps
@@ -30,25 +31,44 @@ struct CountFullRow {
   int n;  // the row's beads: n - 1 entries
 };
 
+// Bead places as three columns: bead k at (x[k], y[k], z[k]).
+struct BeadColumns {
+  const double *x, *y, *z;
+};
+
 // Sum over entries [begin, end) of the terms at `at` (x, y, z).
 using CountRowTotal = double (*)(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
                                  const double at[3]);
+// The same, each entry's term also written to terms[e - begin].
+using CountRowTerms = double (*)(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
+                                 const double at[3], double* terms);
 // Sum over entries [begin, end) of each term at `to` less its term at `from`.
 using CountRowChange = double (*)(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
                                   const double to[3], const double from[3]);
 
 using CountFullRowTotal = double (*)(const BeadPlaces& beads, const CountFullRow& row, std::size_t begin,
                                      std::size_t end, const double at[3]);
+using CountFullRowTerms = double (*)(const BeadPlaces& beads, const CountFullRow& row, std::size_t begin,
+                                     std::size_t end, const double at[3], double* terms);
+// The full row's terms over places held as columns, with the bits of count_full_row_total.
+using CountFullRowColumnTerms = double (*)(const BeadColumns& beads, const CountFullRow& row, std::size_t begin,
+                                           std::size_t end, const double at[3], double* terms);
 using CountFullRowChange = double (*)(const BeadPlaces& beads, const CountFullRow& row, std::size_t begin,
                                       std::size_t end, const double to[3], const double from[3]);
 
 namespace kernels_plain {
 double count_row_total(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
                        const double at[3]);
+double count_row_terms(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
+                       const double at[3], double* terms);
 double count_row_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
                         const double to[3], const double from[3]);
+double count_full_row_terms(const BeadPlaces& beads, const CountFullRow& row, std::size_t begin, std::size_t end,
+                            const double at[3], double* terms);
 double count_full_row_total(const BeadPlaces& beads, const CountFullRow& row, std::size_t begin, std::size_t end,
                             const double at[3]);
+double count_full_row_column_terms(const BeadColumns& beads, const CountFullRow& row, std::size_t begin,
+                                   std::size_t end, const double at[3], double* terms);
 double count_full_row_change(const BeadPlaces& beads, const CountFullRow& row, std::size_t begin, std::size_t end,
                              const double to[3], const double from[3]);
 }  // namespace kernels_plain
@@ -57,6 +77,14 @@ double count_full_row_change(const BeadPlaces& beads, const CountFullRow& row, s
 namespace kernels_256_forms {
 CHROMANNEAL_TARGET_256 double count_row_total(const BeadPlaces& beads, const CountRow& row, std::size_t begin,
                                               std::size_t end, const double at[3]);
+CHROMANNEAL_TARGET_256 double count_row_terms(const BeadPlaces& beads, const CountRow& row, std::size_t begin,
+                                              std::size_t end, const double at[3], double* terms);
+CHROMANNEAL_TARGET_256 double count_full_row_terms(const BeadPlaces& beads, const CountFullRow& row,
+                                                   std::size_t begin, std::size_t end, const double at[3],
+                                                   double* terms);
+CHROMANNEAL_TARGET_256 double count_full_row_column_terms(const BeadColumns& beads, const CountFullRow& row,
+                                                          std::size_t begin, std::size_t end, const double at[3],
+                                                          double* terms);
 CHROMANNEAL_TARGET_256 double count_row_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin,
                                                std::size_t end, const double to[3], const double from[3]);
 CHROMANNEAL_TARGET_256 double count_full_row_total(const BeadPlaces& beads, const CountFullRow& row,

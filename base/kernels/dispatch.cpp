@@ -10,6 +10,8 @@ constexpr KernelTable kPlain{
     &kernels_plain::count_row_total,        &kernels_plain::count_row_change,
     &kernels_plain::count_full_row_total,   &kernels_plain::count_full_row_change, &kernels_plain::add_lattice_terms,
     &kernels_plain::lattice_bead_too_close, &kernels_plain::grid_slices,      &kernels_plain::pair_terms,
+    &kernels_plain::count_row_terms,        &kernels_plain::count_full_row_terms,
+    &kernels_plain::count_full_row_column_terms,
 };
 
 #if defined(CHROMANNEAL_VECTOR)
@@ -18,6 +20,8 @@ constexpr KernelTable k256{
     &kernels_256_forms::count_full_row_total,   &kernels_256_forms::count_full_row_change,
     &kernels_256_forms::add_lattice_terms,      &kernels_256_forms::lattice_bead_too_close,
     &kernels_256_forms::grid_slices,            &kernels_256_forms::pair_terms,
+    &kernels_256_forms::count_row_terms,        &kernels_256_forms::count_full_row_terms,
+    &kernels_256_forms::count_full_row_column_terms,
 };
 #endif
 

@@ -18,6 +18,9 @@ struct KernelTable {
   LatticeBeadTooClose lattice_bead_too_close;
   GridSlices grid_slices;
   PairTerms pair_terms;
+  CountRowTerms count_row_terms;
+  CountFullRowTerms count_full_row_terms;
+  CountFullRowColumnTerms count_full_row_column_terms;
 };
 
 // The plain forms: every build, every processor.

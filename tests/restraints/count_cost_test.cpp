@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -410,6 +411,68 @@ TEST(CountCost, KeptTotalFollowsTheChainOverALongRun) {
   }
 }
 
+TEST(CountCost, KeptRowSumsGiveEachTrialsChange) {
+  // A trial's change from the kept row sums against the change read from the
+  // rows afresh, over Metropolis runs whose kept moves update the sums, with
+  // moves made outside the trials (the sums recounted) and trials of a part
+  // of the chain (scored as by any cost) among them.
+  struct Setup {
+    const char* name;
+    unsigned sparse_every;  // 0: dense
+    bool every_bead;        // every bead counted, in full rows (else listed rows)
+    bool zeros_near;
+  };
+  const Setup setups[] = {{"full rows", 0, true, false},
+                          {"listed rows, dense", 0, false, false},
+                          {"listed rows with their zeros", 6, false, false},
+                          {"zeros found near", 8, false, true}};
+  for (const Setup& setup : setups) {
+    SCOPED_TRACE(setup.name);
+    std::mt19937_64 rng(17);
+    const int n = 70;
+    Case k;
+    random_case(n, rng, true, k, setup.sparse_every);
+    if (setup.every_bead)
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+          if (i != j) k.counts[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = 1.0 + (i * j + i + j) % 7;
+    CountCostSettings s;
+    s.full_rows = setup.every_bead;
+    if (setup.zeros_near) s.zero_rows_per_count = s.zero_row_pairs = 0.0;
+    const CountCost cost(contacts_of(k.counts), s);
+    EXPECT_EQ(cost.full_row_count(), setup.every_bead ? n : 0);
+    EXPECT_EQ(cost.zeros_found_near(), setup.zeros_near);
+    KeptTotal kept;
+    double temperature = 3.0 * cost.row_weight(), worst = 0.0;
+    int made = 0;
+    for (int t = 0; t < 30000; ++t) {
+      const int index = static_cast<int>(rng() % n);
+      const node& at = k.chain.at(index);
+      const double x = at.x + static_cast<double>(rng() % 3) - 1.0, y = at.y + static_cast<double>(rng() % 3) - 1.0,
+                   z = at.z + static_cast<double>(rng() % 3) - 1.0;
+      if (t % 211 == 0) {
+        k.chain.move_bead(index, x, y, z);
+        continue;
+      }
+      const int beads = t % 97 == 0 ? n - 5 : n;
+      if (index >= beads) continue;
+      const double exact = cost.change(k.chain, beads, index, x, y, z);
+      const MoveScore score = cost.score(k.chain, beads, index, x, y, z, kept);
+      const double change = score.new_cost - score.old_cost;
+      worst = std::max(worst, std::fabs(change - exact) / std::max(1.0, std::fabs(kept.total) / n));
+      const bool keep = change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
+      if (keep) {
+        k.chain.move_bead(index, x, y, z);
+        ++made;
+      }
+      cost.keep(k.chain, keep ? score.new_cost : score.old_cost, kept);
+      if (t % 1000 == 0) temperature *= 0.9;
+    }
+    EXPECT_LT(worst, 1e-9);
+    EXPECT_GT(made, 3000);
+  }
+}
+
 TEST(CountCost, KeptTotalWithZerosFoundNearFollowsTheChain) {
   // Sparse counts whose zeros are found near a move: a Metropolis loop of
   // lattice steps over the cost's kept total, checked against full totals.
@@ -507,6 +570,95 @@ TEST(CountCost, ATenThousandBeadFitOfSparseCountsFitsInFiveHundredMegabytes) {
   ASSERT_TRUE(WIFEXITED(status));
   // 11: not counted as sparse with zeros found near; 12: the kept total
   // drifted; 13: out of memory or a failure.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The address space of this process before a test adds to it (VmSize of
+// /proc/self/status), in bytes; 0 where it cannot be read.
+long long own_address_space() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  long long kb = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "VmSize: %lld kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb * 1024;
+}
+
+// A 2,500-bead chain with every pair counted (3.1 million pairs, in full
+// rows): the counts (12 bytes a pair), the cost's rows (8 bytes a term, two a
+// pair) and each model's kept sums and columns (32 bytes a bead) fit in the
+// 100 MB that the dense fit of 2,500 beads may take, above the process's own
+// address space, through a Metropolis run of 20,000 trials whose kept total
+// ends at the full recount. Rows listing every term (28 bytes) would take
+// 175 MB. Run in a child under the limit.
+TEST(CountCost, ADenseFitOfTwoThousandFiveHundredBeadsFitsInOneHundredMegabytes) {
+#ifdef CHROMANNEAL_SANITIZER_RESERVES
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+  constexpr int kBeads = 2500;
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const long long own = own_address_space();
+    if (own <= 0) _exit(9);
+    const rlimit limit{static_cast<rlim_t>(own + (100LL << 20)), static_cast<rlim_t>(own + (100LL << 20))};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+    try {
+      std::mt19937_64 rng(43);
+      ContactData data;
+      data.bead_count = kBeads;
+      const std::size_t pairs = static_cast<std::size_t>(kBeads) * (kBeads - 1) / 2;
+      data.pairs.reserve(pairs);
+      data.counts.reserve(pairs);
+      for (int i = 0; i < kBeads; ++i)
+        for (int j = i + 1; j < kBeads; ++j) {
+          data.pairs.emplace_back(i, j);
+          data.counts.push_back(static_cast<std::uint32_t>(1 + rng() % static_cast<unsigned>(1 + 400 / (j - i))));
+        }
+      const CountCost cost(data, CountCostSettings{});
+      if (cost.sparse() || cost.full_row_count() != kBeads) _exit(11);
+      Double_list chain;
+      double x = 200.0, y = 200.0, z = 200.0;
+      for (int i = 0; i < kBeads; ++i) {
+        chain.append_node(x, y, z);
+        auto step = [&](double& v) { v = std::clamp(v + static_cast<double>(rng() % 5) - 2.0, 100.0, 300.0); };
+        step(x);
+        step(y);
+        step(z);
+      }
+      KeptTotal kept;
+      const double temperature = cost.row_weight();
+      int made = 0;
+      for (int t = 0; t < 20000; ++t) {
+        const int index = static_cast<int>(rng() % kBeads);
+        const node& at = chain.at(index);
+        const double tx = at.x + static_cast<double>(rng() % 3) - 1.0, ty = at.y + static_cast<double>(rng() % 3) - 1.0,
+                     tz = at.z + static_cast<double>(rng() % 3) - 1.0;
+        const MoveScore score = cost.score(chain, kBeads, index, tx, ty, tz, kept);
+        const double change = score.new_cost - score.old_cost;
+        const bool keep =
+            change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
+        const bool move = keep && !cost.forbids(chain, kBeads, index, tx, ty, tz);
+        if (move) {
+          chain.move_bead(index, tx, ty, tz);
+          ++made;
+        }
+        cost.keep(chain, move ? score.new_cost : score.old_cost, kept);
+      }
+      if (made < 1000) _exit(12);
+      const double full = cost.total(chain, kBeads);
+      _exit(std::fabs(kept.total - full) <= 1e-9 * std::max(1.0, std::fabs(full)) ? 0 : 12);
+    } catch (...) {
+      _exit(13);  // a failure or an exhausted memory
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 9, 10: no limit set; 11: not in full rows; 12: too few moves kept or the
+  // kept total drifted; 13: out of memory or a failure.
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 

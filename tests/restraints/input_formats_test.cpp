@@ -67,6 +67,10 @@ TEST(InputFormats, PairsGrammar) {
       {"the standard columns", head + "r1\tchr1\t0\tchr1\t2000000\t+\t-\n", "", 3, {{0, 2}}, {1}, 0},
       {"#columns: in another order",
        head + "#columns: pos2 chr2 strand1 pos1 chr1\n1000000\tchr1\t+\t3000000\tchr1\n", "chr1", 4, {{1, 3}}, {1}, 0},
+      {"#columns: as pairtools writes them (chrom1, chrom2)",
+       head + "#columns: readID chrom1 pos1 chrom2 pos2 strand1 strand2 pair_type\n"
+              ".\tchr2\t10\tchr1\t3000000\t+\t-\tUU\n.\tchr1\t2000000\tchr1\t10\t+\t-\tUU\n",
+       "chr1", 3, {{0, 2}}, {1}, 0},
       {"#chromsize: gives the bead count, ceil(4.5 Mb / 1 Mb)",
        head + "#chromsize: chr1 4500000\nr\tchr1\t10\tchr1\t1000000\t+\t+\n", "", 5, {{0, 1}}, {1}, 4500000},
       {"a position on the last base of a #chromsize: lies in the last bin",

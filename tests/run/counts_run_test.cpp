@@ -3,9 +3,13 @@
 // the cooling prints its cost lines, -report adds its file and one line and
 // changes nothing else, a report that cannot be written ends the run, and a
 // two-stage run whose coarse chain is too short to hold a fold, or whose fine
-// chain is short, grows its fine chain afresh.
+// chain is short, grows its fine chain afresh; a chain of many beads folds in
+// levels, on the lattice, as closely to its counts as in one level.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,7 @@ TEST(CountsRun, SeededRunsRepeatByteForByte) {
       {"-i", "counts.txt", "-res", "1", "-counts", "1", "-seed", "4", "-o", "s.txt"},
       {"-i", sample, "-res", "1", "-counts", "1", "-alpha", "2", "-seed", "5", "-o", "s.txt"},
       {"-i", sample, "-res", "0.1", "-counts", "1", "-w0", "0.01", "-seed", "6", "-o", "s.txt"},
+      {"-i", sample, "-res", "0.5", "-counts", "1", "-seed", "8", "-o", "s.txt"},
   };
   for (const auto& args : runs) {
     SCOPED_TRACE(args[1] + " " + args[3]);
@@ -167,6 +172,39 @@ TEST(CountsRun, TwoStageRunWithoutACoarseFoldGrowsItsFineChainAfresh) {
     EXPECT_EQ(run.out.find("Fine-tuning is done.") != std::string::npos, !expanded);
     EXPECT_NE(run.out.find("High-resolution structure has been successfully generated.\n"), std::string::npos);
   }
+}
+
+TEST(CountsRun, AChainOfManyBeadsFoldsInLevelsOnTheLattice) {
+  // The sample has 499 beads at 500 kb: folded first as 125 beads on its
+  // counts summed 4 x 4. Six seeds folded in one level gave Spearman 0.453
+  // (standard deviation 0.005) and stratified AUC 0.682 (0.005); in levels
+  // 0.456 (0.003) and 0.682 (0.008).
+  const RunResult run = run_tool({"-i", example_contacts_path(), "-res", "0.5", "-counts", "1", "-seed", "3", "-o",
+                                  "s.txt", "-report", "r.json"});
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::size_t coarse = run.out.find("\nAnnealing 125 beads on counts summed by 4.\n");
+  ASSERT_NE(coarse, std::string::npos) << run.out;
+  EXPECT_GT(run.out.find("\nAnnealing 499 beads on their counts.\n"), coarse);
+  const std::vector<std::string> structure = lines_of(run.file("s.txt"));
+  ASSERT_EQ(structure.size(), 499u);
+  std::set<std::string> places;
+  for (const std::string& line : structure) {
+    std::istringstream in(line);
+    double x, y, z;
+    ASSERT_TRUE(in >> x >> y >> z) << line;
+    EXPECT_TRUE(x == std::floor(x) && y == std::floor(y) && z == std::floor(z)) << line;
+    places.insert(line);
+  }
+  EXPECT_EQ(places.size(), structure.size());  // no two beads on one lattice point
+  const std::string report = run.file("r.json");
+  EXPECT_GE(report_figure(report, "spearman"), 0.44);
+  EXPECT_GE(report_figure(report, "stratified_contact_auc"), 0.66);
+
+  // A chain of fewer than 400 beads folds in one level (250 at 1 Mb).
+  const RunResult short_chain =
+      run_tool({"-i", example_contacts_path(), "-res", "1", "-counts", "1", "-seed", "3", "-o", "s.txt"});
+  ASSERT_EQ(short_chain.status, 0) << short_chain.out;
+  EXPECT_EQ(short_chain.out.find("summed by"), std::string::npos);
 }
 
 }  // namespace

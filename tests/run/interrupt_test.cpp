@@ -110,6 +110,24 @@ TEST(Interrupt, EachStageStopsAfterItsMoveAndWritesTheStructureOfThatMoment) {
   }
 }
 
+// A count fit stopped in its coarsest level writes the chain expanded to
+// every bead.
+TEST(Interrupt, ACountFitStoppedInItsLevelsWritesEveryBead) {
+  const std::string dir = fresh_dir();
+  LiveRun run(dir, {"-i", example_contacts_path(), "-res", "0.5", "-counts", "1", "-t", "1e6", "-seed", "7", "-o",
+                    "s.txt"});
+  ASSERT_TRUE(run.wait_for_output("Annealing 125 beads on counts summed by 4.")) << run.out();
+  run.signal(SIGINT);
+  EXPECT_EQ(run.wait(), 128 + SIGINT) << run.out();
+  EXPECT_EQ(run.err(), "");
+  const std::vector<std::string> lines = lines_of(run.out());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Stopped by SIGINT during the cooling: the structure of that moment has been written to s.txt");
+  EXPECT_EQ(run.out().find("Annealing 499 beads"), std::string::npos);
+  EXPECT_EQ(lines_of(file_bytes(dir + "/s.txt")).size(), 499u);
+  fs::remove_all(dir);
+}
+
 // A second signal during the writing of the last output ends the run at
 // once: the structure file is absent or the whole file, never a part, and
 // no temporary stays behind. The old file keeps its bytes when the new one

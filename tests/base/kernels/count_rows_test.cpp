@@ -3,7 +3,9 @@
 // length up to three groups of four and from any start), and every form
 // giving the plain form's bits, which the seeded runs of the plain build
 // rely on; a full row (signed targets only) giving, in every form, the bits
-// of the listed row that spells its terms out.
+// of the listed row that spells its terms out; the terms forms (each entry's
+// term handed out, a full row's places also read as columns) giving the
+// totals' bits.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,6 +82,11 @@ TEST(CountRowKernels, EveryFormSumsTheDefinitionWithThePlainFormsBits) {
         for (const KernelTable* form : every_form()) {
           EXPECT_EQ(form->count_row_total(r.beads(), r.row(), begin, end, to), plain_total);
           EXPECT_EQ(form->count_row_change(r.beads(), r.row(), begin, end, to, from), plain_change);
+          // The terms form: the total's bits, and each entry's term alone.
+          std::vector<double> terms(end - begin, -1.0);
+          EXPECT_EQ(form->count_row_terms(r.beads(), r.row(), begin, end, to, terms.data()), plain_total);
+          for (std::size_t e = begin; e < end; ++e)
+            EXPECT_EQ(terms[e - begin], plain_kernels().count_row_total(r.beads(), r.row(), e, e + 1, to)) << e;
         }
       }
   }
@@ -92,6 +99,8 @@ struct FullCase {
   Row listed;
   std::vector<double> target, zero_weight, reversed;
   int self = 0;
+  std::vector<double> x, y, z;  // the listed row's places as columns
+  BeadColumns columns() const { return BeadColumns{x.data(), y.data(), z.data()}; }
   CountFullRow row() const {
     return CountFullRow{target.data(), zero_weight.data(), reversed.data(), self, static_cast<int>(zero_weight.size())};
   }
@@ -103,6 +112,12 @@ FullCase random_full_row(std::mt19937_64& rng, int self) {
   f.listed = random_row(rng);
   const int n = static_cast<int>(f.listed.places.size() / BeadPlaces::kStride);
   f.self = self;
+  for (int j = 0; j < n; ++j) {
+    const double* p = f.listed.beads().at(j);
+    f.x.push_back(p[0]);
+    f.y.push_back(p[1]);
+    f.z.push_back(p[2]);
+  }
   for (int d = 0; d < n; ++d) f.zero_weight.push_back(weight(rng));
   f.reversed.assign(f.zero_weight.rbegin(), f.zero_weight.rend());
   f.listed.other.clear();
@@ -139,6 +154,16 @@ TEST(CountRowKernels, AFullRowGivesTheBitsOfItsListedRow) {
         for (const KernelTable* form : every_form()) {
           EXPECT_EQ(form->count_full_row_total(f.listed.beads(), f.row(), begin, end, to), total);
           EXPECT_EQ(form->count_full_row_change(f.listed.beads(), f.row(), begin, end, to, from), change);
+          // The terms forms, over the places and over the same places as
+          // columns: the total's bits, and each entry's term alone.
+          std::vector<double> terms(end - begin, -1.0), column_terms(end - begin, -1.0);
+          EXPECT_EQ(form->count_full_row_terms(f.listed.beads(), f.row(), begin, end, to, terms.data()), total);
+          EXPECT_EQ(form->count_full_row_column_terms(f.columns(), f.row(), begin, end, to, column_terms.data()), total);
+          for (std::size_t e = begin; e < end; ++e) {
+            const double alone = plain_kernels().count_row_total(f.listed.beads(), f.listed.row(), e, e + 1, to);
+            EXPECT_EQ(terms[e - begin], alone) << e;
+            EXPECT_EQ(column_terms[e - begin], alone) << e;
+          }
         }
       }
   }
