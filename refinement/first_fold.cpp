@@ -18,6 +18,11 @@ class QuietReporter final : public Reporter {
 
 }  // namespace
 
+bool folds_first(const ContactData& first) {
+  return !first.chains.empty() &&
+         first.bead_count >= kFirstFoldBeadsPerChromosome * static_cast<long long>(first.chains.size());
+}
+
 void first_fold(Simulation& model, const CoolingPlan& plan, double temperature, double link_limit) {
   CHROMANNEAL_ASSERT(model.first != nullptr && model.coarse != nullptr, "a first fold without its counts");
   const std::shared_ptr<const CoarseRestraints> counts = std::move(model.first);

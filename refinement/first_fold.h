@@ -7,9 +7,16 @@
 #pragma once
 
 #include "refinement/cooling.h"
+#include "restraints/contact_data.h"
 
 class Simulation;
 
+// The least beads per chromosome, on average, of a first fold: a shorter
+// chain shapes nothing (a genome of small chromosomes, yeast's at 4 Mb)
+// and grows as a walk at 1 Mb as before.
+inline constexpr int kFirstFoldBeadsPerChromosome = 8;
+// Whether a genome's counts at the coarser resolution make a first fold.
+bool folds_first(const ContactData& first);
 // Folds per model, the best one kept.
 inline constexpr int kFirstFoldTries = 16;
 // Trials per bead of each level of a fold.
