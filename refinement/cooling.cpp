@@ -44,7 +44,7 @@ CoolingCounters run_cooling(Simulation& model, const CoolingPlan& plan) {
     if (lowered == t) ++levels_at_lowest;
     t = lowered;
     model.state.temperature = t;
-    if (c.exhausted_levels == kExhaustedLevelsToStop) break;
+    if (c.exhausted_levels == plan.exhausted_to_stop) break;
     if (levels_at_lowest == kLevelsAtLowestTemperature) {
       std::string line = "Cooling ended: ";
       append_int(line, kLevelsAtLowestTemperature);

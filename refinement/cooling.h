@@ -48,6 +48,7 @@ struct CoolingPlan {
   int trials_per_bead = kTrialsPerBead;
   int kept_per_bead = kKeptPerBead;
   int max_levels = kMaxLevels;
+  int exhausted_to_stop = kExhaustedLevelsToStop;  // exhausted levels in a row that end it
 };
 
 // Cools the model's coarse chain (N = model.bead_count beads) from its

@@ -95,13 +95,8 @@ void expand_level(Double_list& list, int beads, int level_beads, int k, Random& 
 }  // namespace
 
 std::vector<int> count_level_factors(int beads) {
-  std::vector<int> factors{1};
-  if (beads < kLeastPyramidBeads) return factors;
-  for (long long f = kLevelStep;; f *= kLevelStep) {
-    factors.insert(factors.begin(), static_cast<int>(f));
-    if ((beads + f - 1) / f <= kCoarsestLevelBeads) break;
-  }
-  return factors;
+  if (beads < kLeastPyramidBeads) return {1};
+  return {kLevelStep, 1};
 }
 
 CoolingCounters fit_count_pyramid(Simulation& model, const CountPyramidPlan& plan) {
@@ -152,6 +147,7 @@ CoolingCounters fit_count_pyramid(Simulation& model, const CountPyramidPlan& pla
     CoolingPlan cooling = annealing.cooling;
     cooling.trials_per_bead = plan.trials_per_bead;
     cooling.kept_per_bead = plan.kept_per_bead;
+    if (l > 0) cooling.exhausted_to_stop = kExhaustedExpandedLevels;
     const CoolingCounters c = model.cool(cooling);
     all.levels.insert(all.levels.end(), c.levels.begin(), c.levels.end());
     all.level += c.level;

@@ -13,15 +13,24 @@
 
 // Chains of fewer beads fold in one level.
 inline constexpr int kLeastPyramidBeads = 400;
-// The coarsest level is the first of at most this many beads.
-inline constexpr int kCoarsestLevelBeads = 1500;
-// Beads of a level a bead of the level before.
+// Beads of the chain a bead of its summed level. One summed level: the
+// chain's own level takes most of the time (about 180 trials a bead), and
+// it needs more from a summed level that was itself expanded (a known chain
+// of 5,000 beads: 10.2 s through 313 and 1,250 beads, 6.2 s from 1,250);
+// summing 8 x 8 took 3.9 s but left a known chain of 2,500 beads with a
+// tenth of its pairs counted at Spearman 0.952 instead of 0.987.
 inline constexpr int kLevelStep = 4;
+// An expanded level's cooling ends after its first level that keeps fewer
+// than its share of moves (the coarsest, grown afresh, after three in a
+// row): on known chains of 2,500 beads 0.17 x less time for at most 0.0003
+// of Spearman.
+inline constexpr int kExhaustedExpandedLevels = 1;
 // A level's span of a link of the level before: kLevelSpan k^0.6 (k beads a bead).
 inline constexpr double kLevelSpan = 0.4;
 
 // How many of the chain's beads a bead of each level holds, coarsest first,
-// the last 1 (the chain itself); {1} for a chain that folds in one level.
+// the last 1 (the chain itself): {kLevelStep, 1}, or {1} for a chain that
+// folds in one level. fit_count_pyramid folds in any such list.
 std::vector<int> count_level_factors(int beads);
 
 struct CountPyramidPlan {

@@ -60,11 +60,27 @@ class Binnings {
   // Balancing by a vector the file stores, at the file's bins: a pixel's
   // balanced count (c w_a w_b; bins from 1, a != b), summed per bead pair at
   // resolution i, and the beads' weights (NaN where masked), named `balance`.
+  // A pair's pixels are summed in ascending order of their values.
   void add_balanced_pixel(std::size_t i, int a, int b, double balanced) {
-    if (a == b || !(balanced > 0.0) || !binnings_[i].keep_pairs || !binnings_[i].deferred.empty()) return;
+    Binning& binning = binnings_[i];
+    if (a == b || !(balanced > 0.0) || !binning.keep_pairs || !binning.deferred.empty()) return;
     const std::uint64_t low = static_cast<std::uint64_t>(std::min(a, b) - 1);
-    binnings_[i].balanced.emplace_back((low << 32) | static_cast<std::uint64_t>(std::max(a, b) - 1), balanced);
+    if (binning.balanced_by_rows && low != binning.balanced_row) {
+      if (low > binning.balanced_row || binning.balanced.empty()) {
+        sum_balanced(binning);
+        binning.balanced_row = low;
+      } else {
+        binning.balanced_by_rows = false;  // a row again: the rest is summed at the end
+      }
+    }
+    binning.balanced.emplace_back((low << 32) | static_cast<std::uint64_t>(std::max(a, b) - 1), balanced);
   }
+  // The balanced pixels of reading i come row by row (the lower bead of
+  // their pairs never decreasing): each row's pixels are summed once the
+  // next row begins, so that the reading holds one row's pixels and a sum
+  // per pair rather than every pixel. (Should a row come again, the pixels
+  // from there on are summed at the end and join the sums of their pairs.)
+  void sum_balanced_by_rows(std::size_t i) { binnings_[i].balanced_by_rows = true; }
   void set_weights(std::size_t i, std::vector<double> weights, std::string balance) {
     binnings_[i].weights = std::move(weights);
     binnings_[i].balance = std::move(balance);
@@ -86,7 +102,10 @@ class Binnings {
     bool any_pair = false;
     std::string deferred;
     PairCounts pairs;
-    std::vector<std::pair<std::uint64_t, double>> balanced;  // (pair key, balanced count) per pixel
+    std::vector<std::pair<std::uint64_t, double>> balanced;  // (pair key, balanced count) per pixel not yet summed
+    std::vector<std::pair<std::uint64_t, double>> balanced_sums;  // (pair key, sum of its pixels), ascending
+    bool balanced_by_rows = false;
+    std::uint64_t balanced_row = 0;  // the lower bead of the pixels not yet summed
     std::vector<double> weights;
     std::string balance;
   };
@@ -103,6 +122,8 @@ class Binnings {
     const std::uint64_t low = static_cast<std::uint64_t>(std::min(a, b) - 1);
     binning.pairs.add((low << 32) | static_cast<std::uint64_t>(high - 1), count);
   }
+  // The pixels not yet summed join the sums.
+  static void sum_balanced(Binning& binning);
   void defer(Binning& binning, std::string message);
   void defer_bin_overflow(Binning& binning, long long line);
 

@@ -556,6 +556,7 @@ void read_block(const CoolerFile& file, const std::string& g, long long chrom, l
   std::vector<long long> bin2(kPixelBlock);
   std::vector<double> count(kPixelBlock);
   std::size_t row = 0;  // rows[row] <= p < rows[row + 1]
+  binnings.sum_balanced_by_rows(reading);  // the rows come in order, and so do their beads
   for (long long p = p0; p < p1; p += std::min(p1 - p, static_cast<long long>(kPixelBlock))) {
     const long long n = std::min(p1 - p, static_cast<long long>(kPixelBlock));
     file.read(g + "/pixels/bin2_id", CoolerFile::kInteger, file.lib().native_llong, p, n, bin2.data());

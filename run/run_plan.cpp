@@ -145,9 +145,9 @@ void add_fine_stages(const Settings& settings, const RunShape& shape, RunPlan& p
 
 // A count run's chain of many beads (the only chain, or the 500 kb one): its
 // initialisation and annealing become a fit in levels, from its counts summed
-// to a chain of at most kCoarsestLevelBeads beads, each later level annealed
-// from the expanded fold at -t2 in its cost's units, as short levels as the
-// coarsest's.
+// 4 x 4, the summed chain grown and annealed from -t, the chain itself
+// annealed from the expanded fold at -t2 in its cost's units, in levels as
+// short.
 void fold_in_levels(const Settings& settings, int beads, RunPlan& plan) {
   const std::vector<int> factors = count_level_factors(beads);
   if (factors.size() < 2 || names_genome(settings.chrom)) return;

@@ -8,15 +8,12 @@
 
 namespace {
 
-TEST(CountLevelFactors, FourBeadsABeadDownToAShortChain) {
+TEST(CountLevelFactors, FourBeadsABeadFromFourHundredBeads) {
   struct Case {
     int beads;
     std::vector<int> factors;
   };
-  const Case cases[] = {
-      {1, {1}},          {399, {1}},           {400, {4, 1}},          {6000, {4, 1}},
-      {6001, {16, 4, 1}}, {24000, {16, 4, 1}}, {100000, {256, 64, 16, 4, 1}},
-  };
+  const Case cases[] = {{1, {1}}, {399, {1}}, {400, {4, 1}}, {100000, {4, 1}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.beads);
     EXPECT_EQ(count_level_factors(c.beads), c.factors);

@@ -178,7 +178,7 @@ TEST(CountsRun, AChainOfManyBeadsFoldsInLevelsOnTheLattice) {
   // The sample has 499 beads at 500 kb: folded first as 125 beads on its
   // counts summed 4 x 4. Six seeds folded in one level gave Spearman 0.453
   // (standard deviation 0.005) and stratified AUC 0.682 (0.005); in levels
-  // 0.456 (0.003) and 0.682 (0.008).
+  // 0.456 (0.005) and 0.680 (0.009).
   const RunResult run = run_tool({"-i", example_contacts_path(), "-res", "0.5", "-counts", "1", "-seed", "3", "-o",
                                   "s.txt", "-report", "r.json"});
   ASSERT_EQ(run.status, 0) << run.out;
