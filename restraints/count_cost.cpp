@@ -566,10 +566,10 @@ MoveScore CountCost::score(const Double_list& chain, int n, int index, double x,
                            KeptTotal& kept) const {
   // A part of the chain (fewer beads than the cost's) is scored as by any cost.
   if (n < n_ || index < 0 || index >= n_) return ChainCost::score(chain, n, index, x, y, z, kept);
-  if (full_rows_ < n_) {
-    // Listed rows: the change read from the row at both places (their other
-    // beads are gathered one by one, which costs more than the second square
-    // root the kept sums would save).
+  if (2 * full_rows_ < n_) {
+    // Mostly listed rows: the change read from the row at both places (their
+    // other beads are gathered one by one, which costs more than the second
+    // square root the kept sums would save).
     if (kept.version != chain.version() || kept.moves_since_full >= kRecountTrials * n) {
       kept.total = total(chain, n);
       kept.moves_since_full = 0;

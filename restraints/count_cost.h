@@ -50,9 +50,9 @@ class CountCost final : public ChainCost {
   // of that bead's row only.
   double change(const Double_list& chain, int n, int index, double x, double y, double z) const override;
   // A trial of the whole chain compares the kept total with the kept total
-  // plus the change. Where every row is full, the change reads the moved
-  // bead's row at its new place only, the places from columns kept per
-  // model: its sum at the old place is kept per bead (KeptTotal's row
+  // plus the change. Where most rows are full, the change reads the moved
+  // bead's row at its new place only (a full row its places from columns
+  // kept per model): its sum at the old place is kept per bead (KeptTotal's row
   // sums), and a kept move adds the change of each of its pairs to the
   // other bead's sum. The total (and the sums) are recounted in full when
   // the chain changed outside the trials and every kRecountTrials x n trials.

@@ -421,11 +421,13 @@ TEST(CountCost, KeptRowSumsGiveEachTrialsChange) {
     unsigned sparse_every;  // 0: dense
     bool every_bead;        // every bead counted, in full rows (else listed rows)
     bool zeros_near;
+    bool gap;  // no pair at separation n - 3: beads 0 to 2 and n - 3 to n - 1 list their rows
   };
-  const Setup setups[] = {{"full rows", 0, true, false},
-                          {"listed rows, dense", 0, false, false},
-                          {"listed rows with their zeros", 6, false, false},
-                          {"zeros found near", 8, false, true}};
+  const Setup setups[] = {{"full rows", 0, true, false, false},
+                          {"full rows and the listed rows of six beads", 0, true, false, true},
+                          {"listed rows, dense", 0, false, false, false},
+                          {"listed rows with their zeros", 6, false, false, false},
+                          {"zeros found near", 8, false, true, false}};
   for (const Setup& setup : setups) {
     SCOPED_TRACE(setup.name);
     std::mt19937_64 rng(17);
@@ -436,11 +438,15 @@ TEST(CountCost, KeptRowSumsGiveEachTrialsChange) {
       for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
           if (i != j) k.counts[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = 1.0 + (i * j + i + j) % 7;
+    if (setup.gap)
+      for (int i = 0; i + n - 3 < n; ++i)
+        k.counts[static_cast<std::size_t>(i)][static_cast<std::size_t>(i + n - 3)] =
+            k.counts[static_cast<std::size_t>(i + n - 3)][static_cast<std::size_t>(i)] = 0.0;
     CountCostSettings s;
     s.full_rows = setup.every_bead;
     if (setup.zeros_near) s.zero_rows_per_count = s.zero_row_pairs = 0.0;
     const CountCost cost(contacts_of(k.counts), s);
-    EXPECT_EQ(cost.full_row_count(), setup.every_bead ? n : 0);
+    EXPECT_EQ(cost.full_row_count(), !setup.every_bead ? 0 : setup.gap ? n - 6 : n);
     EXPECT_EQ(cost.zeros_found_near(), setup.zeros_near);
     KeptTotal kept;
     double temperature = 3.0 * cost.row_weight(), worst = 0.0;
