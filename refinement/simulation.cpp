@@ -12,6 +12,7 @@
 #include "refinement/cooling.h"
 #include "refinement/expansion.h"
 #include "refinement/fine_tuning.h"
+#include "refinement/first_fold.h"
 #include "refinement/genome_expansion.h"
 #include "refinement/structure_writers.h"
 #include "restraints/pair_potential_cost.h"
@@ -52,6 +53,7 @@ Simulation::Simulation(ModelRestraints restraints_, const ModelSettings& setting
                        Reporter& reporter_)
     : restraints(std::move(restraints_.shared)),
       coarse(std::move(restraints_.coarse)),
+      first(std::move(restraints_.first)),
       settings(settings_),
       lattice_size(settings_.lattice_size),
       bead_count(restraints->bead_count()),
@@ -67,6 +69,10 @@ void Simulation::expand_genome_chain() {
   GenomeChains coarse_chains;
   coarse_chains.starts = state.chain.chain_starts();
   expand_genome(state.chain, coarse_chains, restraints->fine_contacts().chains, fine_bead_count, state.fine_chain);
+}
+
+void Simulation::first_fold(const CoolingPlan& plan, double temperature, double link_limit) {
+  ::first_fold(*this, plan, temperature, link_limit);
 }
 
 bool Simulation::grow(ChainId chain, int beads) {

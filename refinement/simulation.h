@@ -49,6 +49,8 @@ class Simulation {
   const std::shared_ptr<const Restraints> restraints;  // shared by every model of the run
   // The coarse chain's restraints, held until release_coarse_restraints.
   std::shared_ptr<const CoarseRestraints> coarse;
+  // A genome's coarser counts, folded first (first_fold), held until then.
+  std::shared_ptr<const CoarseRestraints> first;
   const ModelSettings settings;
   const int lattice_size;      // settings.lattice_size
   const int bead_count;        // beads of `state.chain`
@@ -133,6 +135,9 @@ class Simulation {
   // A genome's expansion of its annealed coarse chains into `state.fine_chain`
   // (refinement/genome_expansion.h).
   void expand_genome_chain();
+  // A genome's coarse chains from a fold of its coarser counts (`first`,
+  // then released; refinement/first_fold.h).
+  void first_fold(const CoolingPlan& plan, double temperature, double link_limit);
   // Grows `state.fine_chain` afresh: grow(ChainId::fine).
   bool grow_fine_chain();
   // The cooling of a plan, from the current temperature (refinement/cooling.h).

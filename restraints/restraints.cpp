@@ -33,10 +33,14 @@ const CountCost& Restraints::fine_count_cost() const {
 
 ModelRestraints make_restraints(int bead_count, Matrix contact_matrix, Matrix delta_matrix, int fine_bead_count,
                                 ContactData fine_contacts, double fine_delta_width, const CostSettings& settings,
-                                ContactData coarse_contacts) {
+                                ContactData coarse_contacts, ContactData first_contacts) {
+  std::shared_ptr<const CoarseRestraints> first;
+  if (first_contacts.bead_count > 0)
+    first = std::make_shared<const CoarseRestraints>(Matrix(), Matrix(), std::move(first_contacts), settings);
   return ModelRestraints{
       std::make_shared<const Restraints>(bead_count, fine_bead_count, std::move(fine_contacts), fine_delta_width,
                                          settings),
       std::make_shared<const CoarseRestraints>(std::move(contact_matrix), std::move(delta_matrix),
-                                               std::move(coarse_contacts), settings)};
+                                               std::move(coarse_contacts), settings),
+      std::move(first)};
 }

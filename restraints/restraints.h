@@ -77,6 +77,10 @@ class Restraints {
 struct ModelRestraints {
   std::shared_ptr<const Restraints> shared;
   std::shared_ptr<const CoarseRestraints> coarse;
+  // A genome's counts at a resolution coarser still, folded first and
+  // expanded into the coarse chain (null where the coarse chain grows as a
+  // walk); held until that fold is made.
+  std::shared_ptr<const CoarseRestraints> first;
 };
 
 // Builds both from the matrices of the coarse chain (`bead_count` beads; the
@@ -84,4 +88,5 @@ struct ModelRestraints {
 // report only) and the fine contacts.
 ModelRestraints make_restraints(int bead_count, Matrix contact_matrix, Matrix delta_matrix, int fine_bead_count,
                                 ContactData fine_contacts, double fine_delta_width, const CostSettings& settings,
-                                ContactData coarse_contacts = ContactData{0, {}});
+                                ContactData coarse_contacts = ContactData{0, {}},
+                                ContactData first_contacts = ContactData{0, {}});

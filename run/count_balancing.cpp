@@ -31,17 +31,24 @@ std::string stored_balance_request(const Settings& settings) {
 }
 
 void balance_counts(const Settings& settings, ContactData& target, ContactData* coarse, Reporter& reporter) {
+  balance_counts(settings, target, coarse == nullptr ? std::vector<ContactData*>{} : std::vector<ContactData*>{coarse},
+                 reporter);
+}
+
+void balance_counts(const Settings& settings, ContactData& target, std::vector<ContactData*> coarser,
+                    Reporter& reporter) {
   if (settings.counts != 1) return;
+  ContactData* coarse = coarser.empty() ? nullptr : coarser.front();
   const std::string given = settings.balance.value_or("");
   if (given == "none") {
     unbalance(target);
-    if (coarse != nullptr) unbalance(*coarse);
+    for (ContactData* c : coarser) unbalance(*c);
     return;
   }
   // The default's way out on sparse contacts: the raw counts, in one line.
   auto raw_counts = [&](const std::string& why, const std::string& method) {
     unbalance(target);
-    if (coarse != nullptr) unbalance(*coarse);
+    for (ContactData* c : coarser) unbalance(*c);
     reporter.line("Balancing: none: " + why + " (sparse contacts), so the raw counts are used; -balance " + method +
                   " forces it");
   };
@@ -78,7 +85,7 @@ void balance_counts(const Settings& settings, ContactData& target, ContactData* 
                               std::to_string(ice.max_rounds) + " rounds",
                           "ice");
     }
-    if (coarse != nullptr) ice_balance(*coarse, IceSettings{});
+    for (ContactData* c : coarser) ice_balance(*c, IceSettings{});
   }
   const int masked = masked_beads(target);
   if (given.empty() && masked > kMaxMaskedShare * target.bead_count)

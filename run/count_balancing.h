@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/reporter.h"
 #include "restraints/contact_data.h"
@@ -25,3 +26,7 @@ std::string stored_balance_request(const Settings& settings);
 // two-stage run, balanced the same way. Fails when -balance weights finds no
 // weights, or when the balancing asked for masks every bead.
 void balance_counts(const Settings& settings, ContactData& target, ContactData* coarse, Reporter& reporter);
+// The same with several coarser readings, each balanced as `coarse` is (the
+// line names the first).
+void balance_counts(const Settings& settings, ContactData& target, std::vector<ContactData*> coarser,
+                    Reporter& reporter);

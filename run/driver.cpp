@@ -222,7 +222,8 @@ int run(const Settings& settings, Reporter& reporter) {
   if (delta_wanted) write_delta_matrix_file(delta);
   ModelRestraints restraints =
       make_restraints(n, std::move(inputs.contacts), std::move(delta), inputs.shape.fine_beads,
-                      std::move(inputs.fine), settings.mu2, settings.cost_settings(), std::move(inputs.coarse_counts));
+                      std::move(inputs.fine), settings.mu2, settings.cost_settings(), std::move(inputs.coarse_counts),
+                      std::move(inputs.first_counts));
   const RunPlan plan = make_plan(settings, inputs.shape, restraints);
   std::vector<PageModel> pages(settings.html_path.empty() ? 0 : static_cast<std::size_t>(settings.models));
   PageMaps first_maps;

@@ -9,6 +9,7 @@
 #include "base/output_file.h"
 #include "base/printable.h"
 #include "base/run_size.h"
+#include "refinement/first_fold.h"
 #include "refinement/pdb_writer.h"
 #include "restraints/contacts_reader.h"
 #include "restraints/pair_weights.h"
@@ -172,11 +173,15 @@ RunInputs read_genome_two_stage(const Settings& settings, Reporter& reporter) {
   const double res = settings.resolution;
   const std::string stored = stored_balance_request(settings);
   std::vector<ContactReading> readings = read_contacts_once(
-      settings.contacts_path, {ReadingRequest{kGenomeCoarseResolution, true, stored}, ReadingRequest{res, true, stored}},
+      settings.contacts_path,
+      {ReadingRequest{kGenomeCoarseResolution, true, stored}, ReadingRequest{res, true, stored},
+       ReadingRequest{kGenomeFirstResolution, true, stored}},
       settings.chrom, settings.bed_path);
   ContactData coarse = readings[0].take();
   RunInputs in;
   in.fine = readings[1].take();
+  in.first_counts = readings[2].take();
+  if (!folds_first(in.first_counts)) in.first_counts = ContactData{0, {}};
   readings.clear();
   require_contacts(in.fine, res, settings);
   if (in.fine.chains.empty()) {
@@ -185,7 +190,9 @@ RunInputs read_genome_two_stage(const Settings& settings, Reporter& reporter) {
   }
   if (!settings.pdb_path.empty()) check_pdb_chain_count(in.fine.chains.size(), settings.pdb_path);
   require_structures_writable(settings);
-  balance_counts(settings, in.fine, &coarse, reporter);
+  std::vector<ContactData*> coarser = {&coarse};
+  if (in.first_counts.bead_count > 0) coarser.push_back(&in.first_counts);
+  balance_counts(settings, in.fine, coarser, reporter);
   require_reports_writable(settings);
   const int n = coarse.bead_count, fine_count = in.fine.bead_count;
   record_run_size(n, kGenomeCoarseResolution);

@@ -21,6 +21,9 @@ inline constexpr double kCoarseResolution = 0.5;
 // there first and expanded (its sparse counts at 100 kb relax too slowly by
 // single-bead moves from a random walk).
 inline constexpr double kGenomeCoarseResolution = 1.0;
+// Resolution of a genome's first fold (Mb), below the coarse chains': they
+// are expanded from it rather than grown as a walk (refinement/first_fold.h).
+inline constexpr double kGenomeFirstResolution = 4.0;
 
 // The most beads a one-stage run below 0.5 Mb (-stages 1) folds: its dense
 // contact and delta matrices take 16 x N^2 bytes (1.6 GB at this limit) and
@@ -32,6 +35,7 @@ struct RunInputs {
   Matrix contacts;              // the coarse chain's 0/1 contact matrix (empty where nothing reads it: a count run without -deltafile 1)
   ContactData fine{0, {}};      // the fine chain's contacts (a two-stage run)
   ContactData coarse_counts{0, {}};  // the coarse chain's counts, kept with its restraints (count cost, report)
+  ContactData first_counts{0, {}};   // a genome's counts at kGenomeFirstResolution, folded first (a two-stage genome run)
   // The contacts a report of the coarse chain reads once the coarse
   // restraints are freed (a two-stage run with -report).
   ContactData reported{0, {}};

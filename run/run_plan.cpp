@@ -4,6 +4,7 @@
 #include "base/number_format.h"
 #include "refinement/count_pyramid.h"
 #include "refinement/count_annealing.h"
+#include "refinement/first_fold.h"
 #include "run/run_inputs.h"
 
 namespace {
@@ -11,6 +12,27 @@ namespace {
 Stage stage(StageKind kind, ChainId chain, std::vector<std::string> lines, std::string stopped_during) {
   Stage s{kind, chain, {}, std::move(lines), std::move(stopped_during)};
   return s;
+}
+
+// A genome's first fold, at kGenomeFirstResolution: kFirstFoldTries folds,
+// each grown and annealed on its counts as a coarse chain of a genome is,
+// from -t in units of its counted pairs' row weight, with levels of
+// kFirstFoldTrialsPerBead trials (on the single cell at 100 kb, 20 trials:
+// 4 models' 1 Mb folds 0.36 x Rg apart, 100: 0.12, 400: 0.08, at 0.5, 0.6
+// and 1.5 s a fold).
+Stage first_fold_stage(const Settings& settings, const CoarseRestraints& first) {
+  std::string folded = "A structure at " + real_text(kGenomeFirstResolution) + " Mb resolution is folded ";
+  append_int(folded, kFirstFoldTries);
+  folded += " times; the beads of the fold of least cost are expanded for the 1 Mb structure.";
+  Stage fold = stage(StageKind::first_fold, ChainId::coarse, {"Initialization of the 3D structure started.", folded}, {});
+  const CountAnnealing counts = count_annealing(first.count_cost(), settings.temperature, settings.d1);
+  fold.cooling = counts.cooling;
+  fold.cooling.print_cost = false;
+  fold.cooling.trials_per_bead = kFirstFoldTrialsPerBead;
+  fold.cooling.kept_per_bead = kGenomeKeptPerBead;
+  fold.first_temperature = settings.temperature * first.count_cost().pair_row_weight();
+  fold.d1 = counts.link_limit;
+  return fold;
 }
 
 // The first stages of every run: the coarse chain grown and annealed (on
@@ -42,7 +64,18 @@ void add_annealing(const Settings& settings, const ModelRestraints& restraints, 
       plan.model.temperature = settings.temperature * restraints.coarse->count_cost().pair_row_weight();
     }
   }
-  plan.stages.push_back(stage(StageKind::initialize, ChainId::coarse, {"Initialization of the 3D structure started."}, {}));
+  if (restraints.first != nullptr) {
+    // A genome's coarse chains from the fold of its coarser counts, which
+    // the annealing then relaxes on the coarse counts from the fine-tuning
+    // temperature in the cost's units, as a fine chain expanded: the
+    // coarser fold places the chromosomes, where sparse counts leave a fold
+    // from a random walk at 1 Mb loose (see first_fold_stage).
+    plan.stages.push_back(first_fold_stage(settings, *restraints.first));
+    anneal.temperature = {TemperatureRule::Kind::count_scaled, settings.fine_temperature};
+    anneal.d1 = settings.d1;
+  } else {
+    plan.stages.push_back(stage(StageKind::initialize, ChainId::coarse, {"Initialization of the 3D structure started."}, {}));
+  }
   plan.stages.push_back(anneal);
 }
 

@@ -17,6 +17,7 @@
 
 enum class StageKind {
   initialize,    // grow the coarse chain as a random walk (retried until it succeeds)
+  first_fold,    // a genome's coarse chains expanded from a fold of its coarser counts
   anneal,        // cool the coarse chain by the stage's cooling plan
   expand,        // expand the annealed coarse chain into the fine chain
   expand_genome, // expand a genome's annealed coarse chains into its fine chains
@@ -32,7 +33,7 @@ struct TemperatureRule {
   enum class Kind {
     kept,         // the model's temperature as it stands
     fixed,        // `value`
-    count_scaled  // `value` in units of the fine count cost's row weight (count_annealing)
+    count_scaled  // `value` in units of the stage chain's count cost row weight (count_annealing)
   };
   Kind kind = Kind::kept;
   double value = 0.0;
@@ -45,9 +46,10 @@ struct Stage {
   std::vector<std::string> lines;    // its progress lines, before its work
   std::string stopped_during;        // the stop line's words for it ("the cooling"); empty: no stop check after it
   bool reported_levels = false;      // its cooling levels join the report's
-  CoolingPlan cooling{};             // anneal: its cooling
+  CoolingPlan cooling{};             // anneal, first_fold: its cooling
+  double first_temperature = 0.0;    // first_fold: the start temperature of the coarser fold
   double resolution = 0.0;           // expand: the fine chain's resolution (Mb)
-  double d1 = 0.0;                   // count_anneal, settle: -d1, for the count cost's link limit
+  double d1 = 0.0;                   // count_anneal, settle: -d1, for the count cost's link limit; first_fold: the link limit
   long long moves_per_bead = 0;      // fine_tune: trials per fine bead (-times)
   int trials_per_bead = 0, kept_per_bead = 0;  // count_anneal: a level's trials and kept moves per bead, where above 0
   CountPyramidPlan levels{};         // count_levels: its levels and their cooling

@@ -17,7 +17,8 @@ double start_temperature(const Stage& stage, const Simulation& model) {
     case TemperatureRule::Kind::fixed:
       return stage.temperature.value;
     case TemperatureRule::Kind::count_scaled:
-      return fine_count_annealing(model, stage.temperature.value, stage.d1).start_temperature;
+      return count_annealing(model.count_cost(stage.chain), stage.temperature.value, stage.d1, stage.chain)
+          .start_temperature;
     case TemperatureRule::Kind::kept:
       break;
   }
@@ -42,6 +43,10 @@ void run_stage(const Stage& stage, Simulation& model, StageRecord& record) {
       }
       // From here a signal stops the run after its current move, with the
       // structure of that moment written.
+      defer_interrupts();
+      return;
+    case StageKind::first_fold:
+      model.first_fold(stage.cooling, stage.first_temperature, stage.d1);
       defer_interrupts();
       return;
     case StageKind::anneal:

@@ -79,6 +79,23 @@ printf '100 200\n300 400\n' >"$work/small.txt"
 # A genome of two chromosomes as a .hic file, cis and trans matrices and KR
 # vectors (the .hic fuzz target's seed, after its selector byte).
 tail -c +2 fuzz/seeds/hic_reader/v9_genome >"$work/genome.hic"
+# A genome of three chromosomes (44, 36 and 40 Mb) as a 4DN pairs file of
+# 3,000 contacts, mostly cis and near the diagonal, from a fixed seed: folded
+# below 1 Mb, first at 4 Mb.
+awk 'BEGIN {
+  s = 7; n = split("chr1 chr2 chr3", name, " "); size[1] = 44e6; size[2] = 36e6; size[3] = 40e6
+  print "## pairs format v1.0"
+  for (c = 1; c <= n; c++) printf "#chromsize: %s %d\n", name[c], size[c]
+  for (k = 0; k < 3000; k++) {
+    s = (s * 16807) % 2147483647; c1 = 1 + s % n
+    s = (s * 16807) % 2147483647; a = s % size[c1]
+    s = (s * 16807) % 2147483647; c2 = c1; b = a + (s % 2000 - 1000) * (s % 3000)
+    if (s % 10 == 0) { s = (s * 16807) % 2147483647; c2 = 1 + s % n; s = (s * 16807) % 2147483647; b = s % size[c2] }
+    if (b < 0) b = 0
+    if (b >= size[c2]) b = size[c2] - 1
+    printf ".\t%s\t%d\t%s\t%d\t+\t+\n", name[c1], a, name[c2], b
+  }
+}' >"$work/genome.pairs"
 
 run_one() {  # name, args...
   local name=$1; shift
@@ -108,6 +125,7 @@ for entry in "${errors[@]}"; do
   run_one "$name" "${opts[@]}"
 done
 run_one genome-hic -i "$work/genome.hic" -chrom all -counts 1 -res 1 -balance KR -seed 3 -o structure.txt
+run_one genome-first-fold -i "$work/genome.pairs" -chrom all -counts 1 -res 0.5 -seed 2 -models 2 -o structure.txt
 # Messages name the sample's path: record it relative to the repository.
 find "$work" -name stdout -exec sed -i "s|$sample|SAMPLE|g; s|$work|WORK|g" {} +
 
@@ -116,11 +134,11 @@ case "$mode" in
     rm -rf "$dir"
     mkdir -p "$dir"
     cp -r "$work"/. "$dir"/
-    rm -f "$dir"/*.txt "$dir"/*.hic
+    rm -f "$dir"/*.txt "$dir"/*.hic "$dir"/*.pairs
     echo "recorded $(ls "$dir" | wc -l) runs in $dir"
     ;;
   compare)
-    rm -f "$work"/*.txt "$work"/*.hic
+    rm -f "$work"/*.txt "$work"/*.hic "$work"/*.pairs
     if diff -r "$dir" "$work" >/dev/null; then
       echo "all $(ls "$dir" | wc -l) reference runs identical"
     else

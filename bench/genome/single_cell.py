@@ -94,12 +94,14 @@ def main():
     ratio = float(np.median(withheld_d) / np.median(links))
     rg = float(np.mean([np.sqrt(((m - m.mean(0)) ** 2).sum(1).mean()) for m in models]))
     pairs = [rmsd(a, b) for a, b in itertools.combinations(models, 2)]
+    pair_names = [f"{p + 1}-{q + 1}" for p, q in itertools.combinations(range(len(models)), 2)]
     print(f"beads {len(x)}, contacts kept {len(kept)}, withheld {len(withheld)}")
     print(f"one model: {one_time:.1f} s, {one_memory:.0f} MB; {args.models} models on {args.models} threads: "
           f"{many_time:.1f} s ({many_time / one_time:.2f} x), {many_memory:.0f} MB")
     print(f"withheld contacts: median distance {np.median(withheld_d):.2f} = {ratio:.2f} x the median link "
           f"{np.median(links):.2f}")
     print(f"ensemble: mean pairwise RMSD {np.mean(pairs):.2f} = {np.mean(pairs) / rg:.3f} x Rg {rg:.2f}")
+    print("pairs (x Rg): " + ", ".join(f"{n} {p / rg:.3f}" for n, p in zip(pair_names, pairs)))
 
 
 if __name__ == "__main__":

@@ -2,11 +2,13 @@
 // -counts 1) on the cooler library's odd.4.cool (chr1, chr2, chr3 of 13, 27
 // and 9 bins of 4 bp), in one stage and expanded from 1 Mb: the structure
 // file lists each chromosome's beads in the order chosen, every bead on its
-// own lattice point whatever its chain, seeded runs repeat; a genome from a
+// own lattice point whatever its chain, seeded runs repeat; below 1 Mb a
+// genome of long enough chromosomes folded first at 4 Mb; a genome from a
 // .hic file folds as from a pairs file of the same contacts; and the
 // refusals, one line each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -72,6 +74,73 @@ TEST(GenomeRun, EachChromosomeIsAChainOfItsOwnAndNoTwoBeadsShareAPoint) {
     }
     EXPECT_EQ(points.size(), beads.size());
     const RunResult again = run_tool(args);
+    EXPECT_EQ(again.out, run.out);
+    EXPECT_EQ(again.file("g.txt"), run.file("g.txt"));
+  }
+}
+
+// A 4DN pairs file of chromosomes of `sizes` Mb: cis contacts mostly near
+// the diagonal, a tenth of them trans, drawn from a fixed seed.
+std::string genome_pairs(const std::vector<std::pair<std::string, long long>>& sizes, int contacts) {
+  std::string pairs = "## pairs format v1.0\n";
+  for (const auto& [name, mb] : sizes) pairs += "#chromsize: " + name + " " + std::to_string(mb * 1000000) + "\n";
+  std::uint64_t state = 7;
+  auto next = [&state](long long below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<long long>((state >> 33) % static_cast<std::uint64_t>(below));
+  };
+  for (int k = 0; k < contacts; ++k) {
+    const std::size_t c1 = static_cast<std::size_t>(next(static_cast<long long>(sizes.size())));
+    const long long a = next(sizes[c1].second * 1000000);
+    std::size_t c2 = c1;
+    long long b = a + (next(2) == 0 ? 1 : -1) * (next(3000000) * next(1000) / 1000);
+    if (next(10) == 0) {
+      c2 = static_cast<std::size_t>(next(static_cast<long long>(sizes.size())));
+      b = next(sizes[c2].second * 1000000);
+    }
+    b = std::clamp(b, 0LL, sizes[c2].second * 1000000 - 1);
+    pairs += ".\t" + sizes[c1].first + "\t" + std::to_string(a) + "\t" + sizes[c2].first + "\t" + std::to_string(b) + "\t+\t+\n";
+  }
+  return pairs;
+}
+
+// Below 1 Mb a genome whose chromosomes have at least 8 beads each at 4 Mb on
+// average is folded there first (the best of 16 folds expanded to 1 Mb);
+// one of shorter chromosomes grows at 1 Mb as a walk. Either way each
+// chromosome's beads are listed in order, each on a lattice point of its own,
+// and a seeded run repeats.
+TEST(GenomeRun, BelowOneMegabaseALongGenomeIsFoldedFirstAtFourMegabases) {
+  struct Case {
+    std::vector<std::pair<std::string, long long>> sizes;  // Mb
+    bool folded_first;
+  } cases[] = {
+      {{{"chr1", 44}, {"chr2", 36}, {"chr3", 40}}, true},  // 11 + 9 + 10 beads at 4 Mb
+      {{{"chr1", 20}, {"chr2", 12}}, false},              // 5 + 3
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sizes.size());
+    const std::string pairs = genome_pairs(c.sizes, 3000);
+    const std::vector<std::string> args = {"-i", "g.pairs", "-chrom", "all", "-counts", "1", "-res", "0.5",
+                                           "-seed", "4", "-o", "g.txt"};
+    const RunResult run = run_tool(args, {{"g.pairs", pairs}});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("A structure at 4 Mb resolution is folded 16 times; the beads of the fold of least cost are "
+                           "expanded for the 1 Mb structure.\n") != std::string::npos,
+              c.folded_first)
+        << run.out;
+    const std::vector<Bead> beads = beads_of(run.file("g.txt"));
+    std::size_t k = 0;
+    for (const auto& [name, mb] : c.sizes)
+      for (int number = 1; number <= 2 * mb; ++number, ++k) {
+        ASSERT_LT(k, beads.size());
+        EXPECT_EQ(beads[k].chrom, name);
+        EXPECT_EQ(beads[k].number, number);
+      }
+    EXPECT_EQ(k, beads.size());
+    std::set<std::tuple<double, double, double>> points;
+    for (const Bead& b : beads) points.insert({b.x, b.y, b.z});
+    EXPECT_EQ(points.size(), beads.size());
+    const RunResult again = run_tool(args, {{"g.pairs", pairs}});
     EXPECT_EQ(again.out, run.out);
     EXPECT_EQ(again.file("g.txt"), run.file("g.txt"));
   }
