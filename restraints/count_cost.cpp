@@ -387,6 +387,12 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       link_extra_.clear();
     }
   }
+  if (s_.likelihood && sparse_ && contacts.chains.empty() && n_ <= kMostLikelihoodBeads && s_.alpha > 0.0 &&
+      pair_count > 0) {
+    add_likelihood(contacts);
+    weights += 2.0 * likelihood_.curvature_weight();
+    pair_weights += 2.0 * likelihood_.curvature_weight();
+  }
   if (n_ > 0) row_weight_ = std::max(weights / static_cast<double>(n_), 1e-12);
   if (n_ > 0) pair_row_weight_ = std::max(pair_weights / static_cast<double>(n_), 1e-12);
   if (s_.nucleus > 0.0 || !contacts.chains.empty()) {
@@ -397,6 +403,24 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   for (std::size_t i = 0; i < n; ++i)
     longest_row_ = std::max(longest_row_, full_.at[i] >= 0 ? n - 1
                                                           : static_cast<std::size_t>(rows_.start[i + 1] - rows_.start[i]));
+}
+
+void CountCost::add_likelihood(const ContactData& contacts) {
+  // The counts as read, not windowed; the mean count of adjacent pairs of
+  // counted beads, zeros too, is seen at the link length L: s = L lambda^alpha.
+  std::vector<Counted> read;
+  std::vector<char> counted(static_cast<std::size_t>(n_), 0);
+  for_each_read(contacts, n_, [&](int a, int b, double c) {
+    read.push_back({a, b, c});
+    counted[static_cast<std::size_t>(a)] = counted[static_cast<std::size_t>(b)] = 1;
+  });
+  double adjacent_pairs = 0.0, adjacent_counts = 0.0;
+  for (int i = 0; i + 1 < n_; ++i)
+    adjacent_pairs += counted[static_cast<std::size_t>(i)] && counted[static_cast<std::size_t>(i) + 1];
+  for (const Counted& p : read) adjacent_counts += p.b == p.a + 1 ? p.count : 0.0;
+  const double lambda = adjacent_pairs > 0.0 && adjacent_counts > 0.0 ? adjacent_counts / adjacent_pairs : 1.0;
+  likelihood_ = CountLikelihood(n_, read, std::move(counted), s_.link * std::pow(lambda, s_.alpha), 1.0 / s_.alpha,
+                                kLikelihoodWeight * s_.link * s_.link, kLikelihoodNearest * s_.link);
 }
 
 bool CountCost::occupied(const Double_list& chain, int n, int index, double x, double y, double z) {
@@ -458,6 +482,7 @@ double CountCost::total(const Double_list& chain, int n) const {
     sum += row_total(places, row, begin, end, places.at(i));
   }
   if (!zeros_.empty()) sum += zeros_.total(chain, n);
+  if (!likelihood_.empty()) sum += likelihood_.total(chain, n);
   if (!confinement_.empty()) sum += confinement_.total(chain, beads);
   if (!link_extra_.empty()) {
     for (int i = 0; i + 1 < beads; ++i) sum += link_term(i, chain.at(i), chain.at(i + 1));
@@ -494,7 +519,8 @@ double CountCost::link_change(const Double_list& chain, int n, int index, double
 double CountCost::outside_rows_change(const Double_list& chain, int n, int index, double x, double y, double z) const {
   return (zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z)) +
          (confinement_.empty() ? 0.0 : confinement_.change(chain, index, x, y, z)) +
-         (link_extra_.empty() ? 0.0 : link_change(chain, n, index, x, y, z));
+         (link_extra_.empty() ? 0.0 : link_change(chain, n, index, x, y, z)) +
+         (likelihood_.empty() ? 0.0 : likelihood_.change(chain, n, index, x, y, z));
 }
 
 double CountCost::change(const Double_list& chain, int n, int index, double x, double y, double z) const {

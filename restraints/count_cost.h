@@ -4,6 +4,8 @@
 // a count want the contact distance, and a pair that both of its beads' counts
 // say was observed as zero is pushed out past the wish distance of half the
 // smallest count, weighted by how often pairs at its separation are counted.
+// Sparse counts of a single chromosome of up to kMostLikelihoodBeads beads
+// add the likelihood of the counts as read (count_likelihood.h).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "restraints/chain_cost.h"
 #include "restraints/confinement.h"
 #include "restraints/contact_data.h"
+#include "restraints/count_likelihood.h"
 #include "restraints/count_windows.h"
 #include "restraints/observed_zeros.h"
 
@@ -35,6 +38,9 @@ struct CountCostSettings {
   // Rows with a term for every other bead keep only each term's signed
   // target (8 bytes a term instead of 28); false: every row lists its terms.
   bool full_rows = true;
+  // Sparse counts of a single chromosome of up to kMostLikelihoodBeads beads
+  // add their likelihood to the windowed terms (false: the windows alone).
+  bool likelihood = true;
 };
 
 class CountCost final : public ChainCost {
@@ -89,6 +95,20 @@ class CountCost final : public ChainCost {
   // How many beads keep a full row (a term with every other bead).
   int full_row_count() const { return full_rows_; }
 
+  // Whether the counts' likelihood is added (sparse counts of one short chromosome).
+  bool likelihood() const { return !likelihood_.empty(); }
+
+  // The most beads of a chain whose sparse counts add their likelihood:
+  // every move reads every counted bead (1,000 beads folded in levels: 2.1 s
+  // instead of 0.2 s; added to the summed level alone it did no better than
+  // none).
+  static constexpr int kMostLikelihoodBeads = 1024;
+  // The likelihood's weight in units of L^2 (a term (d - L)^2 a link): on
+  // known chains 3, 5 and 10 gave about the same recovery, 1 and 30 less.
+  static constexpr double kLikelihoodWeight = 5.0;
+  // Pairs closer than this many L score as at it: the push of near beads
+  // stays finite where the chain passes itself.
+  static constexpr double kLikelihoodNearest = 1.25;
   // The least share of counted pairs of dense counts.
   static constexpr double kDenseShare = 0.5;
   // The largest weight of a sparse observed zero, in units of w0.
@@ -130,6 +150,8 @@ class CountCost final : public ChainCost {
   std::size_t first_at_or_after(int bead, int other) const;
   // Bead `bead`'s full row (target null where its row is listed).
   CountFullRow full_row(int bead) const;
+  // The likelihood of the counts as read (s from the adjacent pairs' mean count).
+  void add_likelihood(const ContactData& contacts);
   // The terms of bead `bead`'s whole row at `at`, in its entries' order, and their sum.
   // A full row reads the places from `columns` (KeptTotal::columns), a listed one from `places`.
   double row_terms(const BeadPlaces& places, const std::vector<double>& columns, int bead, const double at[3],
@@ -139,7 +161,7 @@ class CountCost final : public ChainCost {
   // The change of the rows' entries of a kept move of bead `bead`, each
   // added to its other bead's row sum.
   void add_to_other_rows(int bead, const double* now, const double* was, std::vector<double>& sums) const;
-  // The change of the terms outside the rows (zeros found near, the sphere, stiff links).
+  // The change of the terms outside the rows (zeros found near, the sphere, stiff links, the likelihood).
   double outside_rows_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
 
   CountCostSettings s_;
@@ -150,6 +172,7 @@ class CountCost final : public ChainCost {
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0, pair_row_weight_ = 1.0;
   Rows rows_;
   FullRows full_;
+  CountLikelihood likelihood_;  // sparse counts of one short chromosome: their likelihood
   ObservedZeros zeros_;  // sparse counts: the observed zeros, found near a bead (else in the rows)
   // Each link's wish (kNoLink between two chains) and the weight it adds to
   // the rows' 1 (empty when no link adds any).

@@ -4,8 +4,8 @@
 // against two totals, balanced counts with masked beads against the naive
 // sum of their balanced counts, rows kept full (signed targets only) giving
 // the bits of listed rows, and the total the Metropolis trial keeps against
-// a full recomputation over a long run; a 10,000-bead fit of sparse counts
-// within an address space of 500 MB.
+// a full recomputation over a long run; the likelihood sparse counts add, by
+// hand; a 10,000-bead fit of sparse counts within an address space of 500 MB.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -123,6 +123,33 @@ double naive_total(const Counts& read, const Double_list& chain, const CountCost
   const double scale = s.link / numpy_median(adjacent.empty() ? all : adjacent);
   const double t0 = scale * std::pow(smallest / 2, -s.alpha);
   double sum = 0.0;
+  if (sparse && s.likelihood) {
+    // The likelihood of the counts as read: over the pairs of beads with a
+    // count, 5 L^2 [(s' / d)^k + c k log(d / s')] with d at least 1.25 L,
+    // k = 1 / alpha, s' = L lambda^alpha for lambda the mean count of
+    // adjacent pairs of such beads.
+    auto read_at = [&](int i, int j) { return read[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]; };
+    std::vector<bool> seen(static_cast<std::size_t>(n), false);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) seen[static_cast<std::size_t>(i)] = seen[static_cast<std::size_t>(i)] || read_at(i, j) > 0;
+    double adjacent_pairs = 0.0, adjacent_sum = 0.0;
+    for (int i = 0; i + 1 < n; ++i)
+      if (seen[static_cast<std::size_t>(i)] && seen[static_cast<std::size_t>(i) + 1]) {
+        adjacent_pairs += 1.0;
+        adjacent_sum += read_at(i, i + 1);
+      }
+    const double lambda = adjacent_sum > 0 ? adjacent_sum / adjacent_pairs : 1.0;
+    const double s_l = s.link * std::pow(lambda, s.alpha), k = 1.0 / s.alpha;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        if (!seen[static_cast<std::size_t>(i)] || !seen[static_cast<std::size_t>(j)]) continue;
+        const node& a = chain.at(i);
+        const node& b = chain.at(j);
+        const double d = std::max(1.25 * s.link, std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                                                           (a.z - b.z) * (a.z - b.z)));
+        sum += 5.0 * s.link * s.link * (std::pow(s_l / d, k) + read_at(i, j) * k * std::log(d / s_l));
+      }
+  }
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) {
       const node& a = chain.at(i);
@@ -201,6 +228,36 @@ TEST(CountCost, ScaleAndZeroDistanceByHand) {
   EXPECT_NEAR(cost.total(chain, 5), expected, 1e-9);
 }
 
+TEST(CountCost, SparseCountsAddTheirLikelihoodByHand) {
+  // Beads 0..3 on a line, 8 apart, counts (0,1) 1 and (2,3) 8: 2 of 6 pairs,
+  // sparse. Adjacent pairs 3, their counts 9: lambda 3, s' = 8 x 3^(1/3),
+  // s'^3 = 1536. Adjacent pairs at 8 score as at 1.25 L = 10: the pushes
+  // 3 x 1536 / 1000, 2 x 1536 / 16^3 and 1536 / 24^3; the pulls (1 + 8) x 3
+  // x log(10 / s'); weight 5 x 8^2. The likelihood is what the cost adds.
+  Counts c(4, std::vector<double>(4, 0.0));
+  c[0][1] = c[1][0] = 1;
+  c[2][3] = c[3][2] = 8;
+  Double_list chain;
+  for (int i = 0; i < 4; ++i) chain.append_node(8.0 * i, 0.0, 0.0);
+  CountCostSettings s;
+  const CountCost with(contacts_of(c), s);
+  s.likelihood = false;
+  const CountCost without(contacts_of(c), s);
+  ASSERT_TRUE(with.sparse());
+  EXPECT_TRUE(with.likelihood());
+  EXPECT_FALSE(without.likelihood());
+  const double scale = 8.0 * std::cbrt(3.0);
+  const double expected =
+      320.0 * (3.0 * 1.536 + 2.0 * 1536.0 / 4096.0 + 1536.0 / 13824.0 + 27.0 * std::log(10.0 / scale));
+  EXPECT_NEAR(with.total(chain, 4) - without.total(chain, 4), expected, 1e-9 * std::fabs(expected));
+  // Bead 3 moved 8 further out: the pushes of (2,3), (1,3), (0,3) and the
+  // pull of (2,3) change.
+  const double moved = 320.0 * (1536.0 / 4096.0 - 1.536 + 1536.0 / 13824.0 - 1536.0 / 4096.0 + 1536.0 / 32768.0 -
+                                1536.0 / 13824.0 + 24.0 * std::log(16.0 / 10.0));
+  EXPECT_NEAR(with.change(chain, 4, 3, 32.0, 0.0, 0.0) - without.change(chain, 4, 3, 32.0, 0.0, 0.0), moved,
+              1e-9 * std::fabs(moved));
+}
+
 TEST(CountCost, TotalIsTheSumOfTheDefinition) {
   std::mt19937_64 rng(11);
   for (int round = 0; round < 24; ++round) {
@@ -228,6 +285,7 @@ TEST(CountCost, TotalIsTheSumOfTheDefinition) {
         const CountCost cost(data, s);
         EXPECT_EQ(cost.sparse(), zeros && share < 0.5);
         EXPECT_EQ(cost.zeros_found_near(), cost.sparse() && rows_per_count == 0.0);
+        EXPECT_EQ(cost.likelihood(), cost.sparse());
         EXPECT_NEAR(cost.total(k.chain, n), naive, 1e-9 * std::max(1.0, std::fabs(naive)));
       }
     }
