@@ -573,6 +573,7 @@ void CountCost::recount(const Double_list& chain, KeptTotal& kept) const {
   kept.total = total(chain, n_);
   kept.moves_since_full = 0;
   kept.version = chain.version();
+  kept.sums_of = this;
 }
 
 void CountCost::add_to_other_rows(int bead, const double* now, const double* was, std::vector<double>& sums) const {
@@ -596,14 +597,16 @@ MoveScore CountCost::score(const Double_list& chain, int n, int index, double x,
     // Mostly listed rows: the change read from the row at both places (their
     // other beads are gathered one by one, which costs more than the second
     // square root the kept sums would save).
-    if (kept.version != chain.version() || kept.moves_since_full >= kRecountTrials * n) {
+    if (kept.version != chain.version() || kept.sums_of != this || kept.moves_since_full >= kRecountTrials * n) {
       kept.total = total(chain, n);
       kept.moves_since_full = 0;
+      kept.row_sums.clear();
+      kept.sums_of = this;
     }
     ++kept.moves_since_full;
     return {kept.total, kept.total + change(chain, n, index, x, y, z)};
   }
-  if (kept.version != chain.version() || kept.row_sums.size() != static_cast<std::size_t>(n_) ||
+  if (kept.version != chain.version() || kept.sums_of != this || kept.row_sums.size() != static_cast<std::size_t>(n_) ||
       kept.moves_since_full >= kRecountTrials * n)
     recount(chain, kept);
   ++kept.moves_since_full;

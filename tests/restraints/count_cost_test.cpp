@@ -537,6 +537,45 @@ TEST(CountCost, KeptRowSumsGiveEachTrialsChange) {
   }
 }
 
+TEST(CountCost, AKeptTotalTakenOverByAnotherCostIsRecounted) {
+  // Three costs of the same chain (full rows of two sets of counts, listed
+  // rows of a third) scoring through one KeptTotal by turns: each trial gives
+  // its own cost's change and total, never another's kept sums.
+  std::mt19937_64 rng(29);
+  const int n = 40;
+  Case first, second, sparse;
+  random_case(n, rng, true, first);
+  random_case(n, rng, true, second);
+  random_case(n, rng, true, sparse, 6u);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      if (i != j) {
+        first.counts[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = 1.0 + (i + j) % 5;
+        second.counts[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = 1.0 + (i * j) % 9;
+      }
+  CountCostSettings listed;
+  listed.full_rows = false;
+  const CountCost costs[] = {CountCost(contacts_of(first.counts), CountCostSettings{}),
+                             CountCost(contacts_of(second.counts), CountCostSettings{}),
+                             CountCost(contacts_of(sparse.counts), listed)};
+  ASSERT_EQ(costs[0].full_row_count(), n);
+  ASSERT_EQ(costs[1].full_row_count(), n);
+  ASSERT_EQ(costs[2].full_row_count(), 0);
+  Double_list& chain = first.chain;
+  KeptTotal kept;
+  for (int t = 0; t < 600; ++t) {
+    const CountCost& cost = costs[(t / 2) % 3];
+    const int index = static_cast<int>(rng() % n);
+    const node& at = chain.at(index);
+    const double x = at.x + 1.0, y = at.y, z = at.z - 1.0;
+    const MoveScore score = cost.score(chain, n, index, x, y, z, kept);
+    EXPECT_NEAR(score.old_cost, cost.total(chain, n), 1e-9 * std::max(1.0, score.old_cost)) << t;
+    EXPECT_NEAR(score.new_cost - score.old_cost, cost.change(chain, n, index, x, y, z),
+                1e-9 * std::max(1.0, score.old_cost)) << t;
+    cost.keep(chain, score.old_cost, kept);  // refused: the chain stays
+  }
+}
+
 TEST(CountCost, KeptTotalWithZerosFoundNearFollowsTheChain) {
   // Sparse counts whose zeros are found near a move: a Metropolis loop of
   // lattice steps over the cost's kept total, checked against full totals.
