@@ -18,7 +18,7 @@ inline constexpr int kFirstFoldBeadsPerChromosome = 8;
 // Whether a genome's counts at the coarser resolution make a first fold.
 bool folds_first(const ContactData& first);
 // Folds per model, the best one kept.
-inline constexpr int kFirstFoldTries = 16;
+inline constexpr int kFirstFoldTries = 32;
 // Trials per bead of each level of a fold.
 inline constexpr int kFirstFoldTrialsPerBead = 100;
 

@@ -32,11 +32,11 @@ std::string stored_balance_request(const Settings& settings) {
 
 void balance_counts(const Settings& settings, ContactData& target, ContactData* coarse, Reporter& reporter) {
   balance_counts(settings, target, coarse == nullptr ? std::vector<ContactData*>{} : std::vector<ContactData*>{coarse},
-                 reporter);
+                 0.5, reporter);
 }
 
 void balance_counts(const Settings& settings, ContactData& target, std::vector<ContactData*> coarser,
-                    Reporter& reporter) {
+                    double coarse_resolution, Reporter& reporter) {
   if (settings.counts != 1) return;
   ContactData* coarse = coarser.empty() ? nullptr : coarser.front();
   const std::string given = settings.balance.value_or("");
@@ -97,7 +97,8 @@ void balance_counts(const Settings& settings, ContactData& target, std::vector<C
                      of_beads(target);
   if (coarse != nullptr) {
     line += " at " + kb(settings.resolution) + ", ";
-    line += coarse->is_balanced() ? of_beads(*coarse) + " at 500 kb" : "the 500 kb counts raw (no weights stored)";
+    line += coarse->is_balanced() ? of_beads(*coarse) + " at " + kb(coarse_resolution)
+                                  : "the " + kb(coarse_resolution) + " counts raw (no weights stored)";
   }
   reporter.line(line);
 }

@@ -27,6 +27,6 @@ std::string stored_balance_request(const Settings& settings);
 // weights, or when the balancing asked for masks every bead.
 void balance_counts(const Settings& settings, ContactData& target, ContactData* coarse, Reporter& reporter);
 // The same with several coarser readings, each balanced as `coarse` is (the
-// line names the first).
+// line names the first, at `coarse_resolution` Mb).
 void balance_counts(const Settings& settings, ContactData& target, std::vector<ContactData*> coarser,
-                    Reporter& reporter);
+                    double coarse_resolution, Reporter& reporter);

@@ -192,7 +192,7 @@ RunInputs read_genome_two_stage(const Settings& settings, Reporter& reporter) {
   require_structures_writable(settings);
   std::vector<ContactData*> coarser = {&coarse};
   if (in.first_counts.bead_count > 0) coarser.push_back(&in.first_counts);
-  balance_counts(settings, in.fine, coarser, reporter);
+  balance_counts(settings, in.fine, coarser, kGenomeCoarseResolution, reporter);
   require_reports_writable(settings);
   const int n = coarse.bead_count, fine_count = in.fine.bead_count;
   record_run_size(n, kGenomeCoarseResolution);

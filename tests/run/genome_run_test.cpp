@@ -105,7 +105,7 @@ std::string genome_pairs(const std::vector<std::pair<std::string, long long>>& s
 }
 
 // Below 1 Mb a genome whose chromosomes have at least 8 beads each at 4 Mb on
-// average is folded there first (the best of 16 folds expanded to 1 Mb);
+// average is folded there first (the best of 32 folds expanded to 1 Mb);
 // one of shorter chromosomes grows at 1 Mb as a walk. Either way each
 // chromosome's beads are listed in order, each on a lattice point of its own,
 // and a seeded run repeats.
@@ -124,7 +124,7 @@ TEST(GenomeRun, BelowOneMegabaseALongGenomeIsFoldedFirstAtFourMegabases) {
                                            "-seed", "4", "-o", "g.txt"};
     const RunResult run = run_tool(args, {{"g.pairs", pairs}});
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out.find("A structure at 4 Mb resolution is folded 16 times; the beads of the fold of least cost are "
+    EXPECT_EQ(run.out.find("A structure at 4 Mb resolution is folded 32 times; the beads of the fold of least cost are "
                            "expanded for the 1 Mb structure.\n") != std::string::npos,
               c.folded_first)
         << run.out;
