@@ -27,10 +27,7 @@ const ContactData& chain_contacts(const Simulation& model, ChainId chain) {
 }
 
 CountCostSettings cost_settings(const Simulation& model, ChainId chain) {
-  const CostSettings& s = model.restraints->settings();
-  CountCostSettings out{s.alpha, s.w0, s.delta0, chain == ChainId::coarse};
-  out.nucleus = s.nucleus;
-  return out;
+  return chain == ChainId::fine ? model.restraints->fine_count_settings() : model.coarse_restraints().count_settings();
 }
 
 // Whether bead `index` of `list` could stand at lattice point q: no other

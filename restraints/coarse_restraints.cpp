@@ -29,8 +29,12 @@ const RestraintCost& CoarseRestraints::restraint_cost() const {
   });
 }
 
-const CountCost& CoarseRestraints::count_cost() const {
+CountCostSettings CoarseRestraints::count_settings() const {
   CountCostSettings s{settings_.alpha, settings_.w0, settings_.delta0, true};
   s.nucleus = settings_.nucleus;
-  return count_cost_.get([&] { return std::make_unique<CountCost>(counts_, s); });
+  return s;
+}
+
+const CountCost& CoarseRestraints::count_cost() const {
+  return count_cost_.get([&] { return std::make_unique<CountCost>(counts_, count_settings()); });
 }

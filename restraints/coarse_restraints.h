@@ -44,8 +44,10 @@ class CoarseRestraints {
     if (const PairPotentialCost* ready = pair_cost_.ready()) return *ready;
     return build_pair_cost();
   }
-  // The count cost, with the observed zeros.
+  // The count cost, with the observed zeros, and the settings it is built
+  // with (a chain of the same counts summed takes them too).
   const CountCost& count_cost() const;
+  CountCostSettings count_settings() const;
   // How often each pair counts in the pair potential.
   const PairWeights& weights() const;
 

@@ -99,7 +99,7 @@ class CountCost final : public ChainCost {
   bool likelihood() const { return !likelihood_.empty(); }
 
   // The most beads of a chain whose sparse counts add their likelihood:
-  // every move reads every counted bead (1,000 beads folded in levels: 2.1 s
+  // every move reads every counted bead (1,000 beads folded in levels: 0.9 s
   // instead of 0.2 s; added to the summed level alone it did no better than
   // none).
   static constexpr int kMostLikelihoodBeads = 1024;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/kernels/kernel_table.h"
+
 CountLikelihood::CountLikelihood(int n, const std::vector<WindowedCount>& pairs, std::vector<char> counted,
                                  double scale, double exponent, double weight, double nearest)
     : counted_(std::move(counted)),
@@ -16,6 +18,8 @@ CountLikelihood::CountLikelihood(int n, const std::vector<WindowedCount>& pairs,
       nearest2_(nearest * nearest),
       cubic_(std::fabs(exponent - 3.0) < 1e-12) {
   const std::size_t beads = static_cast<std::size_t>(std::max(n, 0));
+  for (std::size_t i = 0; i < counted_.size(); ++i)
+    if (counted_[i]) counted_beads_.push_back(static_cast<int>(i));
   start_.assign(beads + 1, 0);
   for (const WindowedCount& p : pairs) {
     ++start_[static_cast<std::size_t>(p.a) + 1];
@@ -72,12 +76,27 @@ double CountLikelihood::change(const Double_list& chain, int n, int index, doubl
   if (index < 0 || index >= beads || !counted_[static_cast<std::size_t>(index)]) return 0.0;
   const node& from = chain.at(index);
   double sum = 0.0;
-  for (int j = 0; j < beads; ++j) {
-    if (j == index || !counted_[static_cast<std::size_t>(j)]) continue;
-    const node& q = chain.at(j);
-    const double ax = x - q.x, ay = y - q.y, az = z - q.z;
-    const double bx = from.x - q.x, by = from.y - q.y, bz = from.z - q.z;
-    sum += push(ax * ax + ay * ay + az * az) - push(bx * bx + by * by + bz * bz);
+  if (cubic_) {
+    // The counted beads before `index`, then those after it up to the n-th,
+    // four at a time (base/kernels/count_rows.h).
+    const auto begin = counted_beads_.begin();
+    const auto self = std::lower_bound(begin, counted_beads_.end(), index);
+    const auto end = std::lower_bound(self, counted_beads_.end(), beads);
+    const double to[3] = {x, y, z}, was[3] = {from.x, from.y, from.z};
+    const BeadPlaces places = chain.places();
+    const CountPushChange push_change = kernels().count_push_change;
+    const CountPush before{counted_beads_.data(), scale2_, nearest2_};
+    const CountPush after{counted_beads_.data() + (self - begin) + 1, scale2_, nearest2_};
+    sum = weight_ * (push_change(places, before, static_cast<std::size_t>(self - begin), to, was) +
+                     push_change(places, after, static_cast<std::size_t>(end - self - 1), to, was));
+  } else {
+    for (int j = 0; j < beads; ++j) {
+      if (j == index || !counted_[static_cast<std::size_t>(j)]) continue;
+      const node& q = chain.at(j);
+      const double ax = x - q.x, ay = y - q.y, az = z - q.z;
+      const double bx = from.x - q.x, by = from.y - q.y, bz = from.z - q.z;
+      sum += push(ax * ax + ay * ay + az * az) - push(bx * bx + by * by + bz * bz);
+    }
   }
   for (std::int64_t e = start_[static_cast<std::size_t>(index)]; e < start_[static_cast<std::size_t>(index) + 1]; ++e) {
     const int j = other_[static_cast<std::size_t>(e)];

@@ -43,6 +43,7 @@ class CountLikelihood {
   std::vector<int> other_;
   std::vector<double> pull_;  // w c k / 2 of each counted pair: its term's log(d^2) factor
   std::vector<char> counted_;
+  std::vector<int> counted_beads_;  // the flagged beads, ascending
   double scale2_ = 1.0, half_exponent_ = 1.5, weight_ = 1.0, nearest2_ = 1.0, curvature_weight_ = 0.0;
   bool cubic_ = true;  // k = 3: (s / d)^3 without pow
 };

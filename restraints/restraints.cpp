@@ -25,10 +25,14 @@ const PairPotentialCost& Restraints::build_fine_pair_cost() const {
   return fine_pair_cost_.get([&] { return std::make_unique<PairPotentialCost>(potential_, fine_weights()); });
 }
 
-const CountCost& Restraints::fine_count_cost() const {
+CountCostSettings Restraints::fine_count_settings() const {
   CountCostSettings s{settings_.alpha, settings_.w0, settings_.delta0, false};
   s.nucleus = settings_.nucleus;
-  return fine_count_cost_.get([&] { return std::make_unique<CountCost>(fine_contacts_, s); });
+  return s;
+}
+
+const CountCost& Restraints::fine_count_cost() const {
+  return fine_count_cost_.get([&] { return std::make_unique<CountCost>(fine_contacts_, fine_count_settings()); });
 }
 
 ModelRestraints make_restraints(int bead_count, Matrix contact_matrix, Matrix delta_matrix, int fine_bead_count,

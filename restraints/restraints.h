@@ -54,6 +54,7 @@ class Restraints {
   // The count cost of the fine chain: the counted pairs and the chain links
   // alone (sparse).
   const CountCost& fine_count_cost() const;
+  CountCostSettings fine_count_settings() const;  // what it is built with
   // How often each pair of the fine chain counts in the pair potential.
   const PairWeights& fine_weights() const;
 

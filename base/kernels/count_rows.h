@@ -56,7 +56,20 @@ using CountFullRowColumnTerms = double (*)(const BeadColumns& beads, const Count
 using CountFullRowChange = double (*)(const BeadPlaces& beads, const CountFullRow& row, std::size_t begin,
                                       std::size_t end, const double to[3], const double from[3]);
 
+// The push of the likelihood of sparse counts on one bead from each bead
+// other[0..count): (s^2 / max(d^2, nearest^2))^(3/2) at the squared distance
+// d^2, s^2 = scale2, nearest^2 = nearest2.
+struct CountPush {
+  const int* other;
+  double scale2, nearest2;
+};
+// Sum over entries [0, count) of each push at `to` less its push at `from`.
+using CountPushChange = double (*)(const BeadPlaces& beads, const CountPush& push, std::size_t count,
+                                   const double to[3], const double from[3]);
+
 namespace kernels_plain {
+double count_push_change(const BeadPlaces& beads, const CountPush& push, std::size_t count, const double to[3],
+                         const double from[3]);
 double count_row_total(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
                        const double at[3]);
 double count_row_terms(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
@@ -75,6 +88,8 @@ double count_full_row_change(const BeadPlaces& beads, const CountFullRow& row, s
 
 #if defined(CHROMANNEAL_VECTOR)
 namespace kernels_256_forms {
+CHROMANNEAL_TARGET_256 double count_push_change(const BeadPlaces& beads, const CountPush& push, std::size_t count,
+                                                const double to[3], const double from[3]);
 CHROMANNEAL_TARGET_256 double count_row_total(const BeadPlaces& beads, const CountRow& row, std::size_t begin,
                                               std::size_t end, const double at[3]);
 CHROMANNEAL_TARGET_256 double count_row_terms(const BeadPlaces& beads, const CountRow& row, std::size_t begin,

@@ -26,7 +26,9 @@ KERNEL_TARGET inline void store(double* p, Lanes a) { _mm256_storeu_pd(p, a); }
 KERNEL_TARGET inline Lanes add(Lanes a, Lanes b) { return _mm256_add_pd(a, b); }
 KERNEL_TARGET inline Lanes sub(Lanes a, Lanes b) { return _mm256_sub_pd(a, b); }
 KERNEL_TARGET inline Lanes mul(Lanes a, Lanes b) { return _mm256_mul_pd(a, b); }
+KERNEL_TARGET inline Lanes div(Lanes a, Lanes b) { return _mm256_div_pd(a, b); }
 KERNEL_TARGET inline Lanes sqrt(Lanes a) { return _mm256_sqrt_pd(a); }
+KERNEL_TARGET inline Lanes max(Lanes a, Lanes b) { return _mm256_max_pd(a, b); }  // a > b ? a : b
 KERNEL_TARGET inline Lanes min(Lanes a, Lanes b) { return _mm256_min_pd(a, b); }  // a < b ? a : b
 
 KERNEL_TARGET inline Lanes abs(Lanes a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }

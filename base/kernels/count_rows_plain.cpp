@@ -25,6 +25,12 @@ inline void store(double* p, Lanes a) {
 inline Lanes add(Lanes a, Lanes b) { return Lanes{{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
 inline Lanes sub(Lanes a, Lanes b) { return Lanes{{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}}; }
 inline Lanes mul(Lanes a, Lanes b) { return Lanes{{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}}; }
+inline Lanes div(Lanes a, Lanes b) { return Lanes{{a.v[0] / b.v[0], a.v[1] / b.v[1], a.v[2] / b.v[2], a.v[3] / b.v[3]}}; }
+inline Lanes max(Lanes a, Lanes b) {
+  Lanes m;
+  for (int k = 0; k < 4; ++k) m.v[k] = a.v[k] > b.v[k] ? a.v[k] : b.v[k];
+  return m;
+}
 inline Lanes sqrt(Lanes a) {
   return Lanes{{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}};
 }

@@ -11,7 +11,7 @@ constexpr KernelTable kPlain{
     &kernels_plain::count_full_row_total,   &kernels_plain::count_full_row_change, &kernels_plain::add_lattice_terms,
     &kernels_plain::lattice_bead_too_close, &kernels_plain::grid_slices,      &kernels_plain::pair_terms,
     &kernels_plain::count_row_terms,        &kernels_plain::count_full_row_terms,
-    &kernels_plain::count_full_row_column_terms,
+    &kernels_plain::count_full_row_column_terms, &kernels_plain::count_push_change,
 };
 
 #if defined(CHROMANNEAL_VECTOR)
@@ -21,7 +21,7 @@ constexpr KernelTable k256{
     &kernels_256_forms::add_lattice_terms,      &kernels_256_forms::lattice_bead_too_close,
     &kernels_256_forms::grid_slices,            &kernels_256_forms::pair_terms,
     &kernels_256_forms::count_row_terms,        &kernels_256_forms::count_full_row_terms,
-    &kernels_256_forms::count_full_row_column_terms,
+    &kernels_256_forms::count_full_row_column_terms, &kernels_256_forms::count_push_change,
 };
 #endif
 

@@ -21,6 +21,7 @@ struct KernelTable {
   CountRowTerms count_row_terms;
   CountFullRowTerms count_full_row_terms;
   CountFullRowColumnTerms count_full_row_column_terms;
+  CountPushChange count_push_change;
 };
 
 // The plain forms: every build, every processor.

@@ -5,7 +5,7 @@
 // rely on; a full row (signed targets only) giving, in every form, the bits
 // of the listed row that spells its terms out; the terms forms (each entry's
 // term handed out, a full row's places also read as columns) giving the
-// totals' bits.
+// totals' bits; the push of the likelihood of sparse counts likewise.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,6 +89,34 @@ TEST(CountRowKernels, EveryFormSumsTheDefinitionWithThePlainFormsBits) {
             EXPECT_EQ(terms[e - begin], plain_kernels().count_row_total(r.beads(), r.row(), e, e + 1, to)) << e;
         }
       }
+  }
+}
+
+// The likelihood's push: (s^2 / max(d^2, f^2))^(3/2) over the row's other
+// beads, some nearer than f (then as at f), against the definition one bead
+// at a time, every form with the plain form's bits, for every count.
+TEST(CountRowKernels, EveryFormPushesAsTheDefinitionWithThePlainFormsBits) {
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> place(-20.0, 20.0);
+  for (int trial = 0; trial < 20; ++trial) {
+    const Row r = random_row(rng);
+    const double scale = 3.0 + trial % 5, nearest = trial % 2 == 0 ? 1.0 : 12.0;
+    const CountPush push{r.other.data(), scale * scale, nearest * nearest};
+    const double to[3] = {place(rng), place(rng), place(rng)}, from[3] = {place(rng), place(rng), place(rng)};
+    auto naive = [&](std::size_t e, const double p[3]) {
+      const double* o = r.beads().at(r.other[e]);
+      const double d = std::sqrt((o[0] - p[0]) * (o[0] - p[0]) + (o[1] - p[1]) * (o[1] - p[1]) + (o[2] - p[2]) * (o[2] - p[2]));
+      return std::pow(scale / std::max(d, nearest), 3.0);
+    };
+    double want = 0.0;
+    for (std::size_t count = 0; count <= r.other.size(); ++count) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << count << " beads");
+      if (count > 0) want += naive(count - 1, to) - naive(count - 1, from);
+      const double plain = plain_kernels().count_push_change(r.beads(), push, count, to, from);
+      EXPECT_NEAR(plain, want, 1e-12 * (1.0 + std::fabs(want)) + 1e-9 * std::pow(scale / nearest, 3.0));
+      for (const KernelTable* form : every_form())
+        EXPECT_EQ(form->count_push_change(r.beads(), push, count, to, from), plain);
+    }
   }
 }
 
