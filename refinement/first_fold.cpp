@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "base/interrupt.h"
 #include "base/invariant.h"
 #include "refinement/genome_expansion.h"
 #include "refinement/simulation.h"
@@ -47,6 +48,7 @@ void first_fold(Simulation& model, const CoolingPlan& plan, double temperature, 
       best = std::move(fold);
       best_total = total;
     }
+    if (stop_requested()) break;
   }
   GenomeChains from;
   from.starts = best->state.chain.chain_starts();

@@ -26,5 +26,6 @@ inline constexpr int kFirstFoldTrialsPerBead = 100;
 // of its own over those counts, seeded by one draw of `model`'s, grows its
 // chains and cools them by `plan` from `temperature`, its moves' links at
 // most `link_limit`; the fold of the least total is expanded
-// (genome_expansion.h). Its models say nothing.
+// (genome_expansion.h). Its models say nothing. A stop request ends the
+// folds after the current one, whose cooling it ends.
 void first_fold(Simulation& model, const CoolingPlan& plan, double temperature, double link_limit);

@@ -24,7 +24,8 @@ Stage first_fold_stage(const Settings& settings, const CoarseRestraints& first) 
   std::string folded = "A structure at " + real_text(kGenomeFirstResolution) + " Mb resolution is folded ";
   append_int(folded, kFirstFoldTries);
   folded += " times; the beads of the fold of least cost are expanded for the 1 Mb structure.";
-  Stage fold = stage(StageKind::first_fold, ChainId::coarse, {"Initialization of the 3D structure started.", folded}, {});
+  Stage fold = stage(StageKind::first_fold, ChainId::coarse, {"Initialization of the 3D structure started.", folded},
+                     "the folds at " + real_text(kGenomeFirstResolution) + " Mb (the 1 Mb structure expanded from the best)");
   const CountAnnealing counts = count_annealing(first.count_cost(), settings.temperature, settings.d1);
   fold.cooling = counts.cooling;
   fold.cooling.print_cost = false;

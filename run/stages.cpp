@@ -46,8 +46,10 @@ void run_stage(const Stage& stage, Simulation& model, StageRecord& record) {
       defer_interrupts();
       return;
     case StageKind::first_fold:
-      model.first_fold(stage.cooling, stage.first_temperature, stage.d1);
+      // A stop during the folds ends them: the best fold so far is
+      // expanded, and the cooling after it stops at once.
       defer_interrupts();
+      model.first_fold(stage.cooling, stage.first_temperature, stage.d1);
       return;
     case StageKind::anneal:
       add_levels(stage, model.cool(stage.cooling), record);

@@ -110,6 +110,33 @@ TEST(Interrupt, EachStageStopsAfterItsMoveAndWritesTheStructureOfThatMoment) {
   }
 }
 
+// A genome stopped in its folds at 4 Mb writes the 1 Mb chains expanded from
+// the best fold so far, chromosome by chromosome.
+TEST(Interrupt, AGenomeStoppedInItsFirstFoldsWritesTheExpandedChains) {
+  std::vector<std::pair<std::string, long long>> sizes;
+  long long megabases = 0;
+  for (int c = 1; c <= 20; ++c) {
+    sizes.emplace_back("chr" + std::to_string(c), 100);
+    megabases += 100;
+  }
+  const std::string dir = fresh_dir();
+  std::ofstream(dir + "/g.pairs") << genome_pairs(sizes, 20000);
+  LiveRun run(dir, {"-i", "g.pairs", "-chrom", "all", "-counts", "1", "-res", "0.5", "-seed", "7", "-o", "s.txt"});
+  ASSERT_TRUE(run.wait_for_output("Mb resolution is folded 32 times")) << run.out();
+  run.signal(SIGINT);
+  EXPECT_EQ(run.wait(), 128 + SIGINT) << run.out();
+  const std::vector<std::string> lines = lines_of(run.out());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Stopped by SIGINT during the folds at 4 Mb (the 1 Mb structure expanded from the best): the "
+                          "structure of that moment has been written to s.txt");
+  const std::vector<std::string> beads = lines_of(file_bytes(dir + "/s.txt"));
+  ASSERT_EQ(static_cast<long long>(beads.size()), megabases);
+  EXPECT_EQ(beads.front().rfind("chr1 1 ", 0), 0u) << beads.front();
+  EXPECT_EQ(beads.back().rfind("chr20 100 ", 0), 0u) << beads.back();
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"g.pairs", "s.txt"}));
+  fs::remove_all(dir);
+}
+
 // A count fit stopped in its coarsest level writes the chain expanded to
 // every bead.
 TEST(Interrupt, ACountFitStoppedInItsLevelsWritesEveryBead) {

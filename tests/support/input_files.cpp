@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -125,4 +126,27 @@ const SampleInputs& sample_inputs() {
     return made;
   }();
   return inputs;
+}
+
+std::string genome_pairs(const std::vector<std::pair<std::string, long long>>& sizes, int contacts) {
+  std::string pairs = "## pairs format v1.0\n";
+  for (const auto& [name, mb] : sizes) pairs += "#chromsize: " + name + " " + std::to_string(mb * 1000000) + "\n";
+  std::uint64_t state = 7;
+  auto next = [&state](long long below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<long long>((state >> 33) % static_cast<std::uint64_t>(below));
+  };
+  for (int k = 0; k < contacts; ++k) {
+    const std::size_t c1 = static_cast<std::size_t>(next(static_cast<long long>(sizes.size())));
+    const long long a = next(sizes[c1].second * 1000000);
+    std::size_t c2 = c1;
+    long long b = a + (next(2) == 0 ? 1 : -1) * (next(3000000) * next(1000) / 1000);
+    if (next(10) == 0) {
+      c2 = static_cast<std::size_t>(next(static_cast<long long>(sizes.size())));
+      b = next(sizes[c2].second * 1000000);
+    }
+    b = std::clamp(b, 0LL, sizes[c2].second * 1000000 - 1);
+    pairs += ".\t" + sizes[c1].first + "\t" + std::to_string(a) + "\t" + sizes[c2].first + "\t" + std::to_string(b) + "\t+\t+\n";
+  }
+  return pairs;
 }

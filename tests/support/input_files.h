@@ -6,6 +6,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // Path of tests/data/NAME of the cooler library's tests, unpacked once per
 // test process.
@@ -17,6 +19,10 @@ std::string edited_cooler(const std::string& name, const std::string& edit);
 
 // `text` as one gzip member.
 std::string gzip_member(const std::string& text);
+
+// A 4DN pairs file of chromosomes of the sizes given (Mb): `contacts`
+// contacts, cis mostly near the diagonal, a tenth trans, from a fixed seed.
+std::string genome_pairs(const std::vector<std::pair<std::string, long long>>& sizes, int contacts);
 
 // The whole of a file.
 std::string file_bytes(const std::string& path);
