@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -613,69 +614,6 @@ TEST(CountCost, KeptTotalWithZerosFoundNearFollowsTheChain) {
   EXPECT_GT(moved, 1000);
 }
 
-// A 10,000-bead chain whose counts reach 8 beads along it (0.16 % of the
-// pairs): its terms grow with the beads and counted pairs, not with their
-// square (rows with every pair would take 2.8 GB), so building the cost and
-// a Metropolis run of 20,000 trials fit in 500 MB of address space, the
-// kept total ending at the full recount. Run in a child under the limit.
-TEST(CountCost, ATenThousandBeadFitOfSparseCountsFitsInFiveHundredMegabytes) {
-#ifdef CHROMANNEAL_SANITIZER_RESERVES
-  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
-#endif
-  constexpr int kBeads = 10000;
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const rlimit limit{500LL << 20, 500LL << 20};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
-    try {
-      std::mt19937_64 rng(41);
-      ContactData data;
-      data.bead_count = kBeads;
-      for (int i = 0; i < kBeads; ++i)
-        for (int j = i + 1; j < std::min(kBeads, i + 9); ++j) {
-          data.pairs.emplace_back(i, j);
-          data.counts.push_back(static_cast<std::uint32_t>(1 + rng() % static_cast<unsigned>(40 / (j - i))));
-        }
-      const CountCost cost(data, CountCostSettings{});
-      if (!cost.sparse() || !cost.zeros_found_near()) _exit(11);
-      Double_list chain;
-      double x = 200.0, y = 200.0, z = 200.0;
-      for (int i = 0; i < kBeads; ++i) {
-        chain.append_node(x, y, z);
-        auto step = [&](double& v) { v = std::clamp(v + static_cast<double>(rng() % 5) - 2.0, 100.0, 300.0); };
-        step(x);
-        step(y);
-        step(z);
-      }
-      KeptTotal kept;
-      const double temperature = cost.row_weight();
-      for (int t = 0; t < 20000; ++t) {
-        const int index = static_cast<int>(rng() % kBeads);
-        const node& at = chain.at(index);
-        const double tx = at.x + static_cast<double>(rng() % 3) - 1.0, ty = at.y + static_cast<double>(rng() % 3) - 1.0,
-                     tz = at.z + static_cast<double>(rng() % 3) - 1.0;
-        const MoveScore score = cost.score(chain, kBeads, index, tx, ty, tz, kept);
-        const double change = score.new_cost - score.old_cost;
-        const bool keep =
-            change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
-        if (keep) chain.move_bead(index, tx, ty, tz);
-        cost.keep(chain, keep ? score.new_cost : score.old_cost, kept);
-      }
-      const double full = cost.total(chain, kBeads);
-      _exit(std::fabs(kept.total - full) <= 1e-9 * std::max(1.0, std::fabs(full)) ? 0 : 12);
-    } catch (...) {
-      _exit(13);  // a failure or an exhausted memory
-    }
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  // 11: not counted as sparse with zeros found near; 12: the kept total
-  // drifted; 13: out of memory or a failure.
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
 // The address space of this process before a test adds to it (VmSize of
 // /proc/self/status), in bytes; 0 where it cannot be read.
 long long own_address_space() {
@@ -689,42 +627,36 @@ long long own_address_space() {
   return kb * 1024;
 }
 
-// A 2,500-bead chain with every pair counted (3.1 million pairs, in full
-// rows): the counts (12 bytes a pair), the cost's rows (8 bytes a term, two a
-// pair) and each model's kept sums and columns (32 bytes a bead) fit in the
-// 100 MB that the dense fit of 2,500 beads may take, above the process's own
-// address space, through a Metropolis run of 20,000 trials whose kept total
-// ends at the full recount. Rows listing every term (28 bytes) would take
-// 175 MB. Run in a child under the limit.
-TEST(CountCost, ADenseFitOfTwoThousandFiveHundredBeadsFitsInOneHundredMegabytes) {
-#ifdef CHROMANNEAL_SANITIZER_RESERVES
-  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
-#endif
-  constexpr int kBeads = 2500;
+// A fit under an address-space limit, in a child process: the counts that
+// `make` gives, their count cost (of the form `form_holds` asks for) and a
+// Metropolis run of 20,000 trials on a random walk of lattice steps, whose
+// kept total must end at the full recount after at least 1,000 moves. The
+// limit is `limit` bytes, counted above the child's own address space where
+// `above_own`. Returns the child's exit status: 0 when all of that held;
+// 9, 10: no limit set; 11: not of the form asked for; 12: too few moves made
+// or the kept total drifted; 13: out of memory or a failure.
+int fit_under_limit(long long limit, bool above_own, unsigned seed,
+                    const std::function<ContactData(std::mt19937_64&)>& make,
+                    const std::function<bool(const CountCost&)>& form_holds) {
   const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return -1;
   if (pid == 0) {
-    const long long own = own_address_space();
-    if (own <= 0) _exit(9);
-    const rlimit limit{static_cast<rlim_t>(own + (100LL << 20)), static_cast<rlim_t>(own + (100LL << 20))};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+    if (above_own) {
+      const long long own = own_address_space();
+      if (own <= 0) _exit(9);
+      limit += own;
+    }
+    const rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(10);
     try {
-      std::mt19937_64 rng(43);
-      ContactData data;
-      data.bead_count = kBeads;
-      const std::size_t pairs = static_cast<std::size_t>(kBeads) * (kBeads - 1) / 2;
-      data.pairs.reserve(pairs);
-      data.counts.reserve(pairs);
-      for (int i = 0; i < kBeads; ++i)
-        for (int j = i + 1; j < kBeads; ++j) {
-          data.pairs.emplace_back(i, j);
-          data.counts.push_back(static_cast<std::uint32_t>(1 + rng() % static_cast<unsigned>(1 + 400 / (j - i))));
-        }
+      std::mt19937_64 rng(seed);
+      const ContactData data = make(rng);
+      const int beads = data.bead_count;
       const CountCost cost(data, CountCostSettings{});
-      if (cost.sparse() || cost.full_row_count() != kBeads) _exit(11);
+      if (!form_holds(cost)) _exit(11);
       Double_list chain;
       double x = 200.0, y = 200.0, z = 200.0;
-      for (int i = 0; i < kBeads; ++i) {
+      for (int i = 0; i < beads; ++i) {
         chain.append_node(x, y, z);
         auto step = [&](double& v) { v = std::clamp(v + static_cast<double>(rng() % 5) - 2.0, 100.0, 300.0); };
         step(x);
@@ -735,15 +667,15 @@ TEST(CountCost, ADenseFitOfTwoThousandFiveHundredBeadsFitsInOneHundredMegabytes)
       const double temperature = cost.row_weight();
       int made = 0;
       for (int t = 0; t < 20000; ++t) {
-        const int index = static_cast<int>(rng() % kBeads);
+        const int index = static_cast<int>(rng() % static_cast<unsigned>(beads));
         const node& at = chain.at(index);
         const double tx = at.x + static_cast<double>(rng() % 3) - 1.0, ty = at.y + static_cast<double>(rng() % 3) - 1.0,
                      tz = at.z + static_cast<double>(rng() % 3) - 1.0;
-        const MoveScore score = cost.score(chain, kBeads, index, tx, ty, tz, kept);
+        const MoveScore score = cost.score(chain, beads, index, tx, ty, tz, kept);
         const double change = score.new_cost - score.old_cost;
         const bool keep =
             change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
-        const bool move = keep && !cost.forbids(chain, kBeads, index, tx, ty, tz);
+        const bool move = keep && !cost.forbids(chain, beads, index, tx, ty, tz);
         if (move) {
           chain.move_bead(index, tx, ty, tz);
           ++made;
@@ -751,18 +683,65 @@ TEST(CountCost, ADenseFitOfTwoThousandFiveHundredBeadsFitsInOneHundredMegabytes)
         cost.keep(chain, move ? score.new_cost : score.old_cost, kept);
       }
       if (made < 1000) _exit(12);
-      const double full = cost.total(chain, kBeads);
+      const double full = cost.total(chain, beads);
       _exit(std::fabs(kept.total - full) <= 1e-9 * std::max(1.0, std::fabs(full)) ? 0 : 12);
     } catch (...) {
-      _exit(13);  // a failure or an exhausted memory
+      _exit(13);
     }
   }
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  // 9, 10: no limit set; 11: not in full rows; 12: too few moves kept or the
-  // kept total drifted; 13: out of memory or a failure.
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A 10,000-bead chain whose counts reach 8 beads along it (0.16 % of the
+// pairs): its terms grow with the beads and counted pairs, not with their
+// square (rows with every pair would take 2.8 GB), so building the cost and
+// the run fit in 500 MB of address space.
+TEST(CountCost, ATenThousandBeadFitOfSparseCountsFitsInFiveHundredMegabytes) {
+#ifdef CHROMANNEAL_SANITIZER_RESERVES
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+  auto make = [](std::mt19937_64& rng) {
+    constexpr int kBeads = 10000;
+    ContactData data;
+    data.bead_count = kBeads;
+    for (int i = 0; i < kBeads; ++i)
+      for (int j = i + 1; j < std::min(kBeads, i + 9); ++j) {
+        data.pairs.emplace_back(i, j);
+        data.counts.push_back(static_cast<std::uint32_t>(1 + rng() % static_cast<unsigned>(40 / (j - i))));
+      }
+    return data;
+  };
+  auto sparse_with_zeros_near = [](const CountCost& cost) { return cost.sparse() && cost.zeros_found_near(); };
+  EXPECT_EQ(fit_under_limit(500LL << 20, false, 41, make, sparse_with_zeros_near), 0);
+}
+
+// A 2,500-bead chain with every pair counted (3.1 million pairs, in full
+// rows): the counts (12 bytes a pair), the cost's rows (8 bytes a term, two a
+// pair) and each model's kept sums and columns (32 bytes a bead) fit in the
+// 100 MB that the dense fit of 2,500 beads may take, above the process's own
+// address space. Rows listing every term (28 bytes) would take 175 MB.
+TEST(CountCost, ADenseFitOfTwoThousandFiveHundredBeadsFitsInOneHundredMegabytes) {
+#ifdef CHROMANNEAL_SANITIZER_RESERVES
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+  constexpr int kBeads = 2500;
+  auto make = [](std::mt19937_64& rng) {
+    ContactData data;
+    data.bead_count = kBeads;
+    const std::size_t pairs = static_cast<std::size_t>(kBeads) * (kBeads - 1) / 2;
+    data.pairs.reserve(pairs);
+    data.counts.reserve(pairs);
+    for (int i = 0; i < kBeads; ++i)
+      for (int j = i + 1; j < kBeads; ++j) {
+        data.pairs.emplace_back(i, j);
+        data.counts.push_back(static_cast<std::uint32_t>(1 + rng() % static_cast<unsigned>(1 + 400 / (j - i))));
+      }
+    return data;
+  };
+  auto full_rows = [](const CountCost& cost) { return !cost.sparse() && cost.full_row_count() == kBeads; };
+  EXPECT_EQ(fit_under_limit(100LL << 20, true, 43, make, full_rows), 0);
 }
 
 }  // namespace
