@@ -33,6 +33,11 @@ void add_levels(const Stage& stage, const CoolingCounters& cooling, StageRecord&
 
 void run_stage(const Stage& stage, Simulation& model, StageRecord& record) {
   model.set_temperature(start_temperature(stage, model));
+  // A stop during a genome's first folds ends them: the best fold so far is
+  // expanded, and the cooling after it stops at once. That holds from before
+  // the folds are announced, so a signal that follows their line is never
+  // taken as one before the annealing.
+  if (stage.kind == StageKind::first_fold) defer_interrupts();
   for (const std::string& line : stage.lines) model.reporter.line(line);
   // The coarse chain is only read once the fine chain moves: the fine chain
   // takes the memory of its restraints (without new pages from the system).
@@ -46,9 +51,6 @@ void run_stage(const Stage& stage, Simulation& model, StageRecord& record) {
       defer_interrupts();
       return;
     case StageKind::first_fold:
-      // A stop during the folds ends them: the best fold so far is
-      // expanded, and the cooling after it stops at once.
-      defer_interrupts();
       model.first_fold(stage.cooling, stage.first_temperature, stage.d1);
       return;
     case StageKind::anneal:
