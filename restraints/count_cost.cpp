@@ -390,6 +390,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   if (s_.likelihood && sparse_ && contacts.chains.empty() && n_ <= kMostLikelihoodBeads && s_.alpha > 0.0 &&
       pair_count > 0) {
     add_likelihood(contacts);
+    push_in_rows_ = likelihood_.cubic() && rows_hold_likelihood_beads();
     weights += 2.0 * likelihood_.curvature_weight();
     pair_weights += 2.0 * likelihood_.curvature_weight();
   }
@@ -421,6 +422,20 @@ void CountCost::add_likelihood(const ContactData& contacts) {
   const double lambda = adjacent_pairs > 0.0 && adjacent_counts > 0.0 ? adjacent_counts / adjacent_pairs : 1.0;
   likelihood_ = CountLikelihood(n_, read, std::move(counted), s_.link * std::pow(lambda, s_.alpha), 1.0 / s_.alpha,
                                 kLikelihoodWeight * s_.link * s_.link, kLikelihoodNearest * s_.link);
+}
+
+bool CountCost::rows_hold_likelihood_beads() const {
+  int taking_part = 0;
+  for (int i = 0; i < n_; ++i) taking_part += likelihood_.counts(i);
+  for (int i = 0; i < n_; ++i) {
+    if (!likelihood_.counts(i) || full_.at[static_cast<std::size_t>(i)] >= 0) continue;
+    // A row names each other bead at most once.
+    int held = 0;
+    for (std::int64_t e = rows_.start[static_cast<std::size_t>(i)]; e < rows_.start[static_cast<std::size_t>(i) + 1]; ++e)
+      held += likelihood_.counts(rows_.other[static_cast<std::size_t>(e)]);
+    if (held != taking_part - 1) return false;
+  }
+  return true;
 }
 
 bool CountCost::occupied(const Double_list& chain, int n, int index, double x, double y, double z) {
@@ -517,18 +532,40 @@ double CountCost::link_change(const Double_list& chain, int n, int index, double
 }
 
 double CountCost::outside_rows_change(const Double_list& chain, int n, int index, double x, double y, double z) const {
+  return besides_likelihood_change(chain, n, index, x, y, z) +
+         (likelihood_.empty() ? 0.0 : likelihood_.change(chain, n, index, x, y, z));
+}
+
+double CountCost::besides_likelihood_change(const Double_list& chain, int n, int index, double x, double y,
+                                            double z) const {
   return (zeros_.empty() ? 0.0 : zeros_.change(chain, n, index, x, y, z)) +
          (confinement_.empty() ? 0.0 : confinement_.change(chain, index, x, y, z)) +
-         (link_extra_.empty() ? 0.0 : link_change(chain, n, index, x, y, z)) +
-         (likelihood_.empty() ? 0.0 : likelihood_.change(chain, n, index, x, y, z));
+         (link_extra_.empty() ? 0.0 : link_change(chain, n, index, x, y, z));
 }
 
 double CountCost::change(const Double_list& chain, int n, int index, double x, double y, double z) const {
   if (index < 0 || index >= n_ || index >= n) return 0.0;
   const double to[3] = {x, y, z};
   const BeadPlaces beads = chain.places();
-  const double zeros = outside_rows_change(chain, n, index, x, y, z);
   const CountFullRow full = full_row(index);
+  if (likelihood_.counts(index) && (full.target != nullptr ? likelihood_.cubic() : push_in_rows_)) {
+    // The likelihood's push from the distances the row reads: the row holds
+    // every other bead taking part, and those before the n-th lie in [begin, end).
+    double push = 0.0, rows = 0.0;
+    if (full.target != nullptr) {
+      rows = kernels().count_full_row_push_change(beads, full, 0, static_cast<std::size_t>(std::min(n, n_) - 1), to,
+                                                  beads.at(index), likelihood_.row_push(), &push);
+    } else {
+      const CountRow row{rows_.other.data(), rows_.target.data(), rows_.weight.data(), rows_.cap.data()};
+      const std::size_t begin = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
+      const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
+                                      : first_at_or_after(index, n);
+      rows = kernels().count_row_push_change(beads, row, begin, end, to, beads.at(index), likelihood_.row_push(), &push);
+    }
+    return rows + (besides_likelihood_change(chain, n, index, x, y, z) +
+                   (push + likelihood_.pull_change(chain, n, index, x, y, z)));
+  }
+  const double zeros = outside_rows_change(chain, n, index, x, y, z);
   if (full.target != nullptr) {
     // The entries of the beads before the n-th.
     return kernels().count_full_row_change(beads, full, 0, static_cast<std::size_t>(std::min(n, n_) - 1), to,

@@ -97,6 +97,9 @@ class CountCost final : public ChainCost {
 
   // Whether the counts' likelihood is added (sparse counts of one short chromosome).
   bool likelihood() const { return !likelihood_.empty(); }
+  // Whether the likelihood's push is read beside the listed rows: each
+  // listed row of a bead taking part in it holds every other such bead.
+  bool push_in_rows() const { return push_in_rows_; }
 
   // The most beads of a chain whose sparse counts add their likelihood:
   // every move reads every counted bead (1,000 beads folded in levels: 0.9 s
@@ -163,10 +166,14 @@ class CountCost final : public ChainCost {
   void add_to_other_rows(int bead, const double* now, const double* was, std::vector<double>& sums) const;
   // The change of the terms outside the rows (zeros found near, the sphere, stiff links, the likelihood).
   double outside_rows_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
+  // The same without the likelihood.
+  double besides_likelihood_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
+  // Whether each listed row of a bead taking part in the likelihood holds every other such bead.
+  bool rows_hold_likelihood_beads() const;
 
   CountCostSettings s_;
   int n_;
-  bool sparse_ = false, zeros_near_ = false;
+  bool sparse_ = false, zeros_near_ = false, push_in_rows_ = false;
   int full_rows_ = 0;
   std::size_t longest_row_ = 0;  // entries of the longest row
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0, pair_row_weight_ = 1.0;

@@ -15,11 +15,13 @@ CountLikelihood::CountLikelihood(int n, const std::vector<WindowedCount>& pairs,
       scale2_(scale * scale),
       half_exponent_(0.5 * exponent),
       weight_(weight),
+      nearest_(nearest),
       nearest2_(nearest * nearest),
       cubic_(std::fabs(exponent - 3.0) < 1e-12) {
   const std::size_t beads = static_cast<std::size_t>(std::max(n, 0));
   for (std::size_t i = 0; i < counted_.size(); ++i)
     if (counted_[i]) counted_beads_.push_back(static_cast<int>(i));
+  counted_column_.assign(counted_.begin(), counted_.end());
   start_.assign(beads + 1, 0);
   for (const WindowedCount& p : pairs) {
     ++start_[static_cast<std::size_t>(p.a) + 1];
@@ -98,6 +100,18 @@ double CountLikelihood::change(const Double_list& chain, int n, int index, doubl
       sum += push(ax * ax + ay * ay + az * az) - push(bx * bx + by * by + bz * bz);
     }
   }
+  return add_pulls(chain, beads, index, x, y, z, sum);
+}
+
+double CountLikelihood::pull_change(const Double_list& chain, int n, int index, double x, double y, double z) const {
+  const int beads = std::min(n, static_cast<int>(counted_.size()));
+  if (index < 0 || index >= beads || !counted_[static_cast<std::size_t>(index)]) return 0.0;
+  return add_pulls(chain, beads, index, x, y, z, 0.0);
+}
+
+double CountLikelihood::add_pulls(const Double_list& chain, int beads, int index, double x, double y, double z,
+                                  double sum) const {
+  const node& from = chain.at(index);
   for (std::int64_t e = start_[static_cast<std::size_t>(index)]; e < start_[static_cast<std::size_t>(index) + 1]; ++e) {
     const int j = other_[static_cast<std::size_t>(e)];
     if (j >= beads) continue;

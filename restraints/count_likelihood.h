@@ -12,9 +12,11 @@
 // sizes what they fold. Memory: each bead's counted pairs, one flag a bead.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "base/kernels/count_rows.h"
 #include "lattice/double_list.h"
 #include "restraints/count_windows.h"
 
@@ -33,17 +35,34 @@ class CountLikelihood {
   double total(const Double_list& chain, int n) const;
   // The change of that sum when bead `index` moves to (x, y, z).
   double change(const Double_list& chain, int n, int index, double x, double y, double z) const;
+  // Its pulls alone: the change of the terms log(d^2) of the counted pairs.
+  double pull_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
+  // Whether bead `index` takes part (0 <= index < n).
+  bool counts(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < counted_.size() && counted_[static_cast<std::size_t>(index)];
+  }
+  // The push as a row's kernel reads it beside the row (k = 3 only): the
+  // change of the pushes on a bead from the other beads of its row, those
+  // taking part; with pull_change, change() where the row holds every other
+  // bead taking part.
+  bool cubic() const { return cubic_; }
+  CountRowPush row_push() const {
+    return CountRowPush{counted_column_.data(), weight_ * scale2_ * std::sqrt(scale2_), nearest_, nearest2_};
+  }
   // The sum over the counted pairs of each term's curvature at its wish
   // distance, halved: what the pairs weigh as terms w' (d - d*)^2.
   double curvature_weight() const { return curvature_weight_; }
 
  private:
   double push(double d2) const;  // w (s / d)^k at d^2
+  // `sum` plus the change of the pulls of bead `index` (counted, below `beads`).
+  double add_pulls(const Double_list& chain, int beads, int index, double x, double y, double z, double sum) const;
   std::vector<std::int64_t> start_;  // n + 1 offsets of each bead's counted pairs (either bead)
   std::vector<int> other_;
   std::vector<double> pull_;  // w c k / 2 of each counted pair: its term's log(d^2) factor
   std::vector<char> counted_;
   std::vector<int> counted_beads_;  // the flagged beads, ascending
-  double scale2_ = 1.0, half_exponent_ = 1.5, weight_ = 1.0, nearest2_ = 1.0, curvature_weight_ = 0.0;
+  std::vector<double> counted_column_;  // 1 for a flagged bead, 0 for the others
+  double scale2_ = 1.0, half_exponent_ = 1.5, weight_ = 1.0, nearest_ = 1.0, nearest2_ = 1.0, curvature_weight_ = 0.0;
   bool cubic_ = true;  // k = 3: (s / d)^3 without pow
 };

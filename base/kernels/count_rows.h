@@ -67,9 +67,34 @@ struct CountPush {
 using CountPushChange = double (*)(const BeadPlaces& beads, const CountPush& push, std::size_t count,
                                    const double to[3], const double from[3]);
 
+// The same push read beside a listed row, from the distances its terms
+// take: the row's other bead of each entry pushes weight3 / (max(d^2,
+// nearest^2) max(d, nearest)) = w (s / max(d, nearest))^3 where
+// counted[other] is 1, not where it is 0.
+struct CountRowPush {
+  const double* counted;  // by bead: 1 or 0
+  double weight3;         // w s^3
+  double nearest, nearest2;
+};
+// The row's change over entries [begin, end) with the bits of
+// count_row_change, and the push's change (each push at `to` less its push
+// at `from`) to *push_change.
+using CountRowPushChange = double (*)(const BeadPlaces& beads, const CountRow& row, std::size_t begin,
+                                      std::size_t end, const double to[3], const double from[3],
+                                      const CountRowPush& push, double* push_change);
+// The same of a full row, with the bits of the listed row that spells it out.
+using CountFullRowPushChange = double (*)(const BeadPlaces& beads, const CountFullRow& row, std::size_t begin,
+                                          std::size_t end, const double to[3], const double from[3],
+                                          const CountRowPush& push, double* push_change);
+
 namespace kernels_plain {
 double count_push_change(const BeadPlaces& beads, const CountPush& push, std::size_t count, const double to[3],
                          const double from[3]);
+double count_row_push_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
+                             const double to[3], const double from[3], const CountRowPush& push, double* push_change);
+double count_full_row_push_change(const BeadPlaces& beads, const CountFullRow& row, std::size_t begin, std::size_t end,
+                                  const double to[3], const double from[3], const CountRowPush& push,
+                                  double* push_change);
 double count_row_total(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
                        const double at[3]);
 double count_row_terms(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
@@ -90,6 +115,13 @@ double count_full_row_change(const BeadPlaces& beads, const CountFullRow& row, s
 namespace kernels_256_forms {
 CHROMANNEAL_TARGET_256 double count_push_change(const BeadPlaces& beads, const CountPush& push, std::size_t count,
                                                 const double to[3], const double from[3]);
+CHROMANNEAL_TARGET_256 double count_row_push_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin,
+                                                    std::size_t end, const double to[3], const double from[3],
+                                                    const CountRowPush& push, double* push_change);
+CHROMANNEAL_TARGET_256 double count_full_row_push_change(const BeadPlaces& beads, const CountFullRow& row,
+                                                         std::size_t begin, std::size_t end, const double to[3],
+                                                         const double from[3], const CountRowPush& push,
+                                                         double* push_change);
 CHROMANNEAL_TARGET_256 double count_row_total(const BeadPlaces& beads, const CountRow& row, std::size_t begin,
                                               std::size_t end, const double at[3]);
 CHROMANNEAL_TARGET_256 double count_row_terms(const BeadPlaces& beads, const CountRow& row, std::size_t begin,

@@ -12,6 +12,7 @@ constexpr KernelTable kPlain{
     &kernels_plain::lattice_bead_too_close, &kernels_plain::grid_slices,      &kernels_plain::pair_terms,
     &kernels_plain::count_row_terms,        &kernels_plain::count_full_row_terms,
     &kernels_plain::count_full_row_column_terms, &kernels_plain::count_push_change,
+    &kernels_plain::count_row_push_change, &kernels_plain::count_full_row_push_change,
 };
 
 #if defined(CHROMANNEAL_VECTOR)
@@ -22,6 +23,7 @@ constexpr KernelTable k256{
     &kernels_256_forms::grid_slices,            &kernels_256_forms::pair_terms,
     &kernels_256_forms::count_row_terms,        &kernels_256_forms::count_full_row_terms,
     &kernels_256_forms::count_full_row_column_terms, &kernels_256_forms::count_push_change,
+    &kernels_256_forms::count_row_push_change, &kernels_256_forms::count_full_row_push_change,
 };
 #endif
 

@@ -22,6 +22,8 @@ struct KernelTable {
   CountFullRowTerms count_full_row_terms;
   CountFullRowColumnTerms count_full_row_column_terms;
   CountPushChange count_push_change;
+  CountRowPushChange count_row_push_change;
+  CountFullRowPushChange count_full_row_push_change;
 };
 
 // The plain forms: every build, every processor.
