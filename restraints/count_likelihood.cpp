@@ -1,6 +1,8 @@
-// The likelihood of sparse counts (see count_likelihood.h). Every move reads
-// every counted bead: the zeros' push has no reach beyond which it may be
-// dropped (on a known walk of 250 beads, the likelihood's optimum over free
+// The likelihood of sparse counts (see count_likelihood.h). A move's pulls
+// read the logarithms of squared distances on the lattice from a table of
+// the whole numbers below 2^15 (256 KB, built once), a libm call a pair
+// saved. Every move reads every counted bead: the zeros' push has no reach
+// beyond which it may be dropped (on a known walk of 250 beads, the likelihood's optimum over free
 // coordinates lost 0.03 of Spearman cut at 5 link lengths, 0.12 at 3).
 #include "restraints/count_likelihood.h"
 
@@ -22,6 +24,12 @@ CountLikelihood::CountLikelihood(int n, const std::vector<WindowedCount>& pairs,
   for (std::size_t i = 0; i < counted_.size(); ++i)
     if (counted_[i]) counted_beads_.push_back(static_cast<int>(i));
   counted_column_.assign(counted_.begin(), counted_.end());
+  static const std::vector<double> logs = [] {
+    std::vector<double> table(kLogTable, 0.0);
+    for (std::size_t k = 1; k < kLogTable; ++k) table[k] = std::log(static_cast<double>(k));
+    return table;
+  }();
+  log_table_ = logs.data();
   start_.assign(beads + 1, 0);
   for (const WindowedCount& p : pairs) {
     ++start_[static_cast<std::size_t>(p.a) + 1];
@@ -118,8 +126,8 @@ double CountLikelihood::add_pulls(const Double_list& chain, int beads, int index
     const node& q = chain.at(j);
     const double ax = x - q.x, ay = y - q.y, az = z - q.z;
     const double bx = from.x - q.x, by = from.y - q.y, bz = from.z - q.z;
-    sum += pull_[static_cast<std::size_t>(e)] *
-           std::log(std::max(ax * ax + ay * ay + az * az, nearest2_) / std::max(bx * bx + by * by + bz * bz, nearest2_));
+    sum += pull_[static_cast<std::size_t>(e)] * (log_of(std::max(ax * ax + ay * ay + az * az, nearest2_)) -
+                                                 log_of(std::max(bx * bx + by * by + bz * bz, nearest2_)));
   }
   return sum;
 }

@@ -55,6 +55,16 @@ class CountLikelihood {
 
  private:
   double push(double d2) const;  // w (s / d)^k at d^2
+  // log(v): from a table where v is a whole number from 1 below kLogTable
+  // (squared distances on the lattice), else std::log.
+  static constexpr std::size_t kLogTable = std::size_t{1} << 15;
+  double log_of(double v) const {
+    if (v >= 1.0 && v < static_cast<double>(kLogTable)) {
+      const auto whole = static_cast<std::size_t>(v);
+      if (static_cast<double>(whole) == v) return log_table_[whole];
+    }
+    return std::log(v);
+  }
   // `sum` plus the change of the pulls of bead `index` (counted, below `beads`).
   double add_pulls(const Double_list& chain, int beads, int index, double x, double y, double z, double sum) const;
   std::vector<std::int64_t> start_;  // n + 1 offsets of each bead's counted pairs (either bead)
@@ -62,6 +72,7 @@ class CountLikelihood {
   std::vector<double> pull_;  // w c k / 2 of each counted pair: its term's log(d^2) factor
   std::vector<char> counted_;
   std::vector<int> counted_beads_;  // the flagged beads, ascending
+  const double* log_table_ = nullptr;  // log(k), k < kLogTable (index 0 unused), shared by every likelihood
   std::vector<double> counted_column_;  // 1 for a flagged bead, 0 for the others
   double scale2_ = 1.0, half_exponent_ = 1.5, weight_ = 1.0, nearest_ = 1.0, nearest2_ = 1.0, curvature_weight_ = 0.0;
   bool cubic_ = true;  // k = 3: (s / d)^3 without pow

@@ -5,7 +5,7 @@
 // sum of their balanced counts, rows kept full (signed targets only) giving
 // the bits of listed rows, and the total the Metropolis trial keeps against
 // a full recomputation over a long run; the likelihood sparse counts add, by
-// hand; a 10,000-bead fit of sparse counts within an address space of 500 MB.
+// hand, and a move's change with its push read beside the rows; a 10,000-bead fit of sparse counts within an address space of 500 MB.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -352,6 +352,51 @@ TEST(CountCost, ChangeIsTheDifferenceOfTwoTotals) {
       k.chain.move_bead(index, x, y, z);
       const double after = cost.total(k.chain, n);
       EXPECT_NEAR(change, after - before, 1e-9 * std::max(1.0, std::fabs(before))) << "round " << round << " move " << m;
+    }
+  }
+}
+
+// The likelihood's push read beside the rows (listed or full; not where the
+// zeros are found near, whose rows lack the far beads): a move's change,
+// of the whole chain and of prefixes, against two totals of the
+// definition, on the lattice (the pulls' logarithms from the table) and off it.
+TEST(CountCost, TheLikelihoodBesideTheRowsIsTheDifferenceOfTwoTotals) {
+  struct Setup {
+    const char* name;
+    bool full_rows;
+    double zero_rows_per_count;
+    bool push_in_rows;
+  } setups[] = {{"listed rows", false, 4.0, true}, {"full rows", true, 4.0, true}, {"zeros found near", true, 0.0, false}};
+  for (const Setup& setup : setups) {
+    std::mt19937_64 rng(23);
+    for (int round = 0; round < 6; ++round) {
+      const int n = 8 + static_cast<int>(rng() % 40);
+      SCOPED_TRACE(testing::Message() << setup.name << ", round " << round << ", n " << n);
+      Case k;
+      random_case(n, rng, round % 2 == 0, k, 6u);
+      const ContactData data = contacts_of(k.counts);
+      CountCostSettings s;
+      s.full_rows = setup.full_rows;
+      s.zero_rows_per_count = s.zero_row_pairs = setup.zero_rows_per_count;
+      const CountCost cost(data, s);
+      ASSERT_TRUE(cost.likelihood());
+      EXPECT_EQ(cost.push_in_rows(), setup.push_in_rows);
+      for (int m = 0; m < 30; ++m) {
+        const int index = static_cast<int>(rng() % static_cast<unsigned>(n));
+        const int prefix = m % 3 == 0 ? index + 1 + static_cast<int>(rng() % static_cast<unsigned>(n - index)) : n;
+        const node old = k.chain.at(index);
+        const double x = old.x + static_cast<double>(rng() % 5) - 2.0, y = old.y + static_cast<double>(rng() % 3) - 1.0,
+                     z = old.z + (m % 4 == 0 ? 0.5 : 1.0);
+        const double before = cost.total(k.chain, prefix), naive_before = naive_total(k.counts, k.chain, s);
+        const double change = cost.change(k.chain, prefix, index, x, y, z);
+        k.chain.move_bead(index, x, y, z);
+        EXPECT_NEAR(change, cost.total(k.chain, prefix) - before, 1e-9 * std::max(1.0, std::fabs(before)))
+            << "bead " << index << " of " << prefix;
+        if (prefix == n) {
+          EXPECT_NEAR(change, naive_total(k.counts, k.chain, s) - naive_before, 1e-9 * std::max(1.0, std::fabs(before)))
+              << "bead " << index;
+        }
+      }
     }
   }
 }

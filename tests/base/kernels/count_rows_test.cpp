@@ -5,7 +5,8 @@
 // rely on; a full row (signed targets only) giving, in every form, the bits
 // of the listed row that spells its terms out; the terms forms (each entry's
 // term handed out, a full row's places also read as columns) giving the
-// totals' bits; the push of the likelihood of sparse counts likewise.
+// totals' bits; the push of the likelihood of sparse counts likewise, also
+// read beside a listed or full row (the row's own bits kept).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -120,6 +121,43 @@ TEST(CountRowKernels, EveryFormPushesAsTheDefinitionWithThePlainFormsBits) {
   }
 }
 
+// The push beside a row: w s^3 / max(d, f)^3 from each entry's other bead
+// where it is counted (about one bead in three not), its change against
+// the definition, the row's change with count_row_change's bits, every form
+// with the plain form's bits.
+TEST(CountRowKernels, ThePushBesideARowIsTheDefinitionAndKeepsTheRowsBits) {
+  std::mt19937_64 rng(13);
+  std::uniform_real_distribution<double> place(-20.0, 20.0);
+  for (int trial = 0; trial < 20; ++trial) {
+    const Row r = random_row(rng);
+    std::vector<double> counted(r.places.size() / BeadPlaces::kStride);
+    for (double& c : counted) c = rng() % 3 == 0 ? 0.0 : 1.0;
+    const double scale = 3.0 + trial % 5, nearest = trial % 2 == 0 ? 1.0 : 12.0, weight = 0.5 + trial % 3;
+    const CountRowPush push{counted.data(), weight * scale * scale * scale, nearest, nearest * nearest};
+    const double to[3] = {place(rng), place(rng), place(rng)}, from[3] = {place(rng), place(rng), place(rng)};
+    auto naive = [&](std::size_t e, const double p[3]) {
+      const double* o = r.beads().at(r.other[e]);
+      const double d = std::sqrt((o[0] - p[0]) * (o[0] - p[0]) + (o[1] - p[1]) * (o[1] - p[1]) + (o[2] - p[2]) * (o[2] - p[2]));
+      return counted[static_cast<std::size_t>(r.other[e])] * weight * std::pow(scale / std::max(d, nearest), 3.0);
+    };
+    for (std::size_t begin = 0; begin < 4; ++begin)
+      for (std::size_t end = begin; end <= r.other.size(); ++end) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", entries " << begin << " to " << end);
+        double want = 0.0;
+        for (std::size_t e = begin; e < end; ++e) want += naive(e, to) - naive(e, from);
+        double plain_push = 0.0;
+        const double plain = plain_kernels().count_row_push_change(r.beads(), r.row(), begin, end, to, from, push, &plain_push);
+        EXPECT_EQ(plain, plain_kernels().count_row_change(r.beads(), r.row(), begin, end, to, from));
+        EXPECT_NEAR(plain_push, want, 1e-12 * weight * std::pow(scale / nearest, 3.0));
+        for (const KernelTable* form : every_form()) {
+          double form_push = 0.0;
+          EXPECT_EQ(form->count_row_push_change(r.beads(), r.row(), begin, end, to, from, push, &form_push), plain);
+          EXPECT_EQ(form_push, plain_push);
+        }
+      }
+  }
+}
+
 // A full row of bead `self` of 40 beads: signed targets (one in three
 // negative: one-sided, weighed by separation), and the same terms as a
 // listed row (other bead, target, weight, cap) for the listed kernels.
@@ -171,6 +209,9 @@ TEST(CountRowKernels, AFullRowGivesTheBitsOfItsListedRow) {
   // The bead itself first, last, and at every offset from a group of four.
   for (int self : {0, 1, 2, 3, 4, 5, 6, 7, 17, 38, 39}) {
     const FullCase f = random_full_row(rng, self);
+    std::vector<double> counted(f.x.size());
+    for (double& c : counted) c = rng() % 3 == 0 ? 0.0 : 1.0;
+    const CountRowPush push{counted.data(), 2.0 * 125.0, 4.0, 16.0};
     const double to[3] = {place(rng), place(rng), place(rng)}, from[3] = {place(rng), place(rng), place(rng)};
     const std::size_t entries = f.target.size();
     for (std::size_t begin = 0; begin < entries; begin += 1 + begin / 4)
@@ -179,9 +220,17 @@ TEST(CountRowKernels, AFullRowGivesTheBitsOfItsListedRow) {
         const double total = plain_kernels().count_row_total(f.listed.beads(), f.listed.row(), begin, end, to);
         const double change = plain_kernels().count_row_change(f.listed.beads(), f.listed.row(), begin, end, to, from);
         EXPECT_NEAR(total, naive_total(f.listed, begin, end, to), 1e-12 * (1.0 + total));
+        double listed_push = 0.0;
+        plain_kernels().count_row_push_change(f.listed.beads(), f.listed.row(), begin, end, to, from, push,
+                                              &listed_push);
         for (const KernelTable* form : every_form()) {
           EXPECT_EQ(form->count_full_row_total(f.listed.beads(), f.row(), begin, end, to), total);
           EXPECT_EQ(form->count_full_row_change(f.listed.beads(), f.row(), begin, end, to, from), change);
+          // The push beside it: the listed row's bits of both.
+          double full_push = 0.0;
+          EXPECT_EQ(form->count_full_row_push_change(f.listed.beads(), f.row(), begin, end, to, from, push, &full_push),
+                    change);
+          EXPECT_EQ(full_push, listed_push);
           // The terms forms, over the places and over the same places as
           // columns: the total's bits, and each entry's term alone.
           std::vector<double> terms(end - begin, -1.0), column_terms(end - begin, -1.0);
