@@ -95,10 +95,11 @@ double CountLikelihood::change(const Double_list& chain, int n, int index, doubl
     const double to[3] = {x, y, z}, was[3] = {from.x, from.y, from.z};
     const BeadPlaces places = chain.places();
     const CountPushChange push_change = kernels().count_push_change;
-    const CountPush before{counted_beads_.data(), scale2_, nearest2_};
-    const CountPush after{counted_beads_.data() + (self - begin) + 1, scale2_, nearest2_};
-    sum = weight_ * (push_change(places, before, static_cast<std::size_t>(self - begin), to, was) +
-                     push_change(places, after, static_cast<std::size_t>(end - self - 1), to, was));
+    const CountRowPush weighted = row_push();
+    const CountPush before{counted_beads_.data(), weighted.weight3, nearest_, nearest2_};
+    const CountPush after{counted_beads_.data() + (self - begin) + 1, weighted.weight3, nearest_, nearest2_};
+    sum = push_change(places, before, static_cast<std::size_t>(self - begin), to, was) +
+          push_change(places, after, static_cast<std::size_t>(end - self - 1), to, was);
   } else {
     for (int j = 0; j < beads; ++j) {
       if (j == index || !counted_[static_cast<std::size_t>(j)]) continue;

@@ -57,20 +57,21 @@ using CountFullRowChange = double (*)(const BeadPlaces& beads, const CountFullRo
                                       std::size_t end, const double to[3], const double from[3]);
 
 // The push of the likelihood of sparse counts on one bead from each bead
-// other[0..count): (s^2 / max(d^2, nearest^2))^(3/2) at the squared distance
-// d^2, s^2 = scale2, nearest^2 = nearest2.
+// other[0..count): weight3 / (max(d^2, nearest^2) max(d, nearest)) = w (s /
+// max(d, nearest))^3 at the distance d; a change of two pushes is formed as
+// one quotient, weight3 (a_from - a_to) / (a_to a_from).
 struct CountPush {
   const int* other;
-  double scale2, nearest2;
+  double weight3;  // w s^3
+  double nearest, nearest2;
 };
 // Sum over entries [0, count) of each push at `to` less its push at `from`.
 using CountPushChange = double (*)(const BeadPlaces& beads, const CountPush& push, std::size_t count,
                                    const double to[3], const double from[3]);
 
 // The same push read beside a listed row, from the distances its terms
-// take: the row's other bead of each entry pushes weight3 / (max(d^2,
-// nearest^2) max(d, nearest)) = w (s / max(d, nearest))^3 where
-// counted[other] is 1, not where it is 0.
+// take: the row's other bead of each entry pushes where counted[other] is
+// 1, not where it is 0.
 struct CountRowPush {
   const double* counted;  // by bead: 1 or 0
   double weight3;         // w s^3

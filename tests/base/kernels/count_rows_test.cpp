@@ -93,7 +93,7 @@ TEST(CountRowKernels, EveryFormSumsTheDefinitionWithThePlainFormsBits) {
   }
 }
 
-// The likelihood's push: (s^2 / max(d^2, f^2))^(3/2) over the row's other
+// The likelihood's push: (s / max(d, f))^3 over the row's other
 // beads, some nearer than f (then as at f), against the definition one bead
 // at a time, every form with the plain form's bits, for every count.
 TEST(CountRowKernels, EveryFormPushesAsTheDefinitionWithThePlainFormsBits) {
@@ -102,7 +102,7 @@ TEST(CountRowKernels, EveryFormPushesAsTheDefinitionWithThePlainFormsBits) {
   for (int trial = 0; trial < 20; ++trial) {
     const Row r = random_row(rng);
     const double scale = 3.0 + trial % 5, nearest = trial % 2 == 0 ? 1.0 : 12.0;
-    const CountPush push{r.other.data(), scale * scale, nearest * nearest};
+    const CountPush push{r.other.data(), scale * scale * scale, nearest, nearest * nearest};
     const double to[3] = {place(rng), place(rng), place(rng)}, from[3] = {place(rng), place(rng), place(rng)};
     auto naive = [&](std::size_t e, const double p[3]) {
       const double* o = r.beads().at(r.other[e]);
