@@ -68,9 +68,10 @@ void for_each_read(const ContactData& contacts, int n, Visit&& visit) {
 // false: then `as_read` is set and nothing is returned, the pairs being those
 // of for_each_read); below that each pair takes the mean count of a window of
 // pairs around it (count_windows.h: a lone count far from the diagonal then
-// wishes for a far distance, as its neighbours' zeros say).
+// wishes for a far distance, as its neighbours' zeros say), and the counts
+// to window are returned (see windowed_rows).
 std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& contacts, int n, bool spread_sparse,
-                                                         double alpha, double& share, bool& as_read) {
+                                                         double& share, bool& as_read) {
   std::vector<char> counted_bead(static_cast<std::size_t>(std::max(n, 0)), 0);
   std::size_t read = 0;
   for_each_read(contacts, n, [&](int a, int b, double) {
@@ -99,12 +100,20 @@ std::vector<CountCost::Counted> CountCost::counted_pairs(const ContactData& cont
   std::vector<Counted> counts;
   counts.reserve(read);
   for_each_read(contacts, n, [&](int a, int b, double count) { counts.push_back({a, b, count}); });
+  return counts;
+}
+
+void CountCost::windowed_rows(const ContactData& contacts, const std::vector<Counted>& counts, int n, double alpha,
+                              const std::function<void(const std::vector<Counted>&)>& visit) {
   // A count is spread within its own chromosomes only.
-  return windowed_counts(counts, n, count_windows::widest_for(alpha), [&](int a, int b, const Counted& from) {
-    return !contacts.masked(a) && !contacts.masked(b) &&
-           (contacts.chains.empty() || (contacts.chains.chain_of(a) == contacts.chains.chain_of(from.a) &&
-                                        contacts.chains.chain_of(b) == contacts.chains.chain_of(from.b)));
-  });
+  for_each_windowed_row(
+      counts, n, count_windows::widest_for(alpha),
+      [&](int a, int b, const Counted& from) {
+        return !contacts.masked(a) && !contacts.masked(b) &&
+               (contacts.chains.empty() || (contacts.chains.chain_of(a) == contacts.chains.chain_of(from.a) &&
+                                            contacts.chains.chain_of(b) == contacts.chains.chain_of(from.b)));
+      },
+      visit);
 }
 
 CountCost::CountCost(const ContactData& contacts, const CountCostSettings& settings)
@@ -129,15 +138,22 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   double share = 1.0;
   // A chain without observed zeros (a sparse fine chain) follows its counts
   // as read.
-  // The windowed pairs, or (as_read) those of the
-  // contacts, visited without a copy.
+  // The windowed pairs, or (as_read) those of the contacts, visited without
+  // a copy. The windows are made afresh at each visit (one bead's row held
+  // at a time) until `spread` holds them, as only listed rows need.
   bool as_read = false;
-  const std::vector<Counted> spread = counted_pairs(contacts, n_, s_.observed_zeros, s_.alpha, share, as_read);
+  const std::vector<Counted> to_window = counted_pairs(contacts, n_, s_.observed_zeros, share, as_read);
+  std::vector<Counted> spread;
+  bool held = false;
   auto each_pair = [&](auto&& visit) {
     if (as_read) {
       for_each_read(contacts, n_, visit);
-    } else {
+    } else if (held) {
       for (const Counted& p : spread) visit(p.a, p.b, p.count);
+    } else {
+      windowed_rows(contacts, to_window, n_, s_.alpha, [&](const std::vector<Counted>& row) {
+        for (const Counted& p : row) visit(p.a, p.b, p.count);
+      });
     }
   };
   sparse_ = s_.observed_zeros && share < kDenseShare;
@@ -195,6 +211,13 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       full_entries += n_ - 1;
       ++full_rows_;
     }
+  if (!as_read && full_rows_ < n_) {
+    // Listed rows are made from several visits of the windowed counts: they
+    // are held (full rows take them as each row of windows is made).
+    windowed_rows(contacts, to_window, n_, s_.alpha,
+                  [&](const std::vector<Counted>& row) { spread.insert(spread.end(), row.begin(), row.end()); });
+    held = true;
+  }
   if (s_.observed_zeros && !zeros_near_) {
     // Every pair of counted beads holds a term, in both of their rows.
     constexpr double kBytesPerEntry = sizeof(int) + 3 * sizeof(double);
@@ -209,6 +232,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
 
   // The full rows: the links and observed zeros of every pair, then the
   // counted pairs over them.
+  std::vector<double> link_wish;
   if (full_rows_ > 0) {
     full_.zero_weight.assign(n, 0.0);
     for (std::size_t d = 1; d < n; ++d) {
@@ -223,20 +247,26 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       if (i > 0) row[i - 1] = s_.link;
       if (i + 1 < n) row[i] = s_.link;
     }
+    // Windows made afresh keep their links' wishes for the stiff links below
+    // (NaN: no count), which then need not make them again.
+    if (!as_read && !held) link_wish.assign(n - 1, std::numeric_limits<double>::quiet_NaN());
     each_pair([&](int pa, int pb, double c) {
       const double target = wish(c);
       const std::size_t a = static_cast<std::size_t>(pa), b = static_cast<std::size_t>(pb);
       if (full_.at[a] >= 0) full_.target[static_cast<std::size_t>(full_.at[a]) + b - 1] = target;
       if (full_.at[b] >= 0) full_.target[static_cast<std::size_t>(full_.at[b]) + a] = target;
+      if (b == a + 1 && !link_wish.empty()) link_wish[a] = target;
     });
   }
   // The counted pairs of each bead whose row is listed, by the other bead in
   // ascending order.
   std::vector<std::vector<std::pair<int, double>>> counted(n);
-  each_pair([&](int a, int b, double c) {
-    if (full_.at[static_cast<std::size_t>(a)] < 0) counted[static_cast<std::size_t>(a)].emplace_back(b, c);
-    if (full_.at[static_cast<std::size_t>(b)] < 0) counted[static_cast<std::size_t>(b)].emplace_back(a, c);
-  });
+  if (full_rows_ < n_) {
+    each_pair([&](int a, int b, double c) {
+      if (full_.at[static_cast<std::size_t>(a)] < 0) counted[static_cast<std::size_t>(a)].emplace_back(b, c);
+      if (full_.at[static_cast<std::size_t>(b)] < 0) counted[static_cast<std::size_t>(b)].emplace_back(a, c);
+    });
+  }
   for (auto& row : counted) std::sort(row.begin(), row.end());
 
   // A genome's pairs at each separation within its chains, and the share of
@@ -378,7 +408,10 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
         any = true;
       }
     }
-    if (any) {
+    if (any && !link_wish.empty()) {
+      for (std::size_t i = 0; i + 1 < n; ++i)
+        if (!std::isnan(link_wish[i])) link_target_[i] = link_wish[i];
+    } else if (any) {
       each_pair([&](int a, int b, double c) {
         if (b == a + 1 && same_chain(a, b)) link_target_[static_cast<std::size_t>(a)] = wish(c);
       });

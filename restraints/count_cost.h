@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -138,12 +139,16 @@ class CountCost final : public ChainCost {
   };
   static void sort_row(Rows& rows, std::size_t begin);
   using Counted = WindowedCount;
-  // The pairs whose count the terms follow when they are windowed (sparse
-  // and `spread_sparse`; else none, and `as_read` set: the terms follow the
+  // The counts to window when the terms follow windowed counts (sparse and
+  // `spread_sparse`; else none, and `as_read` set: the terms follow the
   // contacts' own pairs), and the share of counted pairs among the pairs of
   // counted beads (as read).
-  static std::vector<Counted> counted_pairs(const ContactData& contacts, int n, bool spread_sparse, double alpha,
-                                            double& share, bool& as_read);
+  static std::vector<Counted> counted_pairs(const ContactData& contacts, int n, bool spread_sparse, double& share,
+                                            bool& as_read);
+  // The windowed counts of `counts` (counted_pairs' result) one bead's row at
+  // a time, each count spread within its own chromosomes and over beads not masked.
+  static void windowed_rows(const ContactData& contacts, const std::vector<Counted>& counts, int n, double alpha,
+                            const std::function<void(const std::vector<Counted>&)>& visit);
   // The part of link `link` (beads link, link + 1 at a and b) beyond its
   // weight of 1 in the rows, and its change when bead `index` moves.
   double link_term(int link, const node& a, const node& b) const;

@@ -1,8 +1,9 @@
 // Windowed counts (see count_windows.h): each count is handed to every pair
 // whose window holds it, divided by the number of pairs in that window. The
 // pairs are made one bead's row at a time, from the counts sorted by bead, so
-// the memory is that of the result and one row, and the shares of a pair are
-// summed in one order whatever the order of the file's lines.
+// a caller that takes them row by row holds one row (windowed_counts: the
+// result and one row), and the shares of a pair are summed in one order
+// whatever the order of the file's lines.
 #include "restraints/count_windows.h"
 
 #include <algorithm>
@@ -59,8 +60,9 @@ double window_pairs(int a, int b, int k, int n) {
 
 }  // namespace
 
-std::vector<WindowedCount> windowed_counts(const std::vector<WindowedCount>& read, int n, int widest,
-                                           const std::function<bool(int, int, const WindowedCount&)>& takes) {
+void for_each_windowed_row(const std::vector<WindowedCount>& read, int n, int widest,
+                           const std::function<bool(int, int, const WindowedCount&)>& takes,
+                           const std::function<void(const std::vector<WindowedCount>&)>& visit) {
   const std::vector<int> half = window_half_widths(read, n, widest);
   int reach = 0;  // the widest window of any separation
   for (int k : half) reach = std::max(reach, k);
@@ -91,12 +93,22 @@ std::vector<WindowedCount> windowed_counts(const std::vector<WindowedCount>& rea
         share += r.count / window_pairs(a, b, k, n);
       }
     }
+    if (touched.empty()) continue;
     std::sort(touched.begin(), touched.end());
+    windowed.clear();
     for (int b : touched) {
       windowed.push_back({a, b, row[static_cast<std::size_t>(b)]});
       row[static_cast<std::size_t>(b)] = 0.0;
     }
     touched.clear();
+    visit(windowed);
   }
+}
+
+std::vector<WindowedCount> windowed_counts(const std::vector<WindowedCount>& read, int n, int widest,
+                                           const std::function<bool(int, int, const WindowedCount&)>& takes) {
+  std::vector<WindowedCount> windowed;
+  for_each_windowed_row(read, n, widest, takes,
+                        [&](const std::vector<WindowedCount>& row) { windowed.insert(windowed.end(), row.begin(), row.end()); });
   return windowed;
 }

@@ -39,3 +39,9 @@ std::vector<int> window_half_widths(const std::vector<WindowedCount>& read, int 
 // bead, or another chromosome than r's).
 std::vector<WindowedCount> windowed_counts(const std::vector<WindowedCount>& read, int n, int widest,
                                            const std::function<bool(int, int, const WindowedCount&)>& takes);
+// The same windowed counts one bead's row at a time: visit(row) for each bead
+// a with any, `row` its pairs (a, b) by b, rows by a (the order and the bits
+// of windowed_counts), only that row held.
+void for_each_windowed_row(const std::vector<WindowedCount>& read, int n, int widest,
+                           const std::function<bool(int, int, const WindowedCount&)>& takes,
+                           const std::function<void(const std::vector<WindowedCount>&)>& visit);

@@ -403,8 +403,10 @@ TEST(CountCost, TheLikelihoodBesideTheRowsIsTheDifferenceOfTwoTotals) {
 
 // Every bead counted: each row with a term for every other bead is kept
 // full, and its totals (of the whole chain and of prefixes) and changes are
-// those of the listed rows bit for bit. A separation without any count
-// (the farthest, where asked) leaves the dense rows that span it listed.
+// those of the listed rows bit for bit (sparse full rows take their windowed
+// counts row by row as the windows are made, listed rows from all of them
+// held). A separation without any count (the farthest, where asked) leaves
+// the dense rows that span it listed.
 TEST(CountCost, FullRowsGiveTheBitsOfListedRows) {
   struct Shape {
     const char* name;

@@ -1,10 +1,13 @@
 // Tests of the windowed counts of sparse contacts, by hand: the widest window
 // for each wish exponent, the windows' widths along a counted diagonal and
 // the mean counts of windows cut by the diagonal, a lone count spread over
-// a whole window, and masked beads taking no share.
+// a whole window, and masked beads taking no share; the windows made one
+// row at a time and held against a naive sum over every pair, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "restraints/count_windows.h"
@@ -80,6 +83,68 @@ TEST(CountWindows, ALoneCountSpreadsOverItsWholeWindow) {
       sum += c.count;
     }
     EXPECT_NEAR(sum, mask ? 8.4 : 9.0, 1e-12);
+  }
+}
+
+TEST(CountWindows, RowsMadeOneAtATimeAreTheNaiveSumsBitForBit) {
+  // Each pair (a, b) of a random sparse chain, the naive way: over the
+  // counts sorted by bead (the order the shares are summed in), those within
+  // its window's half-width, each over the pairs a' < b' of its window. The
+  // rows as visited and the held windowed counts give exactly those sums, in
+  // the order of a, then b; a pair no count reaches is absent.
+  std::mt19937_64 rng(5);
+  for (int round = 0; round < 8; ++round) {
+    const int n = 8 + static_cast<int>(rng() % 50);
+    const bool mask = round % 2 == 1;
+    const int masked = static_cast<int>(rng() % static_cast<unsigned>(n));
+    SCOPED_TRACE(testing::Message() << "n " << n << (mask ? ", one bead masked" : ""));
+    std::vector<WindowedCount> read;
+    for (int a = 0; a < n; ++a)
+      for (int b = a + 1; b < n; ++b)
+        if (rng() % 10 == 0) read.push_back({a, b, 1.0 + static_cast<double>(rng() % 30)});
+    std::shuffle(read.begin(), read.end(), rng);
+    auto takes = [&](int a, int b, const WindowedCount&) { return !mask || (a != masked && b != masked); };
+    std::vector<WindowedCount> sorted = read;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const WindowedCount& l, const WindowedCount& r) { return l.a != r.a ? l.a < r.a : l.b < r.b; });
+    const std::vector<int> half = window_half_widths(read, n, 7);
+    std::vector<WindowedCount> naive;
+    for (int a = 0; a < n; ++a)
+      for (int b = a + 1; b < n; ++b) {
+        const int k = half[static_cast<std::size_t>(b - a)];
+        double pairs = 0.0;
+        for (int x = a - k; x <= a + k; ++x)
+          for (int y = b - k; y <= b + k; ++y) pairs += x >= 0 && x < y && y < n;
+        double sum = 0.0;
+        bool any = false;
+        for (const WindowedCount& r : sorted)
+          if (std::abs(r.a - a) <= k && std::abs(r.b - b) <= k && takes(a, b, r)) {
+            sum += r.count / pairs;
+            any = true;
+          }
+        if (any) naive.push_back({a, b, sum});
+      }
+    ASSERT_FALSE(naive.empty());
+    std::vector<WindowedCount> rows;
+    int last_bead = -1;
+    for_each_windowed_row(read, n, 7, takes, [&](const std::vector<WindowedCount>& row) {
+      ASSERT_FALSE(row.empty());
+      EXPECT_GT(row.front().a, last_bead);
+      last_bead = row.front().a;
+      for (const WindowedCount& c : row) EXPECT_EQ(c.a, last_bead);
+      rows.insert(rows.end(), row.begin(), row.end());
+    });
+    const std::vector<WindowedCount> held = windowed_counts(read, n, 7, takes);
+    const std::vector<WindowedCount>* const forms[] = {&rows, &held};
+    for (const std::vector<WindowedCount>* made : forms) {
+      ASSERT_EQ(made->size(), naive.size());
+      for (std::size_t k = 0; k < naive.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << naive[k].a << " " << naive[k].b);
+        EXPECT_EQ((*made)[k].a, naive[k].a);
+        EXPECT_EQ((*made)[k].b, naive[k].b);
+        EXPECT_EQ((*made)[k].count, naive[k].count);
+      }
+    }
   }
 }
 
