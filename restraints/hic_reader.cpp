@@ -467,6 +467,24 @@ void block_records(const HicFile& file, int version, const char* bytes, std::siz
   if (seen != records) file.damaged(what + " holds another number of records than it says");
 }
 
+// Calls on_pixel(x, y, count) for every record of the blocks `blocks` whose
+// count is above 0, its bins x and y clamped to last_x and last_y (a record at
+// a chromosome's very end, its length a multiple of the bin size, lies in its
+// last bin; one further past it is damage). `packed` and `bytes` are the
+// buffers the blocks are read and inflated into.
+template <class OnPixel>
+void block_pixels(const HicFile& file, int version, const std::vector<Block>& blocks, const std::string& what,
+                  long long last_x, long long last_y, std::string& packed, std::string& bytes, OnPixel&& on_pixel) {
+  for (const Block& block : blocks) {
+    file.read_exactly(block.position, block.size, packed, what);
+    const std::size_t inflated = inflate_block(file, packed, bytes, what);
+    block_records(file, version, bytes.data(), inflated, what, [&](long long x, long long y, double count) {
+      if (x < 0 || y < 0 || x > last_x + 1 || y > last_y + 1) file.damaged(what + " holds a bin beyond the chromosome");
+      if (count > 0.0) on_pixel(std::min(x, last_x), std::min(y, last_y), count);
+    });
+  }
+}
+
 std::uint32_t pixel_count(double count) {
   if (count >= 4294967295.0) return UINT32_MAX;
   return static_cast<std::uint32_t>(std::llround(count));
@@ -645,26 +663,17 @@ std::vector<ContactReading> read_hic_genome(const HicFile& file, const Header& h
       for (const Zoom& z : zooms)
         if (z.bin_size == best) zoom = &z;
       if (zoom == nullptr) continue;
-      // A record at a chromosome's very end (its length a multiple of the bin size) lies in its last bin.
       const long long last_x = std::max(0LL, (chx.length + best - 1) / best - 1);
       const long long last_y = std::max(0LL, (chy.length + best - 1) / best - 1);
       const long long first_x = chains.starts[cx], first_y = chains.starts[cy];
-      const std::string what = "a block of " + names;
-      for (const Block& block : zoom->blocks) {
-        file.read_exactly(block.position, block.size, packed, what);
-        const std::size_t inflated = inflate_block(file, packed, bytes, what);
-        block_records(file, h.version, bytes.data(), inflated, what, [&](long long x, long long y, double count) {
-          if (x < 0 || y < 0 || x > last_x + 1 || y > last_y + 1) file.damaged(what + " holds a bin beyond the chromosome");
-          x = std::min(x, last_x);
-          y = std::min(y, last_y);
-          if (!(count > 0.0)) return;
-          const int a = static_cast<int>(first_x + x / merged + 1), b = static_cast<int>(first_y + y / merged + 1);
-          binnings.add_pixel(i, a, b, pixel_count(count));
-          if (!bin_weights.empty())
-            binnings.add_balanced_pixel(i, a, b,
-                                        count * weight_at(bin_weights[cx], x) * weight_at(bin_weights[cy], y));
-        });
-      }
+      block_pixels(file, h.version, zoom->blocks, "a block of " + names, last_x, last_y, packed, bytes,
+                   [&](long long x, long long y, double count) {
+                     const int a = static_cast<int>(first_x + x / merged + 1), b = static_cast<int>(first_y + y / merged + 1);
+                     binnings.add_pixel(i, a, b, pixel_count(count));
+                     if (!bin_weights.empty())
+                       binnings.add_balanced_pixel(i, a, b,
+                                                   count * weight_at(bin_weights[cx], x) * weight_at(bin_weights[cy], y));
+                   });
     }
     readings.push_back(binnings.finish(i, beads, chrom, 0));
     if (readings.back().failure.empty()) readings.back().data.chains = std::move(chains);
@@ -733,28 +742,16 @@ std::vector<ContactReading> read_hic(const std::string& path, Binnings& binnings
     for (std::size_t i = 0; i < binnings.size(); ++i)
       if (zoom_of[i] == static_cast<long long>(z)) readers.push_back(i);
     if (readers.empty()) continue;
-    // A record at the chromosome's very end (its length a multiple of the
-    // bin size) lies in its last bin.
     const long long last = std::max(0LL, (c.length + zooms[z].bin_size - 1) / zooms[z].bin_size - 1);
-    for (std::size_t b = 0; b < zooms[z].blocks.size(); ++b) {
-      const Block& block = zooms[z].blocks[b];
-      const std::string what = "a block of " + c.name;
-      file.read_exactly(block.position, block.size, packed, what);
-      const std::size_t inflated = inflate_block(file, packed, bytes, what);
-      block_records(file, h.version, bytes.data(), inflated, what, [&](long long x, long long y, double count) {
-        if (x < 0 || y < 0 || x > last + 1 || y > last + 1) file.damaged(what + " holds a bin beyond the chromosome");
-        x = std::min(x, last);
-        y = std::min(y, last);
-        if (!(count > 0.0)) return;
-        for (std::size_t i : readers) {
-          const int a = static_cast<int>(x / merged[i] + 1), bead_b = static_cast<int>(y / merged[i] + 1);
-          binnings.add_pixel(i, a, bead_b, pixel_count(count));
-          const std::vector<double>& w = bin_weights[i];
-          if (!w.empty())
-            binnings.add_balanced_pixel(i, a, bead_b, count * weight_at(w, x) * weight_at(w, y));
-        }
-      });
-    }
+    block_pixels(file, h.version, zooms[z].blocks, "a block of " + c.name, last, last, packed, bytes,
+                 [&](long long x, long long y, double count) {
+                   for (std::size_t i : readers) {
+                     const int a = static_cast<int>(x / merged[i] + 1), b = static_cast<int>(y / merged[i] + 1);
+                     binnings.add_pixel(i, a, b, pixel_count(count));
+                     const std::vector<double>& w = bin_weights[i];
+                     if (!w.empty()) binnings.add_balanced_pixel(i, a, b, count * weight_at(w, x) * weight_at(w, y));
+                   }
+                 });
   }
 
   std::vector<ContactReading> readings;
