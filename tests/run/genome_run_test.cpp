@@ -218,12 +218,8 @@ TEST(GenomeRun, HicGenomeRefusalsAreOneLine) {
   const std::string hic = hic_file(only_trans);
   const HicBlockPlace block = hic_blocks(only_trans, 1000000).at(0);
   auto patched = [&hic](std::size_t at, const std::string& bytes) { return hic.substr(0, at) + bytes + hic.substr(at + bytes.size()); };
-  std::string place(12, '\0');  // the block's position and size as its matrix record lists them
-  std::memcpy(place.data(), &block.position, 8);
-  const std::int32_t block_size = static_cast<std::int32_t>(block.size), huge = 0x7fffffff;
-  std::memcpy(place.data() + 8, &block_size, 4);
-  std::string far = place;
-  std::memcpy(far.data() + 8, &huge, 4);
+  const std::string place = hic_block_record(block, static_cast<std::int32_t>(block.size));
+  const std::string far = hic_block_record(block, 0x7fffffff);
   struct Case {
     std::string bytes;
     const char* chrom;

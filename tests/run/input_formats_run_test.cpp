@@ -70,13 +70,9 @@ TEST(InputFormatsRun, BadInputsStopTheRun) {
   const std::string hic = hic_file(small);
   const HicBlockPlace block = hic_blocks(small, 1000000).at(0);
   auto patched = [&hic](std::size_t at, const std::string& bytes) { return hic.substr(0, at) + bytes + hic.substr(at + bytes.size()); };
-  std::string place(12, '\0');  // the block's position and size as its matrix record lists them
-  std::memcpy(place.data(), &block.position, 8);
-  const std::int32_t block_size = static_cast<std::int32_t>(block.size), huge = 0x7fffffff;
-  std::memcpy(place.data() + 8, &block_size, 4);
+  const std::string place = hic_block_record(block, static_cast<std::int32_t>(block.size));
   const std::size_t listed = hic.find(place);
-  std::string far = place;
-  std::memcpy(far.data() + 8, &huge, 4);
+  const std::string far = hic_block_record(block, 0x7fffffff);
   HicContent fragments = small;
   fragments.resolutions = {};
   fragments.fragment_resolutions = {1, 5};

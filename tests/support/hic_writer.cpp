@@ -305,3 +305,10 @@ std::string hic_file(const HicContent& content) { return write(content).bytes; }
 std::vector<HicBlockPlace> hic_blocks(const HicContent& content, long long bin_size) {
   return write(content).first_chrom_blocks[bin_size];
 }
+
+std::string hic_block_record(const HicBlockPlace& block, std::int32_t size) {
+  std::string bytes(12, '\0');
+  std::memcpy(bytes.data(), &block.position, 8);
+  std::memcpy(bytes.data() + 8, &size, 4);
+  return bytes;
+}

@@ -6,6 +6,7 @@
 // version 9 short or int bin offsets), and normalization vectors.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,3 +65,6 @@ struct HicBlockPlace {
   long long position, size;
 };
 std::vector<HicBlockPlace> hic_blocks(const HicContent& content, long long bin_size);
+// The 12 bytes a matrix record lists for a block: its position (8 bytes) and
+// size (4 bytes, little-endian), the size given as `size`.
+std::string hic_block_record(const HicBlockPlace& block, std::int32_t size);
