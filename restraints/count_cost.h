@@ -18,6 +18,7 @@
 #include "lattice/double_list.h"
 #include "restraints/chain_cost.h"
 #include "restraints/confinement.h"
+#include "restraints/count_blocks.h"
 #include "restraints/contact_data.h"
 #include "restraints/count_likelihood.h"
 #include "restraints/count_windows.h"
@@ -42,6 +43,12 @@ struct CountCostSettings {
   // Sparse counts of a single chromosome of up to kMostLikelihoodBeads beads
   // add their likelihood to the windowed terms (false: the windows alone).
   bool likelihood = true;
+  // A chain of at least this many beads whose rows would all be full scores
+  // its far pairs through blocks of block_beads beads, the pairs of beads
+  // within near_blocks blocks exact (CountCost::kLeastBlockBeads ...).
+  int least_block_beads = 4096;
+  int block_beads = 32;
+  int near_blocks = 2;
 };
 
 class CountCost final : public ChainCost {
@@ -95,6 +102,10 @@ class CountCost final : public ChainCost {
   bool zeros_found_near() const { return zeros_near_; }
   // How many beads keep a full row (a term with every other bead).
   int full_row_count() const { return full_rows_; }
+  // Whether the chain's far pairs are scored through blocks (count_blocks.h):
+  // a chain of at least kLeastBlockBeads beads whose rows would all be full.
+  bool far_in_blocks() const { return blocked_; }
+  const CountBlocks& blocks() const { return blocks_; }
 
   // Whether the counts' likelihood is added (sparse counts of one short chromosome).
   bool likelihood() const { return !likelihood_.empty(); }
@@ -164,6 +175,8 @@ class CountCost final : public ChainCost {
   // A full row reads the places from `columns` (KeptTotal::columns), a listed one from `places`.
   double row_terms(const BeadPlaces& places, const std::vector<double>& columns, int bead, const double at[3],
                    double* terms) const;
+  // A trial's scores where the far pairs go through blocks.
+  MoveScore block_score(const Double_list& chain, int index, double x, double y, double z, KeptTotal& kept) const;
   // Every bead's row sum and the total, afresh.
   void recount(const Double_list& chain, KeptTotal& kept) const;
   // The change of the rows' entries of a kept move of bead `bead`, each
@@ -178,12 +191,13 @@ class CountCost final : public ChainCost {
 
   CountCostSettings s_;
   int n_;
-  bool sparse_ = false, zeros_near_ = false, push_in_rows_ = false;
+  bool sparse_ = false, zeros_near_ = false, push_in_rows_ = false, blocked_ = false;
   int full_rows_ = 0;
   std::size_t longest_row_ = 0;  // entries of the longest row
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0, pair_row_weight_ = 1.0;
   Rows rows_;
   FullRows full_;
+  CountBlocks blocks_;  // far pairs through blocks (blocked_): every term of the chain, no rows
   CountLikelihood likelihood_;  // sparse counts of one short chromosome: their likelihood
   ObservedZeros zeros_;  // sparse counts: the observed zeros, found near a bead (else in the rows)
   // Each link's wish (kNoLink between two chains) and the weight it adds to

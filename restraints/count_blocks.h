@@ -1,0 +1,108 @@
+// The count cost's terms of a long chain with every row full, held in two
+// parts: each bead's near partners exact (the beads of its own block of k
+// consecutive beads and of the m blocks on either side), and every pair of
+// beads in blocks further apart through its two blocks. A far pair (i in A,
+// j in B) is scored at D = sqrt(|c_A - c_B|^2 + 2/3 (r_A^2 + r_B^2)), c a
+// block's centroid and r^2 its mean squared radius as its own pairs'
+// targets put it (to second order in r / |c_A - c_B|, the mean distance of
+// the bead pairs of two such blocks spread alike in every direction; the
+// radii are the data's, not the chain's, so that a block's own shape feels
+// no far term), so the terms of a block pair add to
+//   pairs D^2 - 2 D sum(t) + sum(t^2) + zero weight min(D - t0, 0)^2
+// and a trial reads about (2m + 1) k near terms and one term a block.
+// Bound: every bead within R_A of c_A and R_B of c_B puts each far pair's
+// distance within e = R_A + R_B + sqrt(2/3 (r_A^2 + r_B^2)) of D, so a block pair's terms differ
+// from the pair-by-pair sum by at most e (2 sum w |D - t| + e sum w) over
+// its pairs (w a term's weight, t its target; t0 for a zero).
+// It holds no per-model state: the blocks' sums are the caller's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/kernels/bead_places.h"
+
+class CountBlocks {
+ public:
+  CountBlocks() = default;
+  // A chain of n beads in blocks of k, its pairs within `near` blocks of
+  // each other exact. Every pair starts as an observed zero at t0 =
+  // `zero_distance` weighing zero_weight[separation] (size n; 0: no term),
+  // links (separation 1) as two-sided terms at `link`; add_pair then gives
+  // a pair its count's target.
+  CountBlocks(int n, int k, int near, double link, double zero_distance, const std::vector<double>& zero_weight);
+
+  // Pair (a, b), a < b, a two-sided term of weight 1 at `target` (instead of
+  // its zero or its link); each pair at most once.
+  void add_pair(int a, int b, double target);
+  // Ends the adding: the block pairs' zero weights lose what their counted
+  // pairs took.
+  void finish();
+
+  int beads() const { return n_; }
+  int block_beads() const { return k_; }
+  int near_blocks() const { return near_; }
+  int block_count() const { return blocks_; }
+  int block_of(int bead) const { return bead / k_; }
+  // Beads of block b.
+  int block_size(int b) const;
+  // The sum of every term's weight over every row (each pair twice), as
+  // full rows of the same terms would count it.
+  double row_weights() const { return row_weights_; }
+  // The longest target of a link.
+  double longest_link_target() const { return longest_link_; }
+  // Bytes the terms hold.
+  std::size_t bytes() const;
+
+  // Each block's coordinate sums for beads 0..n-1: x, y, z of block b at kSums b.
+  static constexpr std::size_t kSums = 3;
+  std::vector<double> block_sums(const BeadPlaces& places) const;
+  // The cost of beads 0..n-1 (beads n.. absent: their near terms and every
+  // block not wholly below n left out).
+  double total(const BeadPlaces& places, int n) const;
+  // The change of the total when bead `index` moves from `from` to `to`,
+  // the blocks' sums as `sums` holds them (block_sums of the chain).
+  double change(const BeadPlaces& places, const std::vector<double>& sums, int index, const double from[3],
+                const double to[3]) const;
+  // The same over beads 0..n-1 (n < the chain's beads), as total(places, n) counts them.
+  double change_within(const BeadPlaces& places, int n, int index, const double from[3], const double to[3]) const;
+
+  struct Far {
+    double pairs = 0.0, sum = 0.0, sum2 = 0.0, zero = 0.0;
+    double spread = 0.0;  // added to the squared centroid distance
+  };
+  // One far block pair's terms at squared centroid distance `centres2`.
+  double far_term(const Far& f, double centres2) const;
+  // The share of two blocks' mean squared radii a far pair's squared
+  // distance adds to their centroids' (see the top).
+  static constexpr double kSpreadShare = 1.0;
+
+ private:
+  // Bead i's near row: beads [near_begin(i), near_end(i)) but itself, in order.
+  int near_begin(int bead) const;
+  int near_end(int bead) const;
+  // The near terms of bead `bead` at `at` against beads [begin, end), skipping itself.
+  double near_sum(const BeadPlaces& places, int bead, int begin, int end, const double at[3]) const;
+  double* near_entry(int bead, int other);
+  const Far& far(int a, int b) const { return far_[static_cast<std::size_t>(a) * blocks_ + b]; }
+  // A block's centroid, from its sums.
+  struct Centre {
+    double x, y, z;
+  };
+  Centre centre_of(const double* sums, int block) const;
+  static double distance2(const Centre& a, const Centre& b);
+  // The change of block `block`'s far terms with the blocks below
+  // `blocks_below` when one of its beads moves from `from` to `to`.
+  double far_row_change(const std::vector<double>& sums, int block, int blocks_below, const double from[3],
+                        const double to[3]) const;
+
+  int n_ = 0, k_ = 1, near_ = 0, blocks_ = 0;
+  double zero_distance_ = 0.0, row_weights_ = 0.0, longest_link_ = 0.0;
+  std::vector<std::int64_t> row_at_;  // each bead's offset into near_target_
+  std::vector<double> near_target_;   // signed targets (sign bit: an observed zero), as full rows hold them
+  std::vector<double> zero_weight_;   // by separation
+  std::vector<Far> far_;              // blocks x blocks, both orders (near block pairs empty)
+  std::vector<double> counted_zero_;  // by block pair (a < b): the zero weight of its counted pairs, until finish
+  std::vector<double> inner_sum2_, inner_pairs_;  // by block: its own pairs' squared targets and their number, until finish
+};
