@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "base/invariant.h"
 
@@ -33,17 +31,17 @@ CountBlocks::CountBlocks(int n, int k, int near, double link, double zero_distan
   // separation, through the running sums of the weights.
   std::vector<double> below(static_cast<std::size_t>(n) + 1, 0.0);  // below[s] = sum of zero_weight[0..s)
   for (int s = 0; s < n; ++s) below[static_cast<std::size_t>(s) + 1] = below[static_cast<std::size_t>(s)] + zero_weight_[static_cast<std::size_t>(s)];
-  far_.assign(static_cast<std::size_t>(blocks_) * blocks_, Far{});
+  far_.assign(static_cast<std::size_t>(n) * blocks_, Far{});
   counted_zero_.assign(far_.size(), 0.0);
   inner_sum2_.assign(static_cast<std::size_t>(blocks_), 0.0);
   inner_pairs_.assign(static_cast<std::size_t>(blocks_), 0.0);
-  for (int a = 0; a < blocks_; ++a)
-    for (int b = a + near_ + 1; b < blocks_; ++b) {
+  for (int i = 0; i < n; ++i)
+    for (int b = 0; b < blocks_; ++b) {
+      if (std::abs(b - block_of(i)) <= near_) continue;
       const int b0 = b * k_, b1 = std::min(n, b0 + k_);
-      double zeros = 0.0;
-      for (int i = a * k_; i < std::min(n, a * k_ + k_); ++i)
-        zeros += below[static_cast<std::size_t>(b1 - i)] - below[static_cast<std::size_t>(b0 - i)];
-      far_[static_cast<std::size_t>(a) * blocks_ + b].zero = zeros;
+      const double zeros = b0 > i ? below[static_cast<std::size_t>(b1 - i)] - below[static_cast<std::size_t>(b0 - i)]
+                                  : below[static_cast<std::size_t>(i - b0) + 1] - below[static_cast<std::size_t>(i - b1) + 1];
+      far(i, b).zero = static_cast<float>(zeros);
     }
 }
 
@@ -73,39 +71,38 @@ void CountBlocks::add_pair(int a, int b, double target) {
     if (s == 1) longest_link_ = std::max(longest_link_, target);
     return;
   }
-  Far& f = far_[static_cast<std::size_t>(ba) * blocks_ + bb];
-  f.pairs += 1.0;
-  f.sum += target;
-  f.sum2 += target * target;
-  counted_zero_[static_cast<std::size_t>(ba) * blocks_ + bb] += zero_weight_[static_cast<std::size_t>(s)];
+  const float t = static_cast<float>(target), t2 = static_cast<float>(target * target);
+  for (const auto& [bead, block] : {std::pair<int, int>{a, bb}, std::pair<int, int>{b, ba}}) {
+    Far& f = far(bead, block);
+    f.pairs += 1.0f;
+    f.mean += t;
+    f.spread += t2;
+    counted_zero_[static_cast<std::size_t>(bead) * blocks_ + block] += zero_weight_[static_cast<std::size_t>(s)];
+  }
 }
 
 void CountBlocks::finish() {
   // Each block's mean squared radius as its own pairs' targets put it: over
   // k beads, (k - 1) / (2 k) times the mean squared distance of their pairs.
-  std::vector<double> radius2(static_cast<std::size_t>(blocks_), 0.0);
+  radius2_.assign(static_cast<std::size_t>(blocks_), 0.0);
   for (int b = 0; b < blocks_; ++b) {
     const std::size_t i = static_cast<std::size_t>(b);
     const double k = block_size(b);
-    if (inner_pairs_[i] > 0.0) radius2[i] = (k - 1.0) / (2.0 * k) * inner_sum2_[i] / inner_pairs_[i];
+    if (inner_pairs_[i] > 0.0) radius2_[i] = (k - 1.0) / (2.0 * k) * inner_sum2_[i] / inner_pairs_[i];
   }
-  for (int a = 0; a < blocks_; ++a)
-    for (int b = a + near_ + 1; b < blocks_; ++b) {
-      const std::size_t ab = static_cast<std::size_t>(a) * blocks_ + b;
-      Far& f = far_[ab];
-      // A block pair whose pairs are all counted keeps no zero (not the
-      // rounding of the difference).
-      const double left = f.zero - counted_zero_[ab];
-      f.zero = f.pairs >= static_cast<double>(block_size(a)) * block_size(b) || !(left > 1e-12 * f.zero) ? 0.0 : left;
-      static const double share = std::getenv("CA_SPREAD") ? std::atof(std::getenv("CA_SPREAD")) : kSpreadShare;  // TUNING
-      f.spread = share * (radius2[static_cast<std::size_t>(a)] + radius2[static_cast<std::size_t>(b)]);
-      far_[static_cast<std::size_t>(b) * blocks_ + a] = f;
+  for (int i = 0; i < n_; ++i)
+    for (int b = 0; b < blocks_; ++b) {
+      Far& f = far(i, b);
+      // A bead whose pairs with a block are all counted keeps no zero there
+      // (not the rounding of the difference).
+      const double left = static_cast<double>(f.zero) - counted_zero_[static_cast<std::size_t>(i) * blocks_ + b];
+      f.zero = f.pairs >= static_cast<float>(block_size(b)) || !(left > 1e-6 * f.zero) ? 0.0f : static_cast<float>(left);
+      if (f.pairs > 0.0f) {
+        const double mean = static_cast<double>(f.mean) / f.pairs;
+        f.spread = static_cast<float>(std::max(static_cast<double>(f.spread) - f.pairs * mean * mean, 0.0));
+        f.mean = static_cast<float>(mean);
+      }
     }
-  if (std::getenv("CA_DEBUG")) {  // TUNING
-    double z = 0, p = 0, t = 0, t0c = 0;
-    for (int a = 0; a < blocks_; ++a) for (int b = a + near_ + 1; b < blocks_; ++b) { const Far& f = far(a, b); z += f.zero; p += f.pairs; t += f.sum; t0c += f.pairs > 0 ? 1 : 0; }
-    std::fprintf(stderr, "blocks %d: far zero weight %g, far pairs %g, mean target %g, t0 %g, blockpairs with counts %g\n", n_, z, p, t / p, zero_distance_, t0c);
-  }
   std::vector<double>().swap(counted_zero_);
   std::vector<double>().swap(inner_sum2_);
   std::vector<double>().swap(inner_pairs_);
@@ -113,25 +110,27 @@ void CountBlocks::finish() {
 
 std::size_t CountBlocks::bytes() const {
   return near_target_.size() * sizeof(double) + far_.size() * sizeof(Far) + row_at_.size() * sizeof(std::int64_t) +
-         zero_weight_.size() * sizeof(double);
+         (zero_weight_.size() + radius2_.size()) * sizeof(double);
 }
 
-double CountBlocks::far_term(const Far& f, double centres2) const {
-  const double d = std::sqrt(centres2 + f.spread);
-  const double zero = f.zero == 0.0 ? 0.0 : std::min(std::sqrt(centres2) - zero_distance_, 0.0);
-  return (f.pairs * d - 2.0 * f.sum) * d + f.sum2 + f.zero * zero * zero;
+double CountBlocks::far_term(const Far& f, double d2) const {
+  const double d = std::sqrt(d2);
+  const double zero = std::min(d - zero_distance_, 0.0), off = d - static_cast<double>(f.mean);
+  return static_cast<double>(f.pairs) * off * off + static_cast<double>(f.spread) + static_cast<double>(f.zero) * zero * zero;
 }
 
-std::vector<double> CountBlocks::block_sums(const BeadPlaces& places) const {
-  std::vector<double> sums(kSums * static_cast<std::size_t>(blocks_), 0.0);
+std::vector<double> CountBlocks::centroids(const BeadPlaces& places) const {
+  std::vector<double> c(kCentre * static_cast<std::size_t>(blocks_), 0.0);
   for (int i = 0; i < n_; ++i) {
     const double* p = places.at(i);
-    double* s = sums.data() + kSums * static_cast<std::size_t>(block_of(i));
+    double* s = c.data() + kCentre * static_cast<std::size_t>(block_of(i));
     s[0] += p[0];
     s[1] += p[1];
     s[2] += p[2];
   }
-  return sums;
+  for (int b = 0; b < blocks_; ++b)
+    for (std::size_t k = 0; k < kCentre; ++k) c[kCentre * static_cast<std::size_t>(b) + k] /= block_size(b);
+  return c;
 }
 
 double CountBlocks::near_sum(const BeadPlaces& places, int bead, int begin, int end, const double at[3]) const {
@@ -141,7 +140,7 @@ double CountBlocks::near_sum(const BeadPlaces& places, int bead, int begin, int 
   auto term = [&](int j, double t) {
     const double* p = places.at(j);
     const double dx = p[0] - at[0], dy = p[1] - at[1], dz = p[2] - at[2];
-    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double d = std::sqrt((dx * dx + dy * dy) + dz * dz);
     if (std::signbit(t)) {
       const double v = std::min(d + t, 0.0);
       return zero_weight_[static_cast<std::size_t>(std::abs(j - bead))] * v * v;
@@ -153,59 +152,49 @@ double CountBlocks::near_sum(const BeadPlaces& places, int bead, int begin, int 
   return sum;
 }
 
-double CountBlocks::total(const BeadPlaces& places, int n) const {
-  n = std::min(n, n_);
+double CountBlocks::far_sum(const std::vector<double>& centroids, int bead, int blocks_below, const double at[3]) const {
+  const Far* row = far_.data() + static_cast<std::size_t>(bead) * blocks_;
+  const int own = block_of(bead);
   double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += near_sum(places, i, i + 1, std::min(near_end(i), n), places.at(i));
-  const int whole = n == n_ ? blocks_ : n / k_;  // blocks wholly below n
-  const std::vector<double> sums = block_sums(places);
-  std::vector<Centre> centres(static_cast<std::size_t>(blocks_));
-  for (int b = 0; b < blocks_; ++b) centres[static_cast<std::size_t>(b)] = centre_of(sums.data() + kSums * b, b);
-  for (int a = 0; a < whole; ++a)
-    for (int b = a + near_ + 1; b < whole; ++b)
-      sum += far_term(far(a, b), distance2(centres[static_cast<std::size_t>(a)], centres[static_cast<std::size_t>(b)]));
+  auto add = [&](int b) {
+    const double* c = centroids.data() + kCentre * static_cast<std::size_t>(b);
+    const double dx = c[0] - at[0], dy = c[1] - at[1], dz = c[2] - at[2];
+    sum += far_term(row[b], ((dx * dx + dy * dy) + dz * dz) + radius2_[static_cast<std::size_t>(b)]);
+  };
+  for (int b = 0; b < std::min(own - near_, blocks_below); ++b) add(b);
+  for (int b = own + near_ + 1; b < blocks_below; ++b) add(b);
   return sum;
 }
 
-CountBlocks::Centre CountBlocks::centre_of(const double* sums, int block) const {
-  const double size = block_size(block);
-  return Centre{sums[0] / size, sums[1] / size, sums[2] / size};
+double CountBlocks::total(const BeadPlaces& places, int n, const std::vector<double>& centroids,
+                          std::vector<double>* far) const {
+  n = std::min(n, n_);
+  const int whole = whole_blocks(n);
+  if (far != nullptr) far->assign(static_cast<std::size_t>(n_), 0.0);
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    sum += near_sum(places, i, i + 1, std::min(near_end(i), n), places.at(i));
+    if (block_of(i) >= whole) continue;
+    const double terms = far_sum(centroids, i, whole, places.at(i));
+    if (far != nullptr) (*far)[static_cast<std::size_t>(i)] = terms;
+    sum += terms;
+  }
+  return sum;
 }
 
-double CountBlocks::distance2(const Centre& a, const Centre& b) {
-  const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return (dx * dx + dy * dy) + dz * dz;
-}
-
-double CountBlocks::far_row_change(const std::vector<double>& sums, int block, int blocks_below, const double from[3],
-                                   const double to[3]) const {
-  if (block >= blocks_below) return 0.0;
-  const double* s = sums.data() + kSums * static_cast<std::size_t>(block);
-  const double moved_sums[kSums] = {s[0] + (to[0] - from[0]), s[1] + (to[1] - from[1]), s[2] + (to[2] - from[2])};
-  const Centre was = centre_of(s, block), now = centre_of(moved_sums, block);
-  const Far* row = far_.data() + static_cast<std::size_t>(block) * blocks_;
-  double change = 0.0;
-  auto add = [&](int b) {
-    const Centre other = centre_of(sums.data() + kSums * static_cast<std::size_t>(b), b);
-    change += far_term(row[b], distance2(now, other)) - far_term(row[b], distance2(was, other));
-  };
-  for (int b = 0; b < std::min(block - near_, blocks_below); ++b) add(b);
-  for (int b = block + near_ + 1; b < blocks_below; ++b) add(b);
-  return change;
-}
-
-double CountBlocks::change(const BeadPlaces& places, const std::vector<double>& sums, int index, const double from[3],
-                           const double to[3]) const {
-  const int begin = near_begin(index), end = near_end(index);
-  const double near = near_sum(places, index, begin, end, to) - near_sum(places, index, begin, end, from);
-  return near + far_row_change(sums, block_of(index), blocks_, from, to);
-}
-
-double CountBlocks::change_within(const BeadPlaces& places, int n, int index, const double from[3],
-                                  const double to[3]) const {
+double CountBlocks::near_change(const BeadPlaces& places, int n, int index, const double from[3],
+                                const double to[3]) const {
   n = std::min(n, n_);
   const int begin = near_begin(index), end = std::min(near_end(index), n);
-  const double near = near_sum(places, index, begin, end, to) - near_sum(places, index, begin, end, from);
-  const int whole = n == n_ ? blocks_ : n / k_;
-  return near + far_row_change(block_sums(places), block_of(index), whole, from, to);
+  return near_sum(places, index, begin, end, to) - near_sum(places, index, begin, end, from);
+}
+
+double CountBlocks::change(const BeadPlaces& places, int n, const std::vector<double>& centroids, int index,
+                           const double from[3], const double to[3]) const {
+  n = std::min(n, n_);
+  const int begin = near_begin(index), end = std::min(near_end(index), n);
+  double change = near_sum(places, index, begin, end, to) - near_sum(places, index, begin, end, from);
+  const int whole = whole_blocks(n);
+  if (block_of(index) < whole) change += far_sum(centroids, index, whole, to) - far_sum(centroids, index, whole, from);
+  return change;
 }

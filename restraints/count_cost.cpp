@@ -8,8 +8,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <cstdio>
-#include <cstdlib>
 
 #include "base/failure.h"
 #include "base/kernels/kernel_table.h"
@@ -120,7 +118,6 @@ void CountCost::windowed_rows(const ContactData& contacts, const std::vector<Cou
 
 CountCost::CountCost(const ContactData& contacts, const CountCostSettings& settings)
     : s_(settings), n_(std::max(contacts.bead_count, 0)) {
-  if (const char* e = std::getenv("CA_BLOCKS")) std::sscanf(e, "%d,%d,%d", &s_.least_block_beads, &s_.block_beads, &s_.near_blocks);  // TUNING
   const std::size_t n = static_cast<std::size_t>(n_);
   std::vector<double> adjacent;
   std::vector<double> counted_at(n, 0.0);
@@ -248,8 +245,8 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   }
   if (blocked_) {
     // The same terms, near pairs exact and far ones summed by block pair.
-    const double bytes = static_cast<double>(n) * (2 * s_.near_blocks + 1) * s_.block_beads * sizeof(double) +
-                         std::pow(static_cast<double>(n) / s_.block_beads + 1.0, 2.0) * sizeof(CountBlocks::Far);
+    const double bytes = static_cast<double>(n) * ((2.0 * s_.near_blocks + 1.0) * s_.block_beads * sizeof(double) +
+                                                   (static_cast<double>(n) / s_.block_beads + 1.0) * CountBlocks::kFarBytes);
     if (!fits_in_memory(bytes)) {
       std::string message = "The count cost of ";
       append_int(message, n_);
@@ -569,6 +566,18 @@ double CountCost::total(const Double_list& chain, int n) const {
   return sum;
 }
 
+double CountCost::outside_rows_total(const Double_list& chain, int n) const {
+  const int beads = std::min(n, n_);
+  double sum = 0.0;
+  if (!zeros_.empty()) sum += zeros_.total(chain, n);
+  if (!likelihood_.empty()) sum += likelihood_.total(chain, n);
+  if (!confinement_.empty()) sum += confinement_.total(chain, beads);
+  if (!link_extra_.empty()) {
+    for (int i = 0; i + 1 < beads; ++i) sum += link_term(i, chain.at(i), chain.at(i + 1));
+  }
+  return sum;
+}
+
 double CountCost::link_term(int link, const node& a, const node& b) const {
   const double target = link_target_[static_cast<std::size_t>(link)];
   const double weight = link_extra_[static_cast<std::size_t>(link)];
@@ -630,7 +639,7 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
                    (push + likelihood_.pull_change(chain, n, index, x, y, z)));
   }
   const double zeros = outside_rows_change(chain, n, index, x, y, z);
-  if (blocked_) return blocks_.change_within(beads, n, index, beads.at(index), to) + zeros;
+  if (blocked_) return blocks_.change(beads, n, blocks_.centroids(beads), index, beads.at(index), to) + zeros;
   if (full.target != nullptr) {
     // The entries of the beads before the n-th.
     return kernels().count_full_row_change(beads, full, 0, static_cast<std::size_t>(std::min(n, n_) - 1), to,
@@ -729,14 +738,14 @@ MoveScore CountCost::score(const Double_list& chain, int n, int index, double x,
 
 MoveScore CountCost::block_score(const Double_list& chain, int index, double x, double y, double z,
                                  KeptTotal& kept) const {
-  // The blocks' coordinate sums are kept with the total: a kept move adds
-  // its step to its block's sums.
+  // The blocks' centroids are kept from the last recount, the total against
+  // them (a kept move leaves them where they were).
   const BeadPlaces places = chain.places();
   if (kept.version != chain.version() || kept.sums_of != this ||
-      kept.block_sums.size() != CountBlocks::kSums * static_cast<std::size_t>(blocks_.block_count()) ||
+      kept.block_sums.size() != CountBlocks::kCentre * static_cast<std::size_t>(blocks_.block_count()) ||
       kept.moves_since_full >= kRecountTrials * n_) {
-    kept.total = total(chain, n_);
-    kept.block_sums = blocks_.block_sums(places);
+    kept.block_sums = blocks_.centroids(places);
+    kept.total = blocks_.total(places, n_, kept.block_sums, &kept.row_sums) + outside_rows_total(chain, n_);
     kept.moves_since_full = 0;
     kept.sums_of = this;
     kept.version = chain.version();
@@ -750,7 +759,9 @@ MoveScore CountCost::block_score(const Double_list& chain, int index, double x, 
   kept.scored_to[0] = x;
   kept.scored_to[1] = y;
   kept.scored_to[2] = z;
-  const double change = blocks_.change(places, kept.block_sums, index, kept.scored_from, kept.scored_to) +
+  kept.scored_sum = blocks_.far_terms(kept.block_sums, index, kept.scored_to);
+  const double change = blocks_.near_change(places, n_, index, kept.scored_from, kept.scored_to) +
+                        (kept.scored_sum - kept.row_sums[static_cast<std::size_t>(index)]) +
                         outside_rows_change(chain, n_, index, x, y, z);
   return {kept.total, kept.total + change};
 }
@@ -760,14 +771,8 @@ void CountCost::keep(const Double_list& chain, double current, KeptTotal& kept) 
     const int bead = kept.scored;
     const bool made = bead >= 0 && chain.version() == kept.version + 1 && chain.at(bead).x == kept.scored_to[0] &&
                       chain.at(bead).y == kept.scored_to[1] && chain.at(bead).z == kept.scored_to[2];
-    if (made && !kept.block_sums.empty()) {
-      double* sums = kept.block_sums.data() + CountBlocks::kSums * static_cast<std::size_t>(blocks_.block_of(bead));
-      const double* to = kept.scored_to;
-      const double* from = kept.scored_from;
-      for (int c = 0; c < 3; ++c) sums[c] += to[c] - from[c];
-    } else {
-      kept.block_sums.clear();  // recounted at the next trial
-    }
+    if (made && !kept.block_sums.empty()) kept.row_sums[static_cast<std::size_t>(bead)] = kept.scored_sum;
+    else kept.block_sums.clear();  // recounted at the next trial
   } else if (chain.version() != kept.version) {
     const int bead = kept.scored;
     const bool made = bead >= 0 && chain.version() == kept.version + 1 && chain.at(bead).x == kept.scored_to[0] &&

@@ -43,10 +43,13 @@ struct CountCostSettings {
   // Sparse counts of a single chromosome of up to kMostLikelihoodBeads beads
   // add their likelihood to the windowed terms (false: the windows alone).
   bool likelihood = true;
-  // A chain of at least this many beads whose rows would all be full scores
+  // A chain of at least this many beads whose rows would all be full keeps
   // its far pairs through blocks of block_beads beads, the pairs of beads
-  // within near_blocks blocks exact (CountCost::kLeastBlockBeads ...).
-  int least_block_beads = 4096;
+  // within near_blocks blocks of each other exact (count_blocks.h). Known
+  // chains of 2,500 and 5,000 beads, every pair counted, fit as closely
+  // (Spearman 0.9992 against 0.9995 and 0.9993) in 0.4 and 0.4 x the time;
+  // the sample's chains and yeast's at 10 kb keep no full rows this long.
+  int least_block_beads = 2048;
   int block_beads = 32;
   int near_blocks = 2;
 };
@@ -184,6 +187,8 @@ class CountCost final : public ChainCost {
   void add_to_other_rows(int bead, const double* now, const double* was, std::vector<double>& sums) const;
   // The change of the terms outside the rows (zeros found near, the sphere, stiff links, the likelihood).
   double outside_rows_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
+  // The terms outside the rows of beads 0..n-1.
+  double outside_rows_total(const Double_list& chain, int n) const;
   // The same without the likelihood.
   double besides_likelihood_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
   // Whether each listed row of a bead taking part in the likelihood holds every other such bead.
