@@ -453,7 +453,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       link_extra_.clear();
     }
   }
-  if (s_.likelihood && sparse_ && contacts.chains.empty() && n_ <= kMostLikelihoodBeads && s_.alpha > 0.0 &&
+  if (s_.likelihood && sparse_ && !blocked_ && contacts.chains.empty() && n_ <= kMostLikelihoodBeads && s_.alpha > 0.0 &&
       pair_count > 0) {
     add_likelihood(contacts);
     push_in_rows_ = likelihood_.cubic() && rows_hold_likelihood_beads();
