@@ -69,6 +69,20 @@ struct CountPush {
 using CountPushChange = double (*)(const BeadPlaces& beads, const CountPush& push, std::size_t count,
                                    const double to[3], const double from[3]);
 
+// The observed zeros of sparse counts between one bead and each bead
+// other[begin..end): min(d - reach, 0)^2 at the distance d, zero beyond the
+// reach (the weight is the caller's: every zero weighs alike).
+struct CountZeros {
+  const int* other;
+  double reach;
+};
+// Sum over entries [begin, end) of each zero's term at `at`.
+using CountZeroTotal = double (*)(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin,
+                                  std::size_t end, const double at[3]);
+// Sum over entries [begin, end) of each zero's term at `to` less its term at `from`.
+using CountZeroChange = double (*)(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin,
+                                   std::size_t end, const double to[3], const double from[3]);
+
 // The same push read beside a listed row, from the distances its terms
 // take: the row's other bead of each entry pushes where counted[other] is
 // 1, not where it is 0.
@@ -89,6 +103,10 @@ using CountFullRowPushChange = double (*)(const BeadPlaces& beads, const CountFu
                                           const CountRowPush& push, double* push_change);
 
 namespace kernels_plain {
+double count_zero_total(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin, std::size_t end,
+                        const double at[3]);
+double count_zero_change(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin, std::size_t end,
+                         const double to[3], const double from[3]);
 double count_push_change(const BeadPlaces& beads, const CountPush& push, std::size_t count, const double to[3],
                          const double from[3]);
 double count_row_push_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
@@ -114,6 +132,10 @@ double count_full_row_change(const BeadPlaces& beads, const CountFullRow& row, s
 
 #if defined(CHROMANNEAL_VECTOR)
 namespace kernels_256_forms {
+CHROMANNEAL_TARGET_256 double count_zero_total(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin,
+                                               std::size_t end, const double at[3]);
+CHROMANNEAL_TARGET_256 double count_zero_change(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin,
+                                                std::size_t end, const double to[3], const double from[3]);
 CHROMANNEAL_TARGET_256 double count_push_change(const BeadPlaces& beads, const CountPush& push, std::size_t count,
                                                 const double to[3], const double from[3]);
 CHROMANNEAL_TARGET_256 double count_row_push_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin,
