@@ -181,6 +181,9 @@ class CountCost final : public ChainCost {
   bool sparse_ = false, zeros_near_ = false, push_in_rows_ = false;
   int full_rows_ = 0;
   std::size_t longest_row_ = 0;  // entries of the longest row
+  // With the push beside listed rows: 1 where an entry's other bead takes
+  // part in the likelihood, else 0 (8 bytes an entry, read with the row).
+  std::vector<double> counted_entries_;
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0, pair_row_weight_ = 1.0;
   Rows rows_;
   FullRows full_;
