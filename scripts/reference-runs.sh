@@ -35,6 +35,7 @@ runs=(
   "counts-raw|-res 1 -counts 1 -balance none -seed 7"
   "counts-fine-raw|-res 0.05 -counts 1 -alpha 1 -w0 0.01 -balance none -seed 5"
   "counts-ice|-res 0.25 -counts 1 -balance ice -seed 7 -table s.tsv"
+  "counts-fit|-res 1 -counts 1 -balance fit -seed 7 -table s.tsv"
   "counts-models|-res 1 -counts 1 -models 3 -threads 2 -seed 7 -cif e.cif"
   "counts-delta|-res 0.25 -counts 1 -deltafile 1 -seed 7"
   "counts-levels|-res 0.5 -counts 1 -seed 7"
