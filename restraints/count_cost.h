@@ -71,6 +71,21 @@ class CountCost final : public ChainCost {
   bool forbids(const Double_list& chain, int n, int index, double x, double y, double z) const override {
     return occupied(chain, n, index, x, y, z);
   }
+  // The bead's row: on a long chain of short rows its start and its four
+  // arrays would otherwise be read from far memory by every trial, the start
+  // fetched a trial ahead, the arrays while the move is drawn.
+  void fetch_ahead(int index) const override {
+    if (index >= 0 && index < n_) __builtin_prefetch(rows_.start.data() + index);
+  }
+  void fetch(int index) const override {
+    if (index < 0 || index >= n_) return;
+    const std::size_t at = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
+    if (at >= rows_.other.size()) return;
+    __builtin_prefetch(rows_.other.data() + at);
+    __builtin_prefetch(rows_.target.data() + at);
+    __builtin_prefetch(rows_.weight.data() + at);
+    __builtin_prefetch(rows_.cap.data() + at);
+  }
 
   // The wish distance of a count.
   double wish(double count) const;
