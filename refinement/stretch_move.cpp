@@ -1,0 +1,147 @@
+// The stretch trial (see stretch_move.h).
+#include "refinement/stretch_move.h"
+
+#include "lattice/acceptance.h"
+#include "lattice/link_masks.h"
+#include "refinement/count_pyramid.h"
+#include "restraints/count_cost.h"
+
+namespace {
+
+// The mix chosen on known chains (see stretch_moves_for).
+constexpr std::uint64_t kStretchShare = 300;
+constexpr int kLongestStretch = 8;
+constexpr std::uint64_t kPivotShare = 200;
+constexpr int kLongestPivot = 30;
+
+// What a kept total holds of the chain's state (its scratch rows aside).
+void save_kept(const KeptTotal& kept, KeptTotal& saved) {
+  saved.total = kept.total;
+  saved.version = kept.version;
+  saved.moves_since_full = kept.moves_since_full;
+  saved.row_sums = kept.row_sums;
+  saved.columns = kept.columns;
+  saved.sums_of = kept.sums_of;
+}
+
+// The kept total as it was before a refused stretch, the beads being back
+// at the places it describes: it belongs to the chain's version now, or is
+// recounted at the next trial when it did not describe the chain before.
+void restore_kept(const KeptTotal& saved, std::uint64_t version_before, std::uint64_t version_now, KeptTotal& kept) {
+  kept.total = saved.total;
+  kept.moves_since_full = saved.moves_since_full;
+  kept.row_sums = saved.row_sums;
+  kept.columns = saved.columns;
+  kept.sums_of = saved.sums_of;
+  kept.scored = -1;
+  if (saved.version == version_before) {
+    kept.version = version_now;
+  } else {
+    kept.version = ~std::uint64_t{0};
+    kept.row_sums.clear();
+  }
+}
+
+// The places of beads first..last after a drawn move, into `to`. A
+// translation moves every bead by one of the 26 steps; a pivot turns the
+// beads about `centre` by one of the 47 symmetries of the lattice other than
+// the identity (the axes permuted, each perhaps reversed): both keep every
+// distance within the stretch, and a pivot the link to its centre.
+void translated(const Double_list& list, int first, int last, Random& rng, std::vector<node>& to) {
+  int slot = static_cast<int>(rng.below(26));
+  slot += slot >= 13;
+  const double dx = slot / 9 - 1, dy = slot / 3 % 3 - 1, dz = slot % 3 - 1;
+  to.clear();
+  for (int k = first; k <= last; ++k) {
+    const node& p = list.at(k);
+    to.push_back(node{p.x + dx, p.y + dy, p.z + dz});
+  }
+}
+
+void pivoted(const Double_list& list, int first, int last, const node& centre, Random& rng, std::vector<node>& to) {
+  static constexpr int kAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  const int symmetry = 1 + static_cast<int>(rng.below(47));
+  const int* axes = kAxes[symmetry / 8];
+  const double sign[3] = {symmetry & 1 ? -1.0 : 1.0, symmetry & 2 ? -1.0 : 1.0, symmetry & 4 ? -1.0 : 1.0};
+  const double c[3] = {centre.x, centre.y, centre.z};
+  to.clear();
+  for (int k = first; k <= last; ++k) {
+    const node& p = list.at(k);
+    const double r[3] = {p.x - centre.x, p.y - centre.y, p.z - centre.z};
+    to.push_back(node{c[0] + sign[0] * r[axes[0]], c[1] + sign[1] * r[axes[1]], c[2] + sign[2] * r[axes[2]]});
+  }
+}
+
+}  // namespace
+
+StretchMoves stretch_moves_for(const CountCost& cost) {
+  if (!cost.likelihood() || cost.bead_count() >= kLeastPyramidBeads) return StretchMoves{};
+  return StretchMoves{kStretchShare, kLongestStretch, kPivotShare, kLongestPivot};
+}
+
+bool stretch_trial(const ChainCost& cost, Double_list& list, int count, const StretchMoves& moves, double link_limit,
+                   double temperature, Random& rng, KeptTotal& kept, StretchScratch& scratch, double& current) {
+  if (count < 3) return false;
+  std::vector<node>& to = scratch.to;
+  int first = 0, last = 0;
+  if (rng.below(StretchMoves::kShareSteps) < moves.pivot_share) {
+    // An end of the chain, turned about the bead next to it.
+    const int most = moves.longest_pivot < count - 1 ? moves.longest_pivot : count - 1;
+    const int length = 1 + static_cast<int>(rng.below(static_cast<std::uint64_t>(most)));
+    const bool at_start = rng.below(2) == 0;
+    first = at_start ? 0 : count - length;
+    last = first + length - 1;
+    pivoted(list, first, last, list.at(at_start ? last + 1 : first - 1), rng, to);
+  } else {
+    const int most = moves.longest < count ? moves.longest : count;
+    if (most < 2) return false;
+    const int length = 2 + static_cast<int>(rng.below(static_cast<std::uint64_t>(most - 1)));
+    first = static_cast<int>(rng.below(static_cast<std::uint64_t>(count - length + 1)));
+    last = first + length - 1;
+    translated(list, first, last, rng, to);
+  }
+
+  const double bound = static_cast<double>(5 * count);
+  auto inside = [bound](double v) { return 0.0 <= v && v < bound; };
+  for (const node& p : to)
+    if (!inside(p.x) || !inside(p.y) || !inside(p.z)) return false;
+  const LinkTest link(link_limit);
+  auto too_long = [&](const node& a, const node& b) {
+    const double ex = a.x - b.x, ey = a.y - b.y, ez = a.z - b.z;
+    return link.too_long((ex * ex + ey * ey) + ez * ez);
+  };
+  if (first > 0 && list.linked_to_next(first - 1) && too_long(to.front(), list.at(first - 1))) return false;
+  if (last + 1 < count && list.linked_to_next(last) && too_long(to.back(), list.at(last + 1))) return false;
+
+  const std::uint64_t version_before = list.version();
+  scratch.from.clear();
+  for (int k = first; k <= last; ++k) scratch.from.push_back(list.at(k));
+  double old_cost = 0.0, new_cost = 0.0;
+  // Scored one bead at a time, each step kept, so that the cost's kept
+  // totals follow the chain; the sum of the steps is the stretch's change.
+  save_kept(kept, scratch.saved);
+  for (int k = first; k <= last; ++k) {
+    const node& p = to[static_cast<std::size_t>(k - first)];
+    const MoveScore score = cost.score(list, count, k, p.x, p.y, p.z, kept);
+    if (k == first) old_cost = score.old_cost;
+    new_cost = score.new_cost;
+    list.move_bead(k, p.x, p.y, p.z);
+    cost.keep(list, new_cost, kept);
+  }
+  const double change = new_cost - old_cost;
+  bool keep = change <= 0.0 || accept_rise(change, temperature, rng.draw());
+  // The stretch's beads keep distinct places; another bead may hold one.
+  for (int k = first; keep && k <= last; ++k) {
+    const node& p = list.at(k);
+    keep = !cost.forbids(list, count, k, p.x, p.y, p.z);
+  }
+  if (!keep) {
+    for (int k = last; k >= first; --k) {
+      const node& p = scratch.from[static_cast<std::size_t>(k - first)];
+      list.move_bead(k, p.x, p.y, p.z);
+    }
+    restore_kept(scratch.saved, version_before, list.version(), kept);
+  }
+  current = keep ? new_cost : old_cost;
+  return keep;
+}
