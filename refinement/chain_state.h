@@ -19,6 +19,7 @@
 struct TrialCounters {
   long long trials = 0;
   long long kept = 0;
+  long long neutral = 0;  // kept moves that left the cost exactly as it was
 };
 
 struct ChainState {

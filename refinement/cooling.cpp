@@ -31,7 +31,10 @@ CoolingCounters run_cooling(Simulation& model, const CoolingPlan& plan) {
         return c;
       }
       ++c.trials;
-      if (model.simulate_once(plan.kind, plan.chain)) ++c.kept;
+      const long long neutral = model.state.counters.neutral;
+      if (model.simulate_once(plan.kind, plan.chain) &&
+          (plan.neutral_moves_kept || model.state.counters.neutral == neutral))
+        ++c.kept;
       if (c.kept == acceptance_limit) {
         c.exhausted_levels = 0;
         break;

@@ -49,6 +49,12 @@ struct CoolingPlan {
   int kept_per_bead = kKeptPerBead;
   int max_levels = kMaxLevels;
   int exhausted_to_stop = kExhaustedLevelsToStop;  // exhausted levels in a row that end it
+  // Whether a kept move that left the cost exactly as it was counts towards
+  // the kept moves that end a level. A genome's beads that nothing scores
+  // (a contig without contacts, a stretch with links only far from the
+  // others) drift freely at any temperature; counted, their drift kept every
+  // level from being exhausted, and the cooling ran its 20,000 levels.
+  bool neutral_moves_kept = true;
 };
 
 // Cools the model's coarse chain (N = model.bead_count beads) from its

@@ -154,6 +154,7 @@ bool Simulation::accept(const ChainCost& cost, Double_list& list, int count, con
   const bool kept = (change <= 0.0 || accept_rise(change, state.temperature, state.rng.draw())) &&
                     !cost.forbids(list, count, move.index, move.target.x, move.target.y, move.target.z);
   if (kept) list.move_bead(move.index, move.target.x, move.target.y, move.target.z);
+  state.counters.neutral += kept && change == 0.0;
   state.current_cost = kept ? score.new_cost : score.old_cost;
   cost.keep(list, state.current_cost, kept_total);
   return kept;

@@ -31,6 +31,7 @@ Stage first_fold_stage(const Settings& settings, const CoarseRestraints& first) 
   fold.cooling.print_cost = false;
   fold.cooling.trials_per_bead = kFirstFoldTrialsPerBead;
   fold.cooling.kept_per_bead = kGenomeKeptPerBead;
+  fold.cooling.neutral_moves_kept = false;
   fold.first_temperature = settings.temperature * first.count_cost().pair_row_weight();
   fold.d1 = counts.link_limit;
   return fold;
@@ -63,6 +64,7 @@ void add_annealing(const Settings& settings, const ModelRestraints& restraints, 
       // every row, yet few are near a bead: it starts from the scale of its
       // counted pairs.
       plan.model.temperature = settings.temperature * restraints.coarse->count_cost().pair_row_weight();
+      anneal.cooling.neutral_moves_kept = false;
     }
   }
   if (restraints.first != nullptr) {
@@ -185,6 +187,7 @@ void add_genome_fine_stages(const Settings& settings, RunPlan& plan) {
   anneal.reported_levels = true;
   anneal.trials_per_bead = kGenomeTrialsPerBead;
   anneal.kept_per_bead = kGenomeKeptPerBead;
+  anneal.cooling.neutral_moves_kept = false;
   plan.stages.push_back(anneal);
 }
 

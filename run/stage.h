@@ -46,7 +46,7 @@ struct Stage {
   std::vector<std::string> lines;    // its progress lines, before its work
   std::string stopped_during;        // the stop line's words for it ("the cooling"); empty: no stop check after it
   bool reported_levels = false;      // its cooling levels join the report's
-  CoolingPlan cooling{};             // anneal, first_fold: its cooling
+  CoolingPlan cooling{};             // anneal, first_fold: its cooling; count_anneal: whether neutral moves count
   double first_temperature = 0.0;    // first_fold: the start temperature of the coarser fold
   double resolution = 0.0;           // expand: the fine chain's resolution (Mb)
   double d1 = 0.0;                   // count_anneal, settle: -d1, for the count cost's link limit; first_fold: the link limit

@@ -76,6 +76,7 @@ void run_stage(const Stage& stage, Simulation& model, StageRecord& record) {
       CountAnnealing plan = fine_count_annealing(model, stage.temperature.value, stage.d1);
       if (stage.trials_per_bead > 0) plan.cooling.trials_per_bead = stage.trials_per_bead;
       if (stage.kept_per_bead > 0) plan.cooling.kept_per_bead = stage.kept_per_bead;
+      plan.cooling.neutral_moves_kept = stage.cooling.neutral_moves_kept;
       model.set_fine_link_limit(plan.link_limit);
       add_levels(stage, model.cool(plan.cooling), record);
       return;

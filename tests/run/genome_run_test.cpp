@@ -4,8 +4,9 @@
 // file lists each chromosome's beads in the order chosen, every bead on its
 // own lattice point whatever its chain, seeded runs repeat; below 1 Mb a
 // genome of long enough chromosomes folded first at 4 Mb; a genome from a
-// .hic file folds as from a pairs file of the same contacts; and the
-// refusals, one line each.
+// .hic file folds as from a pairs file of the same contacts; contigs
+// without contacts do not keep the cooling going; and the refusals, one line
+// each.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -118,6 +119,29 @@ TEST(GenomeRun, BelowOneMegabaseALongGenomeIsFoldedFirstAtFourMegabases) {
     EXPECT_EQ(again.out, run.out);
     EXPECT_EQ(again.file("g.txt"), run.file("g.txt"));
   }
+}
+
+// A fragmented assembly names many contigs without a contact: nothing
+// scores their beads, which drift at any temperature. Their drift must not
+// keep the cooling's levels from ending (it ran until the temperature could
+// not be lowered, thousands of levels; 30 minutes for a mosquito assembly's
+// 3,579 contigs).
+TEST(GenomeRun, ContigsWithoutContactsDoNotKeepTheCoolingGoing) {
+  std::string pairs = genome_pairs({{"chrA", 20}, {"chrB", 20}}, 3000);
+  std::string contigs;
+  for (int k = 0; k < 40; ++k) contigs += "#chromsize: ctg" + std::to_string(k) + " 500000\n";
+  pairs.insert(pairs.find('\n') + 1, contigs);
+  const RunResult run = run_tool({"-i", "g.pairs", "-chrom", "all", "-counts", "1", "-res", "1", "-seed", "1", "-o",
+                                  "g.txt"},
+                                 {{"g.pairs", pairs}});
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("Chromosomes: 42, one chain each."), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Cooling ended"), std::string::npos) << run.out;
+  std::size_t levels = 0;
+  for (std::size_t at = run.out.find("; Cost: "); at != std::string::npos; at = run.out.find("; Cost: ", at + 1))
+    ++levels;
+  EXPECT_LT(levels, 200u);
+  EXPECT_EQ(beads_of(run.file("g.txt")).size(), 80u);
 }
 
 TEST(GenomeRun, RefusalsAreOneLine) {

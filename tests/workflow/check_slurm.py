@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Runs the workflow through its SLURM profile on a single-node Slurm started
 on this machine (scripts/local-slurm.sh) and checks that it writes what a
-local run with --cores 4 of the same config writes: the genome of the GM12878
-pairs sample at 1 Mb, 3 models per chromosome. Every file is the same byte
-for byte but the jobs' wall times (the `seconds` column of status.tsv and
-summary.tsv), and every fold job ran as a Slurm job of its own.
+local run with --cores 4 of the same config writes: the GM12878 pairs
+sample at 1 Mb, 3 models of each chromosome and 3 of the whole genome. Every
+file is the same byte for byte but the jobs' wall times (the `seconds`
+column of status.tsv and summary.tsv), and every fold job ran as a Slurm job
+of its own.
 
     /usr/bin/python3 tests/workflow/check_slurm.py TOOL REPOSITORY
 
@@ -53,7 +54,7 @@ def check(tool, repository, work, cluster):
     config = os.path.join(work, "config.yaml")
     with open(config, "w") as f:
         f.write(f"input: {pairs}\nchromosomes: all\nresolutions: [1]\nmodels: 3\nthreads: 1\n"
-                f"chromanneal: {tool}\n")
+                f"genome: true\nchromanneal: {tool}\n")
     snakemake = ["/usr/bin/python3", "-m", "snakemake", "-s", os.path.join(repository, "workflow", "Snakefile"),
                  "--configfile", config]
     environment = dict(os.environ, SLURM_CONF=os.path.join(cluster, "slurm.conf"))
@@ -85,13 +86,14 @@ def check(tool, repository, work, cluster):
             failures.append(f"{name} differs between the local and the Slurm run")
     rows = rows_without_seconds(f"{slurm}/summary.tsv")
     folds = sum(1 for row in rows)
-    if folds != 25 or [row["status"] for row in rows].count("ok") != 24:
-        failures.append(f"the summary should have 25 rows, 24 folded (all but chrM): {rows}")
+    if folds != 26 or [row["status"] for row in rows].count("ok") != 25 or rows[-1]["chrom"] != "all":
+        failures.append(f"the summary should have 26 rows, 25 folded (all but chrM, the genome last): {rows}")
     # One Slurm job, with its own sbatch log, per fold job; the summary ran on
     # the submitting host.
     logs = os.path.join(work, "slurm", ".snakemake", "slurm_logs")
     submitted = sorted(os.listdir(logs)) if os.path.isdir(logs) else []
-    jobs = len(os.listdir(os.path.join(logs, "rule_fold"))) if submitted == ["rule_fold"] else 0
+    jobs = sum(len(os.listdir(os.path.join(logs, rule))) for rule in submitted) \
+        if submitted == ["rule_fold", "rule_fold_genome"] else 0
     if jobs != folds:
         failures.append(f"{jobs} Slurm jobs for {folds} fold jobs (logs: {submitted})")
 
