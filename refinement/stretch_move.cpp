@@ -14,34 +14,6 @@ constexpr int kLongestStretch = 8;
 constexpr std::uint64_t kPivotShare = 200;
 constexpr int kLongestPivot = 30;
 
-// What a kept total holds of the chain's state (its scratch rows aside).
-void save_kept(const KeptTotal& kept, KeptTotal& saved) {
-  saved.total = kept.total;
-  saved.version = kept.version;
-  saved.moves_since_full = kept.moves_since_full;
-  saved.row_sums = kept.row_sums;
-  saved.columns = kept.columns;
-  saved.sums_of = kept.sums_of;
-}
-
-// The kept total as it was before a refused stretch, the beads being back
-// at the places it describes: it belongs to the chain's version now, or is
-// recounted at the next trial when it did not describe the chain before.
-void restore_kept(const KeptTotal& saved, std::uint64_t version_before, std::uint64_t version_now, KeptTotal& kept) {
-  kept.total = saved.total;
-  kept.moves_since_full = saved.moves_since_full;
-  kept.row_sums = saved.row_sums;
-  kept.columns = saved.columns;
-  kept.sums_of = saved.sums_of;
-  kept.scored = -1;
-  if (saved.version == version_before) {
-    kept.version = version_now;
-  } else {
-    kept.version = ~std::uint64_t{0};
-    kept.row_sums.clear();
-  }
-}
-
 // The places of beads first..last after a drawn move, into `to`. A
 // translation moves every bead by one of the 26 steps; a pivot turns the
 // beads about `centre` by one of the 47 symmetries of the lattice other than
@@ -113,34 +85,39 @@ bool stretch_trial(const ChainCost& cost, Double_list& list, int count, const St
   if (first > 0 && list.linked_to_next(first - 1) && too_long(to.front(), list.at(first - 1))) return false;
   if (last + 1 < count && list.linked_to_next(last) && too_long(to.back(), list.at(last + 1))) return false;
 
-  const std::uint64_t version_before = list.version();
+  // The kept total brought up to the chain as any trial would (a move of
+  // the first bead onto its own place): the state the move starts from.
+  const node& own = list.at(first);
+  const double old_cost = cost.score(list, count, first, own.x, own.y, own.z, kept).old_cost;
+  cost.keep(list, old_cost, kept);
+  // The change, one bead at a time, each moved before the next is scored.
   scratch.from.clear();
   for (int k = first; k <= last; ++k) scratch.from.push_back(list.at(k));
-  double old_cost = 0.0, new_cost = 0.0;
-  // Scored one bead at a time, each step kept, so that the cost's kept
-  // totals follow the chain; the sum of the steps is the stretch's change.
-  save_kept(kept, scratch.saved);
+  double change = 0.0;
   for (int k = first; k <= last; ++k) {
     const node& p = to[static_cast<std::size_t>(k - first)];
-    const MoveScore score = cost.score(list, count, k, p.x, p.y, p.z, kept);
-    if (k == first) old_cost = score.old_cost;
-    new_cost = score.new_cost;
+    change += cost.change(list, count, k, p.x, p.y, p.z);
     list.move_bead(k, p.x, p.y, p.z);
-    cost.keep(list, new_cost, kept);
   }
-  const double change = new_cost - old_cost;
   bool keep = change <= 0.0 || accept_rise(change, temperature, rng.draw());
   // The stretch's beads keep distinct places; another bead may hold one.
   for (int k = first; keep && k <= last; ++k) {
     const node& p = list.at(k);
     keep = !cost.forbids(list, count, k, p.x, p.y, p.z);
   }
-  if (!keep) {
-    for (int k = last; k >= first; --k) {
-      const node& p = scratch.from[static_cast<std::size_t>(k - first)];
-      list.move_bead(k, p.x, p.y, p.z);
-    }
-    restore_kept(scratch.saved, version_before, list.version(), kept);
+  // Back to the state the kept total describes; a kept move is then made
+  // again through the cost's trials, so that its kept totals follow it.
+  for (int k = last; k >= first; --k) {
+    const node& p = scratch.from[static_cast<std::size_t>(k - first)];
+    list.move_bead(k, p.x, p.y, p.z);
+  }
+  kept.version = list.version();
+  double new_cost = old_cost;
+  for (int k = first; keep && k <= last; ++k) {
+    const node& p = to[static_cast<std::size_t>(k - first)];
+    new_cost = cost.score(list, count, k, p.x, p.y, p.z, kept).new_cost;
+    list.move_bead(k, p.x, p.y, p.z);
+    cost.keep(list, new_cost, kept);
   }
   current = keep ? new_cost : old_cost;
   return keep;

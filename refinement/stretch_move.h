@@ -1,10 +1,12 @@
 // A Metropolis trial that moves a stretch of the chain as a whole: m
-// consecutive beads translated by one lattice step. The links inside the
-// stretch keep their lengths; the two links at its ends must stay within the
-// link limit, every bead within the lattice bound, and no bead may land on a
-// point another bead holds. The cost is scored bead by bead through the
-// cost's own score and keep (so its kept totals follow every step); a move
-// the rule refuses puts the beads back and the totals as they were.
+// consecutive beads translated by one lattice step, or an end of the chain
+// turned about the bead next to it by a symmetry of the lattice. The links
+// inside the stretch keep their lengths; the links at its ends must stay
+// within the link limit, every bead within the lattice bound, and no bead may land on a
+// point another bead holds. The change is summed bead by bead, each bead
+// moved before the next is scored (the cost's own change of one bead's move);
+// the beads then go back, and a kept move is made again through the cost's
+// trials, so that its kept totals (KeptTotal) follow it.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +40,9 @@ struct StretchMoves {
 StretchMoves stretch_moves_for(const CountCost& cost);
 
 // What a stretch trial keeps between trials to avoid allocating: the beads'
-// places before the move and the kept total as it was.
+// places before and after the move.
 struct StretchScratch {
   std::vector<node> from, to;
-  KeptTotal saved;
 };
 
 // One stretch trial on beads 0..count-1 of `list`, of a chain of at least 3
