@@ -70,7 +70,8 @@ enum class OptionKind {
   OPTION("-w0", w0, double, finite, "real", 0.1, "", "weight of observed zeros (count-aware cost)")                   \
   OPTION("-balance", balance, std::optional<std::string>, text, "word", std::nullopt, "weights/ice",                \
          "balancing of the counts (count-aware cost): none = raw counts, weights = the cooler file's weight "         \
-         "column, ice = iterative correction of the contacts read, KR, VC, VC_SQRT, SCALE = the .hic file's "         \
+         "column, ice = iterative correction of the contacts read, fit = each bin's visibility fitted with a chain, "  \
+         "KR, VC, VC_SQRT, SCALE = the .hic file's "                                                                  \
          "normalization vector; by default weights where the file has them, else ice, and the raw counts where the " \
          "contacts are too sparse")                                                                                   \
   SECTION("Two-stage runs")                                                                                           \

@@ -79,10 +79,11 @@ bool Simulation::simulate_once(int cost_mode, int stage) {
 
 bool Simulation::simulate_once(CostKind kind, ChainId chain) { return trial(kind, chain, nullptr); }
 
-bool Simulation::draw_move(const Double_list& list, int count, DrawnMove& move) {
+bool Simulation::draw_move(const ChainCost& cost, const Double_list& list, int count, DrawnMove& move) {
   Random& rng = state.rng;
   const int bead = static_cast<int>(rng.below(static_cast<std::uint64_t>(list.size))) + 1;
   move.index = bead - 1;
+  if (list.size >= kFetchAheadBeads) cost.fetch(move.index);
   // A bead on a lattice point takes its candidates as a mask; any other as
   // the list. Either way the draw picks the same point.
   const node& own = list.at(move.index);
@@ -107,7 +108,7 @@ bool Simulation::draw_move(const Double_list& list, int count, DrawnMove& move) 
   return true;
 }
 
-void Simulation::fetch_ahead(const Double_list& list) {
+void Simulation::fetch_ahead(const Double_list& list, const ChainCost& cost) {
   // The next trial's bead is the next draw, or the one after when this trial
   // draws its threshold: on a long chain both are fetched now, while this
   // trial runs.
@@ -119,6 +120,7 @@ void Simulation::fetch_ahead(const Double_list& list) {
     __builtin_prefetch(&list.at(ahead));
     __builtin_prefetch(&list.at(ahead + 1 < list.size ? ahead + 1 : ahead));
     list.index().fetch_ahead(ahead);
+    cost.fetch_ahead(ahead);
   }
 }
 
@@ -179,8 +181,8 @@ bool Simulation::trial(CostKind kind, ChainId chain, Settling* settling) {
     if (settling != nullptr) settling->pending = -1;
   } else {
     DrawnMove move;
-    if (draw_move(list, count, move)) {
-      fetch_ahead(list);
+    if (draw_move(cost, list, count, move)) {
+      fetch_ahead(list, cost);
       if (count > list.size) fail(kBeyondGet);
       const int settled =
           settling != nullptr && move.lattice_step && settling->trying() ? try_settle(cost, list, count, move, *settling)

@@ -175,7 +175,7 @@ class Simulation {
   // One trial of simulate_once: draw, score, accept. In a batch, `settling`
   // lets the beads near the move settle it.
   bool trial(CostKind kind, ChainId chain, Settling* settling);
-  [[gnu::always_inline]] inline bool draw_move(const Double_list& list, int count, DrawnMove& move);
+  [[gnu::always_inline]] inline bool draw_move(const ChainCost& cost, const Double_list& list, int count, DrawnMove& move);
   // Settles the trial from the beads near the move when it can: 1 kept, 0
   // refused, -1 not settled.
   [[gnu::always_inline]] inline int try_settle(const ChainCost& cost, Double_list& list, int count, const DrawnMove& move, Settling& settling);
@@ -184,7 +184,7 @@ class Simulation {
   // The move cache of a chain when its cost can be kept there, or null.
   [[gnu::always_inline]] inline MoveCache* move_cache_for(ChainId chain, const ChainCost& cost, const Double_list& list, int count);
   bool cached_trial(MoveCache& cache, Double_list& list, int count);
-  [[gnu::always_inline]] inline void fetch_ahead(const Double_list& list);
+  [[gnu::always_inline]] inline void fetch_ahead(const Double_list& list, const ChainCost& cost);
   // The longest link a move of `list` may leave: the model's, or the fine
   // chain's own when the count cost set one.
   double link_limit_of(const Double_list& list) const {

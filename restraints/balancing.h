@@ -21,6 +21,7 @@ inline constexpr BalanceMethod kBalanceMethods[] = {
     {"none", ""},          // the raw counts
     {"weights", "weight"},  // a cooler file's weight column
     {"ice", ""},           // iterative correction of the contacts read
+    {"fit", ""},           // each bead's visibility fitted with a chain (visibility_fit.h)
     // A .hic file's normalization vectors (hic_reader.h).
     {"KR", "hic:KR"},
     {"VC", "hic:VC"},

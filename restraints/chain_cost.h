@@ -71,4 +71,9 @@ class ChainCost {
   // The pair potential a move cache may keep for this cost (each pair
   // counting once), or null when the cost cannot be kept that way.
   virtual const PairPotential* kept_potential() const { return nullptr; }
+  // Hints to the caches only, on a long chain: fetch_ahead for a bead that a
+  // coming trial may move (the next draws), fetch for the bead this trial
+  // moves, before its move candidates are worked out.
+  virtual void fetch_ahead(int /*index*/) const {}
+  virtual void fetch(int /*index*/) const {}
 };

@@ -145,6 +145,9 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   const std::vector<Counted> to_window = counted_pairs(contacts, n_, s_.observed_zeros, share, as_read);
   std::vector<Counted> spread;
   bool held = false;
+  // A short chain holds them from the first visit (at most 16 bytes a pair
+  // of its beads), which saves making them again where its rows are listed.
+  const bool hold_first = !as_read && n_ <= kMostLikelihoodBeads;
   auto each_pair = [&](auto&& visit) {
     if (as_read) {
       for_each_read(contacts, n_, visit);
@@ -152,8 +155,10 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       for (const Counted& p : spread) visit(p.a, p.b, p.count);
     } else {
       windowed_rows(contacts, to_window, n_, s_.alpha, [&](const std::vector<Counted>& row) {
+        if (hold_first) spread.insert(spread.end(), row.begin(), row.end());
         for (const Counted& p : row) visit(p.a, p.b, p.count);
       });
+      held = hold_first;
     }
   };
   sparse_ = s_.observed_zeros && share < kDenseShare;
@@ -211,7 +216,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       full_entries += n_ - 1;
       ++full_rows_;
     }
-  if (!as_read && full_rows_ < n_) {
+  if (!as_read && full_rows_ < n_ && !held) {
     // Listed rows are made from several visits of the windowed counts: they
     // are held (full rows take them as each row of windows is made).
     windowed_rows(contacts, to_window, n_, s_.alpha,
@@ -424,6 +429,11 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       pair_count > 0) {
     add_likelihood(contacts);
     push_in_rows_ = likelihood_.cubic() && rows_hold_likelihood_beads();
+    if (push_in_rows_) {
+      counted_entries_.resize(rows_.other.size());
+      for (std::size_t e = 0; e < rows_.other.size(); ++e)
+        counted_entries_[e] = likelihood_.counts(rows_.other[e]) ? 1.0 : 0.0;
+    }
     weights += 2.0 * likelihood_.curvature_weight();
     pair_weights += 2.0 * likelihood_.curvature_weight();
   }
@@ -593,7 +603,9 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
       const std::size_t begin = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
       const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
                                       : first_at_or_after(index, n);
-      rows = kernels().count_row_push_change(beads, row, begin, end, to, beads.at(index), likelihood_.row_push(), &push);
+      CountRowPush push_by_entry = likelihood_.row_push();
+      push_by_entry.counted_entries = counted_entries_.data();
+      rows = kernels().count_row_push_change(beads, row, begin, end, to, beads.at(index), push_by_entry, &push);
     }
     return rows + (besides_likelihood_change(chain, n, index, x, y, z) +
                    (push + likelihood_.pull_change(chain, n, index, x, y, z)));

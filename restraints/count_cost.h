@@ -71,6 +71,21 @@ class CountCost final : public ChainCost {
   bool forbids(const Double_list& chain, int n, int index, double x, double y, double z) const override {
     return occupied(chain, n, index, x, y, z);
   }
+  // The bead's row: on a long chain of short rows its start and its four
+  // arrays would otherwise be read from far memory by every trial, the start
+  // fetched a trial ahead, the arrays while the move is drawn.
+  void fetch_ahead(int index) const override {
+    if (index >= 0 && index < n_) __builtin_prefetch(rows_.start.data() + index);
+  }
+  void fetch(int index) const override {
+    if (index < 0 || index >= n_) return;
+    const std::size_t at = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
+    if (at >= rows_.other.size()) return;
+    __builtin_prefetch(rows_.other.data() + at);
+    __builtin_prefetch(rows_.target.data() + at);
+    __builtin_prefetch(rows_.weight.data() + at);
+    __builtin_prefetch(rows_.cap.data() + at);
+  }
 
   // The wish distance of a count.
   double wish(double count) const;
@@ -181,6 +196,9 @@ class CountCost final : public ChainCost {
   bool sparse_ = false, zeros_near_ = false, push_in_rows_ = false;
   int full_rows_ = 0;
   std::size_t longest_row_ = 0;  // entries of the longest row
+  // With the push beside listed rows: 1 where an entry's other bead takes
+  // part in the likelihood, else 0 (8 bytes an entry, read with the row).
+  std::vector<double> counted_entries_;
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0, pair_row_weight_ = 1.0;
   Rows rows_;
   FullRows full_;

@@ -60,15 +60,25 @@ double CountLikelihood::push(double d2) const {
 
 double CountLikelihood::total(const Double_list& chain, int n) const {
   const int beads = std::min(n, static_cast<int>(counted_.size()));
+  const BeadPlaces places = chain.places();
+  const CountPushTotal pushes{weight_, scale2_, nearest2_};
   double sum = 0.0;
   for (int i = 0; i < beads; ++i) {
     if (!counted_[static_cast<std::size_t>(i)]) continue;
     const node& p = chain.at(i);
-    for (int j = i + 1; j < beads; ++j) {
-      if (!counted_[static_cast<std::size_t>(j)]) continue;
-      const node& q = chain.at(j);
-      const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-      sum += push(dx * dx + dy * dy + dz * dz);
+    if (cubic_) {
+      // The counted beads after i and before the n-th, in order.
+      const auto after = std::upper_bound(counted_beads_.begin(), counted_beads_.end(), i);
+      const auto end = std::lower_bound(after, counted_beads_.end(), beads);
+      sum = kernels().count_push_total(places, counted_beads_.data() + (after - counted_beads_.begin()),
+                                       static_cast<std::size_t>(end - after), places.at(i), pushes, sum);
+    } else {
+      for (int j = i + 1; j < beads; ++j) {
+        if (!counted_[static_cast<std::size_t>(j)]) continue;
+        const node& q = chain.at(j);
+        const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+        sum += push(dx * dx + dy * dy + dz * dz);
+      }
     }
     for (std::int64_t e = start_[static_cast<std::size_t>(i)]; e < start_[static_cast<std::size_t>(i) + 1]; ++e) {
       const int j = other_[static_cast<std::size_t>(e)];

@@ -4,6 +4,7 @@
 #include "base/failure.h"
 #include "base/number_format.h"
 #include "restraints/balancing.h"
+#include "restraints/visibility_fit.h"
 
 namespace {
 
@@ -17,6 +18,12 @@ std::string of_beads(const ContactData& data) {
   std::string text;
   append_int(text, masked_beads(data));
   text += " of ";
+  append_int(text, data.bead_count);
+  return text;
+}
+
+std::string of_beads_total(const ContactData& data) {
+  std::string text = "this one has ";
   append_int(text, data.bead_count);
   return text;
 }
@@ -72,6 +79,17 @@ void balance_counts(const Settings& settings, ContactData& target, std::vector<C
            " at " + kb(settings.resolution) +
            " (or a resolution that divides it): -balance " + given +
            " needs a .hic file that holds one; -balance ice balances them here\n");
+  } else if (given == "fit") {
+    if (!target.chains.empty())
+      fail("-balance fit fits one chromosome at a time; -chrom " + target.chrom +
+           " names a genome: -balance ice or weights balances it\n");
+    if (target.bead_count > kMostVisibilityFitBeads)
+      fail("-balance fit fits chromosomes of at most " + std::to_string(kMostVisibilityFitBeads) + " beads; " +
+           of_beads_total(target) + " at " + kb(settings.resolution) + ": a coarser -res, or -balance ice\n");
+    VisibilityFitSettings fit;
+    if (settings.alpha > 0.0) fit.exponent = 1.0 / settings.alpha;
+    fit_visibility(target, fit);
+    for (ContactData* c : coarser) fit_visibility(*c, fit);
   } else {
     const IceOutcome outcome = ice_balance(target, ice);
     std::string masked;

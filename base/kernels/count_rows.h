@@ -69,13 +69,38 @@ struct CountPush {
 using CountPushChange = double (*)(const BeadPlaces& beads, const CountPush& push, std::size_t count,
                                    const double to[3], const double from[3]);
 
-// The same push read beside a listed row, from the distances its terms
-// take: the row's other bead of each entry pushes where counted[other] is
-// 1, not where it is 0.
+// The observed zeros of sparse counts between one bead and each bead
+// other[begin..end): min(d - reach, 0)^2 at the distance d, zero beyond the
+// reach (the weight is the caller's: every zero weighs alike).
+struct CountZeros {
+  const int* other;
+  double reach;
+};
+// Sum over entries [begin, end) of each zero's term at `at`.
+using CountZeroTotal = double (*)(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin,
+                                  std::size_t end, const double at[3]);
+// Sum over entries [begin, end) of each zero's term at `to` less its term at `from`.
+using CountZeroChange = double (*)(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin,
+                                   std::size_t end, const double to[3], const double from[3]);
+
+// The pushes alone, summed as a chain's total sums them: w (s^2 / max(d^2,
+// f^2))^(3/2) a pair.
+struct CountPushTotal {
+  double weight, scale2, nearest2;
+};
+// `sum` plus the push at `at` from each bead other[0..count), added one at a time in that order.
+using CountPushTotalSum = double (*)(const BeadPlaces& beads, const int* other, std::size_t count, const double at[3],
+                                     const CountPushTotal& push, double sum);
+
+// The same push read beside a row, from the distances its terms take: the
+// other bead of each entry pushes where it is counted (1), not where it is
+// not (0). A full row reads that by bead, a listed row by entry (a load of
+// four entries instead of a gather of four beads).
 struct CountRowPush {
   const double* counted;  // by bead: 1 or 0
   double weight3;         // w s^3
   double nearest, nearest2;
+  const double* counted_entries = nullptr;  // a listed row's: by entry, 1 or 0
 };
 // The row's change over entries [begin, end) with the bits of
 // count_row_change, and the push's change (each push at `to` less its push
@@ -89,6 +114,12 @@ using CountFullRowPushChange = double (*)(const BeadPlaces& beads, const CountFu
                                           const CountRowPush& push, double* push_change);
 
 namespace kernels_plain {
+double count_push_total(const BeadPlaces& beads, const int* other, std::size_t count, const double at[3],
+                        const CountPushTotal& push, double sum);
+double count_zero_total(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin, std::size_t end,
+                        const double at[3]);
+double count_zero_change(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin, std::size_t end,
+                         const double to[3], const double from[3]);
 double count_push_change(const BeadPlaces& beads, const CountPush& push, std::size_t count, const double to[3],
                          const double from[3]);
 double count_row_push_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
@@ -114,6 +145,12 @@ double count_full_row_change(const BeadPlaces& beads, const CountFullRow& row, s
 
 #if defined(CHROMANNEAL_VECTOR)
 namespace kernels_256_forms {
+CHROMANNEAL_TARGET_256 double count_push_total(const BeadPlaces& beads, const int* other, std::size_t count,
+                                               const double at[3], const CountPushTotal& push, double sum);
+CHROMANNEAL_TARGET_256 double count_zero_total(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin,
+                                               std::size_t end, const double at[3]);
+CHROMANNEAL_TARGET_256 double count_zero_change(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin,
+                                                std::size_t end, const double to[3], const double from[3]);
 CHROMANNEAL_TARGET_256 double count_push_change(const BeadPlaces& beads, const CountPush& push, std::size_t count,
                                                 const double to[3], const double from[3]);
 CHROMANNEAL_TARGET_256 double count_row_push_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin,

@@ -24,6 +24,9 @@ struct KernelTable {
   CountPushChange count_push_change;
   CountRowPushChange count_row_push_change;
   CountFullRowPushChange count_full_row_push_change;
+  CountPushTotalSum count_push_total;
+  CountZeroTotal count_zero_total;
+  CountZeroChange count_zero_change;
 };
 
 // The plain forms: every build, every processor.

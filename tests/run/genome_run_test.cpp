@@ -158,6 +158,8 @@ TEST(GenomeRun, RefusalsAreOneLine) {
        "File :< " + cool + " >is read for chromosome chr2 twice: -chrom names each chromosome once\n"},
       {{"-i", cool, "-chrom", "all", "-counts", "1", "-res", "4bp", "-nucleus", "-2"},
        "The nucleus radius -nucleus must be 0 (a compact chain's) or more; it is -2\n"},
+      {{"-i", cool, "-chrom", "all", "-counts", "1", "-res", "4bp", "-balance", "fit"},
+       "-balance fit fits one chromosome at a time; -chrom all names a genome: -balance ice or weights balances it\n"},
       {{"-i", "p.pairs", "-chrom", "chr1,chr9", "-counts", "1", "-res", "1"},
        "File :< p.pairs >has no #chromsize: line for chr9: -chrom chr1,chr9 reads each chromosome's size there\n"},
       {{"-i", "p.pairs", "-chrom", "chr2,chr2", "-counts", "1", "-res", "1"},

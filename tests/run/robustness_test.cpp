@@ -74,8 +74,11 @@ TEST(Robustness, BadValuesAndConflictingPathsEndBeforeAnyWork) {
       {{"-mu2", "-2"}, mu2 + "-2\n"},
       {{"-mu2", "inf"}, mu2 + "inf\n"},
       {{"-stages", "3"}, "The number of stages -stages must be 1 or 2; it is 3\n"},
-      {{"-balance", "kr"}, "The balancing -balance must be none, weights, ice, KR, VC, VC_SQRT or SCALE; it is kr\n"},
-      {{"-counts", "1", "-balance", ""}, "The balancing -balance must be none, weights, ice, KR, VC, VC_SQRT or SCALE; it is \n"},
+      {{"-balance", "kr"}, "The balancing -balance must be none, weights, ice, fit, KR, VC, VC_SQRT or SCALE; it is kr\n"},
+      {{"-counts", "1", "-balance", ""}, "The balancing -balance must be none, weights, ice, fit, KR, VC, VC_SQRT or SCALE; it is \n"},
+      {{"-counts", "1", "-res", "0.001", "-balance", "fit"},
+       "-balance fit fits chromosomes of at most 2048 beads; this one has 5001 at 1 kb: a coarser -res, or -balance "
+       "ice\n"},
       {{"-counts", "1", "-balance", "weights"},
        "File :< c.txt >stores no weight column to balance its counts by: -balance weights needs a balanced cooler "
        "file (cooler balance); -balance ice balances them here\n"},

@@ -6,7 +6,9 @@
 // of the listed row that spells its terms out; the terms forms (each entry's
 // term handed out, a full row's places also read as columns) giving the
 // totals' bits; the push of the likelihood of sparse counts likewise, also
-// read beside a listed or full row (the row's own bits kept).
+// read beside a listed or full row (the row's own bits kept), and summed
+// pair by pair in order for a chain's total; the observed zeros of sparse
+// counts likewise.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,8 +123,41 @@ TEST(CountRowKernels, EveryFormPushesAsTheDefinitionWithThePlainFormsBits) {
   }
 }
 
+// The pushes of a chain's total: added one at a time in the beads' order to
+// the sum before them, so every form gives the bits of a plain loop over the
+// pairs (which the seeded runs' totals were summed by), and near the
+// definition w (s / max(d, f))^3.
+TEST(CountRowKernels, ThePushTotalAddsEachPushInOrder) {
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> place(-20.0, 20.0);
+  for (int trial = 0; trial < 20; ++trial) {
+    const Row r = random_row(rng);
+    const double scale = 3.0 + trial % 5, nearest = trial % 2 == 0 ? 1.0 : 12.0, weight = 0.5 + trial % 3;
+    const CountPushTotal push{weight, scale * scale, nearest * nearest};
+    const double at[3] = {place(rng), place(rng), place(rng)};
+    double in_order = 1.5, defined = 1.5;
+    for (std::size_t count = 0; count <= r.other.size(); ++count) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << count << " beads");
+      if (count > 0) {
+        const double* o = r.beads().at(r.other[count - 1]);
+        const double dx = at[0] - o[0], dy = at[1] - o[1], dz = at[2] - o[2];
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        const double ratio = push.scale2 / std::max(d2, push.nearest2);
+        in_order += weight * (ratio * std::sqrt(ratio));
+        defined += weight * std::pow(scale / std::max(std::sqrt(d2), nearest), 3.0);
+      }
+      for (const KernelTable* form : every_form()) {
+        const double sum = form->count_push_total(r.beads(), r.other.data(), count, at, push, 1.5);
+        EXPECT_EQ(sum, in_order);
+        EXPECT_NEAR(sum, defined, 1e-12 * defined);
+      }
+    }
+  }
+}
+
 // The push beside a row: w s^3 / max(d, f)^3 from each entry's other bead
-// where it is counted (about one bead in three not), its change against
+// where it is counted (about one bead in three not; the listed row reads
+// that by entry), its change against
 // the definition, the row's change with count_row_change's bits, every form
 // with the plain form's bits.
 TEST(CountRowKernels, ThePushBesideARowIsTheDefinitionAndKeepsTheRowsBits) {
@@ -133,7 +168,9 @@ TEST(CountRowKernels, ThePushBesideARowIsTheDefinitionAndKeepsTheRowsBits) {
     std::vector<double> counted(r.places.size() / BeadPlaces::kStride);
     for (double& c : counted) c = rng() % 3 == 0 ? 0.0 : 1.0;
     const double scale = 3.0 + trial % 5, nearest = trial % 2 == 0 ? 1.0 : 12.0, weight = 0.5 + trial % 3;
-    const CountRowPush push{counted.data(), weight * scale * scale * scale, nearest, nearest * nearest};
+    std::vector<double> by_entry;
+    for (int other : r.other) by_entry.push_back(counted[static_cast<std::size_t>(other)]);
+    const CountRowPush push{counted.data(), weight * scale * scale * scale, nearest, nearest * nearest, by_entry.data()};
     const double to[3] = {place(rng), place(rng), place(rng)}, from[3] = {place(rng), place(rng), place(rng)};
     auto naive = [&](std::size_t e, const double p[3]) {
       const double* o = r.beads().at(r.other[e]);
@@ -211,7 +248,9 @@ TEST(CountRowKernels, AFullRowGivesTheBitsOfItsListedRow) {
     const FullCase f = random_full_row(rng, self);
     std::vector<double> counted(f.x.size());
     for (double& c : counted) c = rng() % 3 == 0 ? 0.0 : 1.0;
-    const CountRowPush push{counted.data(), 2.0 * 125.0, 4.0, 16.0};
+    std::vector<double> by_entry;
+    for (int other : f.listed.other) by_entry.push_back(counted[static_cast<std::size_t>(other)]);
+    const CountRowPush push{counted.data(), 2.0 * 125.0, 4.0, 16.0, by_entry.data()};
     const double to[3] = {place(rng), place(rng), place(rng)}, from[3] = {place(rng), place(rng), place(rng)};
     const std::size_t entries = f.target.size();
     for (std::size_t begin = 0; begin < entries; begin += 1 + begin / 4)
@@ -241,6 +280,41 @@ TEST(CountRowKernels, AFullRowGivesTheBitsOfItsListedRow) {
             EXPECT_EQ(terms[e - begin], alone) << e;
             EXPECT_EQ(column_terms[e - begin], alone) << e;
           }
+        }
+      }
+  }
+}
+
+// The observed zeros: min(d - reach, 0)^2 from each listed bead, a reach
+// that takes some beads and not others (none, about half, all), against the
+// definition for every range, every form with the plain form's bits.
+TEST(CountRowKernels, EveryFormSumsTheZerosAsTheDefinitionWithThePlainFormsBits) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> place(-20.0, 20.0);
+  for (int trial = 0; trial < 12; ++trial) {
+    const Row r = random_row(rng);
+    const CountZeros zeros{r.other.data(), trial % 3 == 0 ? 0.5 : trial % 3 == 1 ? 25.0 : 80.0};
+    const double to[3] = {place(rng), place(rng), place(rng)}, from[3] = {place(rng), place(rng), place(rng)};
+    auto naive = [&](std::size_t begin, std::size_t end, const double p[3]) {
+      double sum = 0.0;
+      for (std::size_t e = begin; e < end; ++e) {
+        const double* o = r.beads().at(r.other[e]);
+        const double d = std::sqrt((o[0] - p[0]) * (o[0] - p[0]) + (o[1] - p[1]) * (o[1] - p[1]) + (o[2] - p[2]) * (o[2] - p[2]));
+        if (d < zeros.reach) sum += (zeros.reach - d) * (zeros.reach - d);
+      }
+      return sum;
+    };
+    for (std::size_t begin = 0; begin < 4; ++begin)
+      for (std::size_t end = begin; end <= r.other.size(); ++end) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", entries " << begin << " to " << end);
+        const double total = plain_kernels().count_zero_total(r.beads(), zeros, begin, end, to);
+        const double change = plain_kernels().count_zero_change(r.beads(), zeros, begin, end, to, from);
+        const double want = naive(begin, end, to), scale = 1.0 + want + naive(begin, end, from);
+        EXPECT_NEAR(total, want, 1e-12 * scale);
+        EXPECT_NEAR(change, want - naive(begin, end, from), 1e-12 * scale);
+        for (const KernelTable* form : every_form()) {
+          EXPECT_EQ(form->count_zero_total(r.beads(), zeros, begin, end, to), total);
+          EXPECT_EQ(form->count_zero_change(r.beads(), zeros, begin, end, to, from), change);
         }
       }
   }
