@@ -97,6 +97,22 @@ awk 'BEGIN {
     printf ".\t%s\t%d\t%s\t%d\t+\t+\n", name[c1], a, name[c2], b
   }
 }' >"$work/genome.pairs"
+# A sparse genome of three chromosomes (600, 540 and 460 Mb) of 3,000
+# contacts: at 1 Mb its observed zeros are found near each move.
+awk 'BEGIN {
+  s = 11; n = split("chr1 chr2 chr3", name, " "); size[1] = 600e6; size[2] = 540e6; size[3] = 460e6
+  print "## pairs format v1.0"
+  for (c = 1; c <= n; c++) printf "#chromsize: %s %d\n", name[c], size[c]
+  for (k = 0; k < 3000; k++) {
+    s = (s * 16807) % 2147483647; c1 = 1 + s % n
+    s = (s * 16807) % 2147483647; a = s % size[c1]
+    s = (s * 16807) % 2147483647; c2 = c1; b = a + (s % 2000 - 1000) * (s % 30000)
+    if (s % 10 == 0) { s = (s * 16807) % 2147483647; c2 = 1 + s % n; s = (s * 16807) % 2147483647; b = s % size[c2] }
+    if (b < 0) b = 0
+    if (b >= size[c2]) b = size[c2] - 1
+    printf ".\t%s\t%d\t%s\t%d\t+\t+\n", name[c1], a, name[c2], b
+  }
+}' >"$work/sparse-genome.pairs"
 
 run_one() {  # name, args...
   local name=$1; shift
@@ -127,6 +143,7 @@ for entry in "${errors[@]}"; do
 done
 run_one genome-hic -i "$work/genome.hic" -chrom all -counts 1 -res 1 -balance KR -seed 3 -o structure.txt
 run_one genome-first-fold -i "$work/genome.pairs" -chrom all -counts 1 -res 0.5 -seed 2 -models 2 -o structure.txt
+run_one genome-sparse -i "$work/sparse-genome.pairs" -chrom all -counts 1 -res 1 -seed 4 -o structure.txt
 # Messages name the sample's path: record it relative to the repository.
 find "$work" -name stdout -exec sed -i "s|$sample|SAMPLE|g; s|$work|WORK|g" {} +
 

@@ -69,6 +69,20 @@ struct CountPush {
 using CountPushChange = double (*)(const BeadPlaces& beads, const CountPush& push, std::size_t count,
                                    const double to[3], const double from[3]);
 
+// The observed zeros of sparse counts between one bead and each bead
+// other[begin..end): min(d - reach, 0)^2 at the distance d, zero beyond the
+// reach (the weight is the caller's: every zero weighs alike).
+struct CountZeros {
+  const int* other;
+  double reach;
+};
+// Sum over entries [begin, end) of each zero's term at `at`.
+using CountZeroTotal = double (*)(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin,
+                                  std::size_t end, const double at[3]);
+// Sum over entries [begin, end) of each zero's term at `to` less its term at `from`.
+using CountZeroChange = double (*)(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin,
+                                   std::size_t end, const double to[3], const double from[3]);
+
 // The pushes alone, summed as a chain's total sums them: w (s^2 / max(d^2,
 // f^2))^(3/2) a pair.
 struct CountPushTotal {
@@ -102,6 +116,10 @@ using CountFullRowPushChange = double (*)(const BeadPlaces& beads, const CountFu
 namespace kernels_plain {
 double count_push_total(const BeadPlaces& beads, const int* other, std::size_t count, const double at[3],
                         const CountPushTotal& push, double sum);
+double count_zero_total(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin, std::size_t end,
+                        const double at[3]);
+double count_zero_change(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin, std::size_t end,
+                         const double to[3], const double from[3]);
 double count_push_change(const BeadPlaces& beads, const CountPush& push, std::size_t count, const double to[3],
                          const double from[3]);
 double count_row_push_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin, std::size_t end,
@@ -129,6 +147,10 @@ double count_full_row_change(const BeadPlaces& beads, const CountFullRow& row, s
 namespace kernels_256_forms {
 CHROMANNEAL_TARGET_256 double count_push_total(const BeadPlaces& beads, const int* other, std::size_t count,
                                                const double at[3], const CountPushTotal& push, double sum);
+CHROMANNEAL_TARGET_256 double count_zero_total(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin,
+                                               std::size_t end, const double at[3]);
+CHROMANNEAL_TARGET_256 double count_zero_change(const BeadPlaces& beads, const CountZeros& zeros, std::size_t begin,
+                                                std::size_t end, const double to[3], const double from[3]);
 CHROMANNEAL_TARGET_256 double count_push_change(const BeadPlaces& beads, const CountPush& push, std::size_t count,
                                                 const double to[3], const double from[3]);
 CHROMANNEAL_TARGET_256 double count_row_push_change(const BeadPlaces& beads, const CountRow& row, std::size_t begin,

@@ -14,6 +14,7 @@ constexpr KernelTable kPlain{
     &kernels_plain::count_full_row_column_terms, &kernels_plain::count_push_change,
     &kernels_plain::count_row_push_change, &kernels_plain::count_full_row_push_change,
     &kernels_plain::count_push_total,
+    &kernels_plain::count_zero_total, &kernels_plain::count_zero_change,
 };
 
 #if defined(CHROMANNEAL_VECTOR)
@@ -26,6 +27,7 @@ constexpr KernelTable k256{
     &kernels_256_forms::count_full_row_column_terms, &kernels_256_forms::count_push_change,
     &kernels_256_forms::count_row_push_change, &kernels_256_forms::count_full_row_push_change,
     &kernels_256_forms::count_push_total,
+    &kernels_256_forms::count_zero_total, &kernels_256_forms::count_zero_change,
 };
 #endif
 

@@ -25,6 +25,8 @@ struct KernelTable {
   CountRowPushChange count_row_push_change;
   CountFullRowPushChange count_full_row_push_change;
   CountPushTotalSum count_push_total;
+  CountZeroTotal count_zero_total;
+  CountZeroChange count_zero_change;
 };
 
 // The plain forms: every build, every processor.

@@ -7,7 +7,8 @@
 // term handed out, a full row's places also read as columns) giving the
 // totals' bits; the push of the likelihood of sparse counts likewise, also
 // read beside a listed or full row (the row's own bits kept), and summed
-// pair by pair in order for a chain's total.
+// pair by pair in order for a chain's total; the observed zeros of sparse
+// counts likewise.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -279,6 +280,41 @@ TEST(CountRowKernels, AFullRowGivesTheBitsOfItsListedRow) {
             EXPECT_EQ(terms[e - begin], alone) << e;
             EXPECT_EQ(column_terms[e - begin], alone) << e;
           }
+        }
+      }
+  }
+}
+
+// The observed zeros: min(d - reach, 0)^2 from each listed bead, a reach
+// that takes some beads and not others (none, about half, all), against the
+// definition for every range, every form with the plain form's bits.
+TEST(CountRowKernels, EveryFormSumsTheZerosAsTheDefinitionWithThePlainFormsBits) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> place(-20.0, 20.0);
+  for (int trial = 0; trial < 12; ++trial) {
+    const Row r = random_row(rng);
+    const CountZeros zeros{r.other.data(), trial % 3 == 0 ? 0.5 : trial % 3 == 1 ? 25.0 : 80.0};
+    const double to[3] = {place(rng), place(rng), place(rng)}, from[3] = {place(rng), place(rng), place(rng)};
+    auto naive = [&](std::size_t begin, std::size_t end, const double p[3]) {
+      double sum = 0.0;
+      for (std::size_t e = begin; e < end; ++e) {
+        const double* o = r.beads().at(r.other[e]);
+        const double d = std::sqrt((o[0] - p[0]) * (o[0] - p[0]) + (o[1] - p[1]) * (o[1] - p[1]) + (o[2] - p[2]) * (o[2] - p[2]));
+        if (d < zeros.reach) sum += (zeros.reach - d) * (zeros.reach - d);
+      }
+      return sum;
+    };
+    for (std::size_t begin = 0; begin < 4; ++begin)
+      for (std::size_t end = begin; end <= r.other.size(); ++end) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", entries " << begin << " to " << end);
+        const double total = plain_kernels().count_zero_total(r.beads(), zeros, begin, end, to);
+        const double change = plain_kernels().count_zero_change(r.beads(), zeros, begin, end, to, from);
+        const double want = naive(begin, end, to), scale = 1.0 + want + naive(begin, end, from);
+        EXPECT_NEAR(total, want, 1e-12 * scale);
+        EXPECT_NEAR(change, want - naive(begin, end, from), 1e-12 * scale);
+        for (const KernelTable* form : every_form()) {
+          EXPECT_EQ(form->count_zero_total(r.beads(), zeros, begin, end, to), total);
+          EXPECT_EQ(form->count_zero_change(r.beads(), zeros, begin, end, to, from), change);
         }
       }
   }
