@@ -684,7 +684,8 @@ long long own_address_space() {
 // or the kept total drifted; 13: out of memory or a failure.
 int fit_under_limit(long long limit, bool above_own, unsigned seed,
                     const std::function<ContactData(std::mt19937_64&)>& make,
-                    const std::function<bool(const CountCost&)>& form_holds) {
+                    const std::function<bool(const CountCost&)>& form_holds,
+                    const CountCostSettings& settings = CountCostSettings{}) {
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -699,7 +700,7 @@ int fit_under_limit(long long limit, bool above_own, unsigned seed,
       std::mt19937_64 rng(seed);
       const ContactData data = make(rng);
       const int beads = data.bead_count;
-      const CountCost cost(data, CountCostSettings{});
+      const CountCost cost(data, settings);
       if (!form_holds(cost)) _exit(11);
       Double_list chain;
       double x = 200.0, y = 200.0, z = 200.0;
@@ -730,7 +731,10 @@ int fit_under_limit(long long limit, bool above_own, unsigned seed,
         cost.keep(chain, move ? score.new_cost : score.old_cost, kept);
       }
       if (made < 1000) _exit(12);
-      const double full = cost.total(chain, beads);
+      // Far pairs through blocks: the form at the centroids kept (dense
+      // counts: no terms besides).
+      const double full = cost.far_in_blocks() ? cost.blocks().total(chain.places(), beads, kept.block_sums)
+                                               : cost.total(chain, beads);
       _exit(std::fabs(kept.total - full) <= 1e-9 * std::max(1.0, std::fabs(full)) ? 0 : 12);
     } catch (...) {
       _exit(13);
@@ -765,10 +769,11 @@ TEST(CountCost, ATenThousandBeadFitOfSparseCountsFitsInFiveHundredMegabytes) {
 }
 
 // A 2,500-bead chain with every pair counted (3.1 million pairs, in full
-// rows): the counts (12 bytes a pair), the cost's rows (8 bytes a term, two a
-// pair) and each model's kept sums and columns (32 bytes a bead) fit in the
-// 100 MB that the dense fit of 2,500 beads may take, above the process's own
-// address space. Rows listing every term (28 bytes) would take 175 MB.
+// rows, its far pairs not through blocks): the counts (12 bytes a pair), the
+// cost's rows (8 bytes a term, two a pair) and each model's kept sums and
+// columns (32 bytes a bead) fit in the 100 MB that the dense fit of 2,500
+// beads may take, above the process's own address space. Rows listing every
+// term (28 bytes) would take 175 MB.
 TEST(CountCost, ADenseFitOfTwoThousandFiveHundredBeadsFitsInOneHundredMegabytes) {
 #ifdef CHROMANNEAL_SANITIZER_RESERVES
   GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
@@ -788,7 +793,35 @@ TEST(CountCost, ADenseFitOfTwoThousandFiveHundredBeadsFitsInOneHundredMegabytes)
     return data;
   };
   auto full_rows = [](const CountCost& cost) { return !cost.sparse() && cost.full_row_count() == kBeads; };
-  EXPECT_EQ(fit_under_limit(100LL << 20, true, 43, make, full_rows), 0);
+  CountCostSettings settings;
+  settings.least_block_beads = kBeads + 1;
+  EXPECT_EQ(fit_under_limit(100LL << 20, true, 43, make, full_rows, settings), 0);
+}
+
+// A 5,000-bead chain with every pair counted (12.5 million pairs, 150 MB of
+// counts): its far pairs through blocks (near rows of 159 terms, 157 blocks
+// a bead) fit in 200 MB above the process's own address space, where full
+// rows (200 MB) would not.
+TEST(CountCost, ADenseFitOfFiveThousandBeadsThroughBlocksFitsInTwoHundredMegabytes) {
+#ifdef CHROMANNEAL_SANITIZER_RESERVES
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+  constexpr int kBeads = 5000;
+  auto make = [](std::mt19937_64& rng) {
+    ContactData data;
+    data.bead_count = kBeads;
+    const std::size_t pairs = static_cast<std::size_t>(kBeads) * (kBeads - 1) / 2;
+    data.pairs.reserve(pairs);
+    data.counts.reserve(pairs);
+    for (int i = 0; i < kBeads; ++i)
+      for (int j = i + 1; j < kBeads; ++j) {
+        data.pairs.emplace_back(i, j);
+        data.counts.push_back(static_cast<std::uint32_t>(1 + rng() % static_cast<unsigned>(1 + 400 / (j - i))));
+      }
+    return data;
+  };
+  auto blocks = [](const CountCost& cost) { return !cost.sparse() && cost.far_in_blocks() && cost.full_row_count() == 0; };
+  EXPECT_EQ(fit_under_limit(200LL << 20, true, 47, make, blocks), 0);
 }
 
 }  // namespace
