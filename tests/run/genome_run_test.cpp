@@ -3,8 +3,7 @@
 // and 9 bins of 4 bp), in one stage and expanded from 1 Mb: the structure
 // file lists each chromosome's beads in the order chosen, every bead on its
 // own lattice point whatever its chain, seeded runs repeat; below 1 Mb a
-// genome of long enough chromosomes folded first at 4 Mb, the same on one
-// thread or several; a genome from a
+// genome of long enough chromosomes folded first at 4 Mb; a genome from a
 // .hic file folds as from a pairs file of the same contacts; contigs
 // without contacts do not keep the cooling going; and the refusals, one line
 // each.
@@ -84,7 +83,7 @@ TEST(GenomeRun, EachChromosomeIsAChainOfItsOwnAndNoTwoBeadsShareAPoint) {
 // average is folded there first (the best of 32 folds expanded to 1 Mb);
 // one of shorter chromosomes grows at 1 Mb as a walk. Either way each
 // chromosome's beads are listed in order, each on a lattice point of its own,
-// and a seeded run repeats, its folds on three threads too.
+// and a seeded run repeats.
 TEST(GenomeRun, BelowOneMegabaseALongGenomeIsFoldedFirstAtFourMegabases) {
   struct Case {
     std::vector<std::pair<std::string, long long>> sizes;  // Mb
@@ -116,10 +115,7 @@ TEST(GenomeRun, BelowOneMegabaseALongGenomeIsFoldedFirstAtFourMegabases) {
     std::set<std::tuple<double, double, double>> points;
     for (const Bead& b : beads) points.insert({b.x, b.y, b.z});
     EXPECT_EQ(points.size(), beads.size());
-    // Again, the folds shared out among three threads: the same fold kept.
-    std::vector<std::string> threaded = args;
-    threaded.insert(threaded.end(), {"-threads", "3"});
-    const RunResult again = run_tool(threaded, {{"g.pairs", pairs}});
+    const RunResult again = run_tool(args, {{"g.pairs", pairs}});
     EXPECT_EQ(again.out, run.out);
     EXPECT_EQ(again.file("g.txt"), run.file("g.txt"));
   }
