@@ -148,10 +148,10 @@ BENCHMARK(BM_CountRunSample10kbUnbalanced)->UseManualTime()->Unit(benchmark::kMi
 // that the farthest pairs expect 3 (every pair counted), or of those pairs a
 // random tenth (10 %). Written once as a plain file of 100 kb bins, folded
 // in one stage on the raw counts.
-std::string count_fit_file(int beads, int percent) {
-  const std::string path = bench_dir() + "/fit_" + std::to_string(beads) + "_" + std::to_string(percent) + ".txt";
-  if (std::filesystem::exists(path)) return path;
-  std::mt19937_64 rng(static_cast<std::uint64_t>(beads));
+// The known walk of a count fit's file (its generator's first draws), and
+// its coordinates written beside the files as fit_N.xyz (one bead a line),
+// which bench/count_fit_recovery.py scores a fit against.
+std::vector<double> count_fit_walk(int beads, std::mt19937_64& rng) {
   std::normal_distribution<double> normal;
   const double radius = 0.9 * std::cbrt(static_cast<double>(beads));
   std::vector<double> x(3 * static_cast<std::size_t>(beads), 0.0);
@@ -165,6 +165,25 @@ std::string count_fit_file(int beads, int percent) {
       if (p[0] * p[0] + p[1] * p[1] + p[2] * p[2] <= radius * radius) break;
     }
   }
+  const std::string truth = bench_dir() + "/fit_" + std::to_string(beads) + ".xyz";
+  if (!std::filesystem::exists(truth)) {
+    std::ofstream out(truth + ".part");
+    out.precision(17);
+    for (int i = 0; i < beads; ++i)
+      out << x[3 * static_cast<std::size_t>(i)] << ' ' << x[3 * static_cast<std::size_t>(i) + 1] << ' '
+          << x[3 * static_cast<std::size_t>(i) + 2] << '\n';
+    out.close();
+    std::filesystem::rename(truth + ".part", truth);
+  }
+  return x;
+}
+
+std::string count_fit_file(int beads, int percent) {
+  const std::string path = bench_dir() + "/fit_" + std::to_string(beads) + "_" + std::to_string(percent) + ".txt";
+  std::mt19937_64 rng(static_cast<std::uint64_t>(beads));
+  const std::vector<double> x = count_fit_walk(beads, rng);
+  if (std::filesystem::exists(path)) return path;
+  const double radius = 0.9 * std::cbrt(static_cast<double>(beads));
   const double lambda = 3.0 * std::pow(2.0 * radius, 3.0);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::ofstream out(path + ".part");

@@ -11,6 +11,7 @@
 #include "lattice/link_masks.h"
 #include "lattice/random.h"
 #include "refinement/move_cache.h"
+#include "refinement/stretch_move.h"
 #include "restraints/chain_cost.h"
 #include "restraints/chain_id.h"
 
@@ -45,6 +46,8 @@ struct ChainState {
   std::unique_ptr<MoveCache>& move_cache(ChainId id) { return id == ChainId::fine ? fine_moves_ : coarse_moves_; }
   // The link test's answers by a neighbour's offset (see move_candidates.h).
   std::unique_ptr<LinkMasks> link_masks;
+  // What stretch trials keep between trials (refinement/stretch_move.h).
+  StretchScratch stretch_scratch;
 
   // Drops what the model kept for its coarse chain (after its annealing).
   void release_coarse() {

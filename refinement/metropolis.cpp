@@ -12,6 +12,7 @@
 #include "refinement/move_cache.h"
 #include "refinement/settling.h"
 #include "refinement/simulation.h"
+#include "refinement/stretch_move.h"
 
 namespace {
 
@@ -169,7 +170,14 @@ bool Simulation::trial(CostKind kind, ChainId chain, Settling* settling) {
   ++state.counters.trials;
   MoveCache* cache = move_cache_for(chain, cost, list, count);
   bool kept = false;
-  if (cache != nullptr && cache->serves(list)) {
+  // A fit in levels moves no stretches (its summed level moves 4 beads as one).
+  const StretchMoves stretches =
+      kind == CostKind::counts && level_.cost == nullptr ? stretch_moves_for(count_cost(chain)) : StretchMoves{};
+  if (stretches.share > 0 && state.temperature > stretches.least_temperature &&
+      state.rng.below(StretchMoves::kShareSteps) < stretches.share) {
+    kept = stretch_trial(cost, list, count, stretches, link_limit_of(list), state.temperature, state.rng,
+                         state.kept_total(chain), state.stretch_scratch, state.current_cost);
+  } else if (cache != nullptr && cache->serves(list)) {
     kept = cached_trial(*cache, list, count);
     if (settling != nullptr) settling->pending = -1;
   } else {

@@ -207,7 +207,10 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
         break;
       }
   }
-  auto full_row_of = [&](std::size_t i) { return full_form && std::max(i, n - 1 - i) < first_gap; };
+  // A long chain holds its far pairs through blocks instead (a separation
+  // without a count weighs its zeros 0 there, as it has no term in a listed row).
+  blocked_ = full_form && n_ >= s_.least_block_beads && s_.block_beads >= 1 && s_.near_blocks >= 1;
+  auto full_row_of = [&](std::size_t i) { return full_form && !blocked_ && std::max(i, n - 1 - i) < first_gap; };
   full_.at.assign(n, -1);
   std::int64_t full_entries = 0;
   for (std::size_t i = 0; i < n; ++i)
@@ -216,14 +219,14 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       full_entries += n_ - 1;
       ++full_rows_;
     }
-  if (!as_read && full_rows_ < n_ && !held) {
+  if (!as_read && full_rows_ < n_ && !blocked_ && !held) {
     // Listed rows are made from several visits of the windowed counts: they
     // are held (full rows take them as each row of windows is made).
     windowed_rows(contacts, to_window, n_, s_.alpha,
                   [&](const std::vector<Counted>& row) { spread.insert(spread.end(), row.begin(), row.end()); });
     held = true;
   }
-  if (s_.observed_zeros && !zeros_near_) {
+  if (s_.observed_zeros && !zeros_near_ && !blocked_) {
     // Every pair of counted beads holds a term, in both of their rows.
     constexpr double kBytesPerEntry = sizeof(int) + 3 * sizeof(double);
     const double listed = counted_beads - static_cast<double>(full_rows_);
@@ -238,12 +241,33 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   // The full rows: the links and observed zeros of every pair, then the
   // counted pairs over them.
   std::vector<double> link_wish;
-  if (full_rows_ > 0) {
+  if (full_rows_ > 0 || blocked_) {
     full_.zero_weight.assign(n, 0.0);
     for (std::size_t d = 1; d < n; ++d) {
       const double share_at = counted_at[d] / static_cast<double>(n - d);
       full_.zero_weight[d] = sparse_ ? sparse_zero_weight : s_.w0 * share_at;
     }
+  }
+  if (blocked_) {
+    // The same terms, near pairs exact and far ones summed by block pair.
+    const double bytes = static_cast<double>(n) * ((2.0 * s_.near_blocks + 1.0) * s_.block_beads * sizeof(double) +
+                                                   (static_cast<double>(n) / s_.block_beads + 1.0) * CountBlocks::kFarBytes);
+    if (!fits_in_memory(bytes)) {
+      std::string message = "The count cost of ";
+      append_int(message, n_);
+      fail(message + " beads would not fit in memory\n");
+    }
+    blocks_ = CountBlocks(n_, s_.block_beads, s_.near_blocks, s_.link, zero_distance_, full_.zero_weight);
+    std::vector<double>().swap(full_.zero_weight);
+    if (!as_read) link_wish.assign(n - 1, std::numeric_limits<double>::quiet_NaN());
+    each_pair([&](int a, int b, double c) {
+      const double target = wish(c);
+      blocks_.add_pair(a, b, target);
+      if (b == a + 1 && !link_wish.empty()) link_wish[static_cast<std::size_t>(a)] = target;
+    });
+    blocks_.finish();
+  }
+  if (full_rows_ > 0) {
     full_.reversed_zero_weight.assign(full_.zero_weight.rbegin(), full_.zero_weight.rend());
     full_.target.assign(static_cast<std::size_t>(full_entries), -zero_distance_);
     for (std::size_t i = 0; i < n; ++i) {
@@ -266,7 +290,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   // The counted pairs of each bead whose row is listed, by the other bead in
   // ascending order.
   std::vector<std::vector<std::pair<int, double>>> counted(n);
-  if (full_rows_ < n_) {
+  if (full_rows_ < n_ && !blocked_) {
     each_pair([&](int a, int b, double c) {
       if (full_.at[static_cast<std::size_t>(a)] < 0) counted[static_cast<std::size_t>(a)].emplace_back(b, c);
       if (full_.at[static_cast<std::size_t>(b)] < 0) counted[static_cast<std::size_t>(b)].emplace_back(a, c);
@@ -290,7 +314,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     const double trans_pairs = 0.5 * static_cast<double>(n) * static_cast<double>(n - 1) - cis_pairs;
     trans_share = trans_pairs > 0.0 ? trans_counted / trans_pairs : 0.0;
   }
-  const double kTwoSided = std::numeric_limits<double>::infinity();
+  const double kTwoSided = kTwoSidedCap;
   rows_.start.assign(n + 1, 0);
   {
     // Room for the most entries the listed rows can take (pages never
@@ -318,7 +342,11 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     weights += weight;
     if (cap != 0.0) pair_weights += weight;
   };
-  for (std::size_t i = 0; i < n; ++i) {
+  if (blocked_) {
+    weights += blocks_.row_weights();
+    longest_link_wish_ = blocks_.longest_link_target();
+  }
+  for (std::size_t i = 0; i < n && !blocked_; ++i) {
     const int bead = static_cast<int>(i);
     if (full_.at[i] >= 0) {
       // Its weights in bead order, as a listed row adds them.
@@ -425,7 +453,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
       link_extra_.clear();
     }
   }
-  if (s_.likelihood && sparse_ && contacts.chains.empty() && n_ <= kMostLikelihoodBeads && s_.alpha > 0.0 &&
+  if (s_.likelihood && sparse_ && !blocked_ && contacts.chains.empty() && n_ <= kMostLikelihoodBeads && s_.alpha > 0.0 &&
       pair_count > 0) {
     add_likelihood(contacts);
     push_in_rows_ = likelihood_.cubic() && rows_hold_likelihood_beads();
@@ -447,6 +475,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   for (std::size_t i = 0; i < n; ++i)
     longest_row_ = std::max(longest_row_, full_.at[i] >= 0 ? n - 1
                                                           : static_cast<std::size_t>(rows_.start[i + 1] - rows_.start[i]));
+  find_links_only();
 }
 
 void CountCost::add_likelihood(const ContactData& contacts) {
@@ -526,8 +555,8 @@ double CountCost::total(const Double_list& chain, int n) const {
   const BeadPlaces places = chain.places();
   const CountRowTotal row_total = kernels().count_row_total;
   const CountFullRowTotal full_total = kernels().count_full_row_total;
-  double sum = 0.0;
-  for (int i = 0; i < beads; ++i) {
+  double sum = blocked_ ? blocks_.total(places, beads) : 0.0;
+  for (int i = 0; i < beads && !blocked_; ++i) {
     const CountFullRow full = full_row(i);
     if (full.target != nullptr) {
       // The entries of beads i + 1 .. beads - 1.
@@ -539,6 +568,18 @@ double CountCost::total(const Double_list& chain, int n) const {
     const std::size_t begin = first_at_or_after(i, i + 1);
     sum += row_total(places, row, begin, end, places.at(i));
   }
+  if (!zeros_.empty()) sum += zeros_.total(chain, n);
+  if (!likelihood_.empty()) sum += likelihood_.total(chain, n);
+  if (!confinement_.empty()) sum += confinement_.total(chain, beads);
+  if (!link_extra_.empty()) {
+    for (int i = 0; i + 1 < beads; ++i) sum += link_term(i, chain.at(i), chain.at(i + 1));
+  }
+  return sum;
+}
+
+double CountCost::outside_rows_total(const Double_list& chain, int n) const {
+  const int beads = std::min(n, n_);
+  double sum = 0.0;
   if (!zeros_.empty()) sum += zeros_.total(chain, n);
   if (!likelihood_.empty()) sum += likelihood_.total(chain, n);
   if (!confinement_.empty()) sum += confinement_.total(chain, beads);
@@ -611,6 +652,8 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
                    (push + likelihood_.pull_change(chain, n, index, x, y, z)));
   }
   const double zeros = outside_rows_change(chain, n, index, x, y, z);
+  if (blocked_) return blocks_.change(beads, n, blocks_.centroids(beads), index, beads.at(index), to) + zeros;
+  if (n >= n_ && links_only(index)) return links_change(beads, index, to) + zeros;
   if (full.target != nullptr) {
     // The entries of the beads before the n-th.
     return kernels().count_full_row_change(beads, full, 0, static_cast<std::size_t>(std::min(n, n_) - 1), to,
@@ -622,6 +665,45 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
   const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
                                   : first_at_or_after(index, n);
   return kernels().count_row_change(beads, row, begin, end, to, beads.at(index)) + zeros;
+}
+
+double CountCost::links_change(const BeadPlaces& beads, int index, const double to[3]) const {
+  // count_row_change's arithmetic for one or two entries: each in its own
+  // lane, lanes added as (0 + 1) + (2 + 3).
+  const double* from = beads.at(index);
+  auto link = [&](int other) {
+    const double* o = beads.at(other);
+    auto capped_square = [&](const double* p) {
+      const double dx = o[0] - p[0], dy = o[1] - p[1], dz = o[2] - p[2];
+      const double v = std::min(std::sqrt(dx * dx + dy * dy + dz * dz) - s_.link, kTwoSidedCap);
+      return v * v;
+    };
+    return 1.0 * (capped_square(to) - capped_square(from));
+  };
+  double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+  int lane = 0;
+  if (index > 0) lanes[lane++] += link(index - 1);
+  if (index + 1 < n_) lanes[lane] += link(index + 1);
+  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+void CountCost::find_links_only() {
+  // A row of the chain links alone: L, weight 1, no cap, to the beads before and after.
+  links_only_.assign(static_cast<std::size_t>(n_), 0);
+  for (int i = 0; i < n_ && !blocked_; ++i) {
+    if (full_.at[static_cast<std::size_t>(i)] >= 0) continue;
+    const std::size_t begin = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(i)]);
+    const std::size_t end = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(i) + 1]);
+    std::size_t e = begin;
+    bool links = true;
+    for (int other : {i - 1, i + 1}) {
+      if (other < 0 || other >= n_) continue;
+      links = links && e < end && rows_.other[e] == other && rows_.target[e] == s_.link && rows_.weight[e] == 1.0 &&
+              rows_.cap[e] == kTwoSidedCap;
+      ++e;
+    }
+    links_only_[static_cast<std::size_t>(i)] = links && e == end;
+  }
 }
 
 double CountCost::row_terms(const BeadPlaces& places, const std::vector<double>& columns, int bead, const double at[3],
@@ -675,6 +757,7 @@ MoveScore CountCost::score(const Double_list& chain, int n, int index, double x,
                            KeptTotal& kept) const {
   // A part of the chain (fewer beads than the cost's) is scored as by any cost.
   if (n < n_ || index < 0 || index >= n_) return ChainCost::score(chain, n, index, x, y, z, kept);
+  if (blocked_) return block_score(chain, index, x, y, z, kept);
   if (2 * full_rows_ < n_) {
     // Mostly listed rows: the change read from the row at both places (their
     // other beads are gathered one by one, which costs more than the second
@@ -706,8 +789,44 @@ MoveScore CountCost::score(const Double_list& chain, int n, int index, double x,
   return {kept.total, kept.total + change};
 }
 
+MoveScore CountCost::block_score(const Double_list& chain, int index, double x, double y, double z,
+                                 KeptTotal& kept) const {
+  // The blocks' centroids are kept from the last recount, the total against
+  // them (a kept move leaves them where they were).
+  const BeadPlaces places = chain.places();
+  if (kept.version != chain.version() || kept.sums_of != this ||
+      kept.block_sums.size() != CountBlocks::kCentre * static_cast<std::size_t>(blocks_.block_count()) ||
+      kept.moves_since_full >= kRecountTrials * n_) {
+    kept.block_sums = blocks_.centroids(places);
+    kept.total = blocks_.total(places, n_, kept.block_sums, &kept.row_sums) + outside_rows_total(chain, n_);
+    kept.moves_since_full = 0;
+    kept.sums_of = this;
+    kept.version = chain.version();
+  }
+  ++kept.moves_since_full;
+  const node& from = chain.at(index);
+  kept.scored = index;
+  kept.scored_from[0] = from.x;
+  kept.scored_from[1] = from.y;
+  kept.scored_from[2] = from.z;
+  kept.scored_to[0] = x;
+  kept.scored_to[1] = y;
+  kept.scored_to[2] = z;
+  kept.scored_sum = blocks_.far_terms(kept.block_sums, index, kept.scored_to);
+  const double change = blocks_.near_change(places, n_, index, kept.scored_from, kept.scored_to) +
+                        (kept.scored_sum - kept.row_sums[static_cast<std::size_t>(index)]) +
+                        outside_rows_change(chain, n_, index, x, y, z);
+  return {kept.total, kept.total + change};
+}
+
 void CountCost::keep(const Double_list& chain, double current, KeptTotal& kept) const {
-  if (chain.version() != kept.version) {
+  if (blocked_ && chain.version() != kept.version) {
+    const int bead = kept.scored;
+    const bool made = bead >= 0 && chain.version() == kept.version + 1 && chain.at(bead).x == kept.scored_to[0] &&
+                      chain.at(bead).y == kept.scored_to[1] && chain.at(bead).z == kept.scored_to[2];
+    if (made && !kept.block_sums.empty()) kept.row_sums[static_cast<std::size_t>(bead)] = kept.scored_sum;
+    else kept.block_sums.clear();  // recounted at the next trial
+  } else if (chain.version() != kept.version) {
     const int bead = kept.scored;
     const bool made = bead >= 0 && chain.version() == kept.version + 1 && chain.at(bead).x == kept.scored_to[0] &&
                       chain.at(bead).y == kept.scored_to[1] && chain.at(bead).z == kept.scored_to[2];

@@ -18,6 +18,7 @@
 #include "lattice/double_list.h"
 #include "restraints/chain_cost.h"
 #include "restraints/confinement.h"
+#include "restraints/count_blocks.h"
 #include "restraints/contact_data.h"
 #include "restraints/count_likelihood.h"
 #include "restraints/count_windows.h"
@@ -42,6 +43,16 @@ struct CountCostSettings {
   // Sparse counts of a single chromosome of up to kMostLikelihoodBeads beads
   // add their likelihood to the windowed terms (false: the windows alone).
   bool likelihood = true;
+  // A chain of at least this many beads whose rows would all be full keeps
+  // its far pairs through blocks of block_beads beads, the pairs of beads
+  // within near_blocks blocks of each other exact (count_blocks.h). Known
+  // walks of 2,500 and 5,000 beads, every pair counted, fit about as closely
+  // (Spearman 0.9992 and 0.9992 against 0.9995 and 0.9993) in 0.4 and 0.34 x
+  // the time; no chain of the sample, nor of yeast at 10 kb, keeps full rows
+  // (the sample's fine chains have no zeros, its 500 kb chain 499 beads).
+  int least_block_beads = 2048;
+  int block_beads = 32;
+  int near_blocks = 2;
 };
 
 class CountCost final : public ChainCost {
@@ -78,7 +89,7 @@ class CountCost final : public ChainCost {
     if (index >= 0 && index < n_) __builtin_prefetch(rows_.start.data() + index);
   }
   void fetch(int index) const override {
-    if (index < 0 || index >= n_) return;
+    if (index < 0 || index >= n_ || links_only(index)) return;
     const std::size_t at = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
     if (at >= rows_.other.size()) return;
     __builtin_prefetch(rows_.other.data() + at);
@@ -110,6 +121,10 @@ class CountCost final : public ChainCost {
   bool zeros_found_near() const { return zeros_near_; }
   // How many beads keep a full row (a term with every other bead).
   int full_row_count() const { return full_rows_; }
+  // Whether the chain's far pairs are scored through blocks (count_blocks.h):
+  // a chain of at least kLeastBlockBeads beads whose rows would all be full.
+  bool far_in_blocks() const { return blocked_; }
+  const CountBlocks& blocks() const { return blocks_; }
 
   // Whether the counts' likelihood is added (sparse counts of one short chromosome).
   bool likelihood() const { return !likelihood_.empty(); }
@@ -179,6 +194,8 @@ class CountCost final : public ChainCost {
   // A full row reads the places from `columns` (KeptTotal::columns), a listed one from `places`.
   double row_terms(const BeadPlaces& places, const std::vector<double>& columns, int bead, const double at[3],
                    double* terms) const;
+  // A trial's scores where the far pairs go through blocks.
+  MoveScore block_score(const Double_list& chain, int index, double x, double y, double z, KeptTotal& kept) const;
   // Every bead's row sum and the total, afresh.
   void recount(const Double_list& chain, KeptTotal& kept) const;
   // The change of the rows' entries of a kept move of bead `bead`, each
@@ -186,22 +203,33 @@ class CountCost final : public ChainCost {
   void add_to_other_rows(int bead, const double* now, const double* was, std::vector<double>& sums) const;
   // The change of the terms outside the rows (zeros found near, the sphere, stiff links, the likelihood).
   double outside_rows_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
+  // The terms outside the rows of beads 0..n-1.
+  double outside_rows_total(const Double_list& chain, int n) const;
   // The same without the likelihood.
   double besides_likelihood_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
   // Whether each listed row of a bead taking part in the likelihood holds every other such bead.
   bool rows_hold_likelihood_beads() const;
+  // Whether bead `index`'s row holds its chain links alone (most beads of a
+  // fine chain): a move then reads its neighbours, not its row.
+  bool links_only(int index) const { return links_only_[static_cast<std::size_t>(index)] != 0; }
+  void find_links_only();
+  // The row's change of such a bead moved to `to`, with count_row_change's bits.
+  double links_change(const BeadPlaces& beads, int index, const double to[3]) const;
+  static constexpr double kTwoSidedCap = std::numeric_limits<double>::infinity();  // a two-sided term's cap
 
   CountCostSettings s_;
   int n_;
-  bool sparse_ = false, zeros_near_ = false, push_in_rows_ = false;
+  bool sparse_ = false, zeros_near_ = false, push_in_rows_ = false, blocked_ = false;
   int full_rows_ = 0;
   std::size_t longest_row_ = 0;  // entries of the longest row
+  std::vector<char> links_only_;  // by bead: 1 where its row holds its chain links alone
   // With the push beside listed rows: 1 where an entry's other bead takes
   // part in the likelihood, else 0 (8 bytes an entry, read with the row).
   std::vector<double> counted_entries_;
   double scale_ = 1.0, zero_distance_ = 0.0, longest_link_wish_ = 0.0, row_weight_ = 1.0, pair_row_weight_ = 1.0;
   Rows rows_;
   FullRows full_;
+  CountBlocks blocks_;  // far pairs through blocks (blocked_): every term of the chain, no rows
   CountLikelihood likelihood_;  // sparse counts of one short chromosome: their likelihood
   ObservedZeros zeros_;  // sparse counts: the observed zeros, found near a bead (else in the rows)
   // Each link's wish (kNoLink between two chains) and the weight it adds to

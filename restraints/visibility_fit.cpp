@@ -102,23 +102,11 @@ class Likelihood {
       const double* sb = seen_.data() + a + 1;
       double *gvb = gv + a + 1, *gxb = gx_.data() + a + 1, *gyb = gy_.data() + a + 1, *gzb = gz_.data() + a + 1;
       double *rm = row_mu_.data(), *rx = row_x_.data(), *ry = row_y_.data(), *rz = row_z_.data();
-      for (std::size_t t = 0; t < len; ++t) {
-        const double dx = xa - xb[t], dy = ya - yb[t], dz = za - zb[t];
-        const double d2 = dx * dx + dy * dy + dz * dz;
-        const double inverse = 1.0 / std::max(d2, nearest2);
-        const double fall = cubic ? inverse * std::sqrt(inverse) : std::pow(inverse, half_k);
-        const double mu = ba * sb[t] * fall;
-        // d mu / d x_a = -k mu / d^2 (x_a - x_b) where d is above the floor.
-        const double pull = d2 > nearest2 ? -k * mu * inverse : 0.0;
-        gvb[t] += mu;
-        gxb[t] -= pull * dx;
-        gyb[t] -= pull * dy;
-        gzb[t] -= pull * dz;
-        rm[t] = mu;
-        rx[t] = pull * dx;
-        ry[t] = pull * dy;
-        rz[t] = pull * dz;
-      }
+      const Row row{xa, ya, za, ba, xb, yb, zb, sb, gvb, gxb, gyb, gzb, rm, rx, ry, rz};
+      if (cubic)
+        row_terms<true>(row, len, nearest2, half_k, k);
+      else
+        row_terms<false>(row, len, nearest2, half_k, k);
       const double sum = row_sum(rm, len);
       f += sum;
       gv[a] += sum;
@@ -189,6 +177,35 @@ class Likelihood {
   // Per evaluation: the counted beads' coordinates, e^v, and gradients.
   std::vector<double> xs_, ys_, zs_, seen_, gx_, gy_, gz_;
   std::vector<double> row_mu_, row_x_, row_y_, row_z_;  // one row's terms
+  // One row's arrays: bead a's place and lambda e^v_a; the beads after it
+  // (places, e^v, gradients); the row's terms, to be summed.
+  struct Row {
+    double xa, ya, za, ba;
+    const double *xb, *yb, *zb, *sb;
+    double *gvb, *gxb, *gyb, *gzb;
+    double *rm, *rx, *ry, *rz;
+  };
+  // The expected counts of one row and their gradients, without sums.
+  template <bool kCubic>
+  static void row_terms(const Row& r, std::size_t len, double nearest2, double half_k, double k) {
+    for (std::size_t t = 0; t < len; ++t) {
+      const double dx = r.xa - r.xb[t], dy = r.ya - r.yb[t], dz = r.za - r.zb[t];
+      const double d2 = dx * dx + dy * dy + dz * dz;
+      const double inverse = 1.0 / std::max(d2, nearest2);
+      const double fall = kCubic ? inverse * std::sqrt(inverse) : std::pow(inverse, half_k);
+      const double mu = r.ba * r.sb[t] * fall;
+      // d mu / d x_a = -k mu / d^2 (x_a - x_b) where d is above the floor.
+      const double pull = d2 > nearest2 ? -k * mu * inverse : 0.0;
+      r.gvb[t] += mu;
+      r.gxb[t] -= pull * dx;
+      r.gyb[t] -= pull * dy;
+      r.gzb[t] -= pull * dz;
+      r.rm[t] = mu;
+      r.rx[t] = pull * dx;
+      r.ry[t] = pull * dy;
+      r.rz[t] = pull * dz;
+    }
+  }
   // The sum of v[0..len), four partial sums at a time.
   static double row_sum(const double* v, std::size_t len) {
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;

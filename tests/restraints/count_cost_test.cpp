@@ -5,7 +5,8 @@
 // sum of their balanced counts, rows kept full (signed targets only) giving
 // the bits of listed rows, and the total the Metropolis trial keeps against
 // a full recomputation over a long run; the likelihood sparse counts add, by
-// hand, and a move's change with its push read beside the rows; a 10,000-bead fit of sparse counts within an address space of 500 MB.
+// hand, and a move's change with its push read beside the rows; a bead with
+// its chain links alone moved with its row's bits; a 10,000-bead fit of sparse counts within an address space of 500 MB.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <random>
 #include <vector>
 
+#include "base/kernels/kernel_table.h"
 #include "refinement/simulation.h"
 #include "restraints/count_cost.h"
 #include "restraints/restraints.h"
@@ -356,6 +358,53 @@ TEST(CountCost, ChangeIsTheDifferenceOfTwoTotals) {
   }
 }
 
+// A bead of a chain without observed zeros whose row holds its chain links
+// alone (most beads of a fine chain) is moved without reading its row: its
+// change has the bits of the row kernel over those links (L, weight 1, no
+// cap), at both ends of the chain and in between, on the lattice and off it.
+TEST(CountCost, ABeadWithItsLinksAloneChangesWithItsRowsBits) {
+  std::mt19937_64 rng(41);
+  for (int n : {4, 30, 60}) {
+    for (bool lattice : {true, false}) {
+      SCOPED_TRACE(testing::Message() << n << " beads" << (lattice ? ", on the lattice" : ""));
+      Case k;
+      random_case(n, rng, lattice, k, 40);
+      // The end beads without counts; a count inside, so that the cost has a scale.
+      for (int end : {0, n - 1})
+        for (int j = 0; j < n; ++j)
+          k.counts[static_cast<std::size_t>(end)][static_cast<std::size_t>(j)] =
+              k.counts[static_cast<std::size_t>(j)][static_cast<std::size_t>(end)] = 0.0;
+      k.counts[1][static_cast<std::size_t>(n - 2)] = k.counts[static_cast<std::size_t>(n - 2)][1] = 5.0;
+      CountCostSettings s;
+      s.observed_zeros = false;
+      const CountCost cost(contacts_of(k.counts), s);
+      int links_alone = 0;
+      for (int i = 0; i < n; ++i) {
+        bool counted = false;
+        for (double c : k.counts[static_cast<std::size_t>(i)]) counted = counted || c > 0.0;
+        if (counted) continue;
+        ++links_alone;
+        std::vector<int> other;
+        if (i > 0) other.push_back(i - 1);
+        if (i + 1 < n) other.push_back(i + 1);
+        const std::vector<double> target(other.size(), s.link), weight(other.size(), 1.0),
+            cap(other.size(), INFINITY);
+        const CountRow row{other.data(), target.data(), weight.data(), cap.data()};
+        const node& at = k.chain.at(i);
+        for (int m = 0; m < 6; ++m) {
+          const double to[3] = {at.x + static_cast<double>(m % 3) - 1.0, at.y + (m < 3 ? 1.0 : -1.0),
+                                at.z + (lattice ? 0.0 : 0.25 * m)};
+          const double from[3] = {at.x, at.y, at.z};
+          EXPECT_EQ(cost.change(k.chain, n, i, to[0], to[1], to[2]),
+                    plain_kernels().count_row_change(k.chain.places(), row, 0, other.size(), to, from))
+              << "bead " << i << ", move " << m;
+        }
+      }
+      EXPECT_GE(links_alone, 2);
+    }
+  }
+}
+
 // The likelihood's push read beside the rows (listed or full; not where the
 // zeros are found near, whose rows lack the far beads): a move's change,
 // of the whole chain and of prefixes, against two totals of the
@@ -684,7 +733,8 @@ long long own_address_space() {
 // or the kept total drifted; 13: out of memory or a failure.
 int fit_under_limit(long long limit, bool above_own, unsigned seed,
                     const std::function<ContactData(std::mt19937_64&)>& make,
-                    const std::function<bool(const CountCost&)>& form_holds) {
+                    const std::function<bool(const CountCost&)>& form_holds,
+                    const CountCostSettings& settings = CountCostSettings{}) {
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -699,7 +749,7 @@ int fit_under_limit(long long limit, bool above_own, unsigned seed,
       std::mt19937_64 rng(seed);
       const ContactData data = make(rng);
       const int beads = data.bead_count;
-      const CountCost cost(data, CountCostSettings{});
+      const CountCost cost(data, settings);
       if (!form_holds(cost)) _exit(11);
       Double_list chain;
       double x = 200.0, y = 200.0, z = 200.0;
@@ -730,7 +780,10 @@ int fit_under_limit(long long limit, bool above_own, unsigned seed,
         cost.keep(chain, move ? score.new_cost : score.old_cost, kept);
       }
       if (made < 1000) _exit(12);
-      const double full = cost.total(chain, beads);
+      // Far pairs through blocks: the form at the centroids kept (dense
+      // counts: no terms besides).
+      const double full = cost.far_in_blocks() ? cost.blocks().total(chain.places(), beads, kept.block_sums)
+                                               : cost.total(chain, beads);
       _exit(std::fabs(kept.total - full) <= 1e-9 * std::max(1.0, std::fabs(full)) ? 0 : 12);
     } catch (...) {
       _exit(13);
@@ -765,10 +818,11 @@ TEST(CountCost, ATenThousandBeadFitOfSparseCountsFitsInFiveHundredMegabytes) {
 }
 
 // A 2,500-bead chain with every pair counted (3.1 million pairs, in full
-// rows): the counts (12 bytes a pair), the cost's rows (8 bytes a term, two a
-// pair) and each model's kept sums and columns (32 bytes a bead) fit in the
-// 100 MB that the dense fit of 2,500 beads may take, above the process's own
-// address space. Rows listing every term (28 bytes) would take 175 MB.
+// rows, its far pairs not through blocks): the counts (12 bytes a pair), the
+// cost's rows (8 bytes a term, two a pair) and each model's kept sums and
+// columns (32 bytes a bead) fit in the 100 MB that the dense fit of 2,500
+// beads may take, above the process's own address space. Rows listing every
+// term (28 bytes) would take 175 MB.
 TEST(CountCost, ADenseFitOfTwoThousandFiveHundredBeadsFitsInOneHundredMegabytes) {
 #ifdef CHROMANNEAL_SANITIZER_RESERVES
   GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
@@ -788,7 +842,35 @@ TEST(CountCost, ADenseFitOfTwoThousandFiveHundredBeadsFitsInOneHundredMegabytes)
     return data;
   };
   auto full_rows = [](const CountCost& cost) { return !cost.sparse() && cost.full_row_count() == kBeads; };
-  EXPECT_EQ(fit_under_limit(100LL << 20, true, 43, make, full_rows), 0);
+  CountCostSettings settings;
+  settings.least_block_beads = kBeads + 1;
+  EXPECT_EQ(fit_under_limit(100LL << 20, true, 43, make, full_rows, settings), 0);
+}
+
+// A 5,000-bead chain with every pair counted (12.5 million pairs, 150 MB of
+// counts): its far pairs through blocks (near rows of 159 terms, 157 blocks
+// a bead) fit in 200 MB above the process's own address space, where full
+// rows (200 MB) would not.
+TEST(CountCost, ADenseFitOfFiveThousandBeadsThroughBlocksFitsInTwoHundredMegabytes) {
+#ifdef CHROMANNEAL_SANITIZER_RESERVES
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+  constexpr int kBeads = 5000;
+  auto make = [](std::mt19937_64& rng) {
+    ContactData data;
+    data.bead_count = kBeads;
+    const std::size_t pairs = static_cast<std::size_t>(kBeads) * (kBeads - 1) / 2;
+    data.pairs.reserve(pairs);
+    data.counts.reserve(pairs);
+    for (int i = 0; i < kBeads; ++i)
+      for (int j = i + 1; j < kBeads; ++j) {
+        data.pairs.emplace_back(i, j);
+        data.counts.push_back(static_cast<std::uint32_t>(1 + rng() % static_cast<unsigned>(1 + 400 / (j - i))));
+      }
+    return data;
+  };
+  auto blocks = [](const CountCost& cost) { return !cost.sparse() && cost.far_in_blocks() && cost.full_row_count() == 0; };
+  EXPECT_EQ(fit_under_limit(200LL << 20, true, 47, make, blocks), 0);
 }
 
 }  // namespace
