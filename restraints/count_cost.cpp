@@ -314,7 +314,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
     const double trans_pairs = 0.5 * static_cast<double>(n) * static_cast<double>(n - 1) - cis_pairs;
     trans_share = trans_pairs > 0.0 ? trans_counted / trans_pairs : 0.0;
   }
-  const double kTwoSided = std::numeric_limits<double>::infinity();
+  const double kTwoSided = kTwoSidedCap;
   rows_.start.assign(n + 1, 0);
   {
     // Room for the most entries the listed rows can take (pages never
@@ -475,6 +475,7 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   for (std::size_t i = 0; i < n; ++i)
     longest_row_ = std::max(longest_row_, full_.at[i] >= 0 ? n - 1
                                                           : static_cast<std::size_t>(rows_.start[i + 1] - rows_.start[i]));
+  find_links_only();
 }
 
 void CountCost::add_likelihood(const ContactData& contacts) {
@@ -652,6 +653,7 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
   }
   const double zeros = outside_rows_change(chain, n, index, x, y, z);
   if (blocked_) return blocks_.change(beads, n, blocks_.centroids(beads), index, beads.at(index), to) + zeros;
+  if (n >= n_ && links_only(index)) return links_change(beads, index, to) + zeros;
   if (full.target != nullptr) {
     // The entries of the beads before the n-th.
     return kernels().count_full_row_change(beads, full, 0, static_cast<std::size_t>(std::min(n, n_) - 1), to,
@@ -663,6 +665,45 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
   const std::size_t end = n >= n_ ? static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index) + 1])
                                   : first_at_or_after(index, n);
   return kernels().count_row_change(beads, row, begin, end, to, beads.at(index)) + zeros;
+}
+
+double CountCost::links_change(const BeadPlaces& beads, int index, const double to[3]) const {
+  // count_row_change's arithmetic for one or two entries: each in its own
+  // lane, lanes added as (0 + 1) + (2 + 3).
+  const double* from = beads.at(index);
+  auto link = [&](int other) {
+    const double* o = beads.at(other);
+    auto capped_square = [&](const double* p) {
+      const double dx = o[0] - p[0], dy = o[1] - p[1], dz = o[2] - p[2];
+      const double v = std::min(std::sqrt(dx * dx + dy * dy + dz * dz) - s_.link, kTwoSidedCap);
+      return v * v;
+    };
+    return 1.0 * (capped_square(to) - capped_square(from));
+  };
+  double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+  int lane = 0;
+  if (index > 0) lanes[lane++] += link(index - 1);
+  if (index + 1 < n_) lanes[lane] += link(index + 1);
+  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+void CountCost::find_links_only() {
+  // A row of the chain links alone: L, weight 1, no cap, to the beads before and after.
+  links_only_.assign(static_cast<std::size_t>(n_), 0);
+  for (int i = 0; i < n_ && !blocked_; ++i) {
+    if (full_.at[static_cast<std::size_t>(i)] >= 0) continue;
+    const std::size_t begin = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(i)]);
+    const std::size_t end = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(i) + 1]);
+    std::size_t e = begin;
+    bool links = true;
+    for (int other : {i - 1, i + 1}) {
+      if (other < 0 || other >= n_) continue;
+      links = links && e < end && rows_.other[e] == other && rows_.target[e] == s_.link && rows_.weight[e] == 1.0 &&
+              rows_.cap[e] == kTwoSidedCap;
+      ++e;
+    }
+    links_only_[static_cast<std::size_t>(i)] = links && e == end;
+  }
 }
 
 double CountCost::row_terms(const BeadPlaces& places, const std::vector<double>& columns, int bead, const double at[3],

@@ -92,7 +92,7 @@ class CountCost final : public ChainCost {
     if (index >= 0 && index < n_) __builtin_prefetch(rows_.start.data() + index);
   }
   void fetch(int index) const override {
-    if (index < 0 || index >= n_) return;
+    if (index < 0 || index >= n_ || links_only(index)) return;
     const std::size_t at = static_cast<std::size_t>(rows_.start[static_cast<std::size_t>(index)]);
     if (at >= rows_.other.size()) return;
     __builtin_prefetch(rows_.other.data() + at);
@@ -212,12 +212,20 @@ class CountCost final : public ChainCost {
   double besides_likelihood_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
   // Whether each listed row of a bead taking part in the likelihood holds every other such bead.
   bool rows_hold_likelihood_beads() const;
+  // Whether bead `index`'s row holds its chain links alone (most beads of a
+  // fine chain): a move then reads its neighbours, not its row.
+  bool links_only(int index) const { return links_only_[static_cast<std::size_t>(index)] != 0; }
+  void find_links_only();
+  // The row's change of such a bead moved to `to`, with count_row_change's bits.
+  double links_change(const BeadPlaces& beads, int index, const double to[3]) const;
+  static constexpr double kTwoSidedCap = std::numeric_limits<double>::infinity();  // a two-sided term's cap
 
   CountCostSettings s_;
   int n_;
   bool sparse_ = false, zeros_near_ = false, push_in_rows_ = false, blocked_ = false;
   int full_rows_ = 0;
   std::size_t longest_row_ = 0;  // entries of the longest row
+  std::vector<char> links_only_;  // by bead: 1 where its row holds its chain links alone
   // With the push beside listed rows: 1 where an entry's other bead takes
   // part in the likelihood, else 0 (8 bytes an entry, read with the row).
   std::vector<double> counted_entries_;

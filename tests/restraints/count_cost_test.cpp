@@ -5,7 +5,8 @@
 // sum of their balanced counts, rows kept full (signed targets only) giving
 // the bits of listed rows, and the total the Metropolis trial keeps against
 // a full recomputation over a long run; the likelihood sparse counts add, by
-// hand, and a move's change with its push read beside the rows; a 10,000-bead fit of sparse counts within an address space of 500 MB.
+// hand, and a move's change with its push read beside the rows; a bead with
+// its chain links alone moved with its row's bits; a 10,000-bead fit of sparse counts within an address space of 500 MB.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <random>
 #include <vector>
 
+#include "base/kernels/kernel_table.h"
 #include "refinement/simulation.h"
 #include "restraints/count_cost.h"
 #include "restraints/restraints.h"
@@ -352,6 +354,53 @@ TEST(CountCost, ChangeIsTheDifferenceOfTwoTotals) {
       k.chain.move_bead(index, x, y, z);
       const double after = cost.total(k.chain, n);
       EXPECT_NEAR(change, after - before, 1e-9 * std::max(1.0, std::fabs(before))) << "round " << round << " move " << m;
+    }
+  }
+}
+
+// A bead of a chain without observed zeros whose row holds its chain links
+// alone (most beads of a fine chain) is moved without reading its row: its
+// change has the bits of the row kernel over those links (L, weight 1, no
+// cap), at both ends of the chain and in between, on the lattice and off it.
+TEST(CountCost, ABeadWithItsLinksAloneChangesWithItsRowsBits) {
+  std::mt19937_64 rng(41);
+  for (int n : {4, 30, 60}) {
+    for (bool lattice : {true, false}) {
+      SCOPED_TRACE(testing::Message() << n << " beads" << (lattice ? ", on the lattice" : ""));
+      Case k;
+      random_case(n, rng, lattice, k, 40);
+      // The end beads without counts; a count inside, so that the cost has a scale.
+      for (int end : {0, n - 1})
+        for (int j = 0; j < n; ++j)
+          k.counts[static_cast<std::size_t>(end)][static_cast<std::size_t>(j)] =
+              k.counts[static_cast<std::size_t>(j)][static_cast<std::size_t>(end)] = 0.0;
+      k.counts[1][static_cast<std::size_t>(n - 2)] = k.counts[static_cast<std::size_t>(n - 2)][1] = 5.0;
+      CountCostSettings s;
+      s.observed_zeros = false;
+      const CountCost cost(contacts_of(k.counts), s);
+      int links_alone = 0;
+      for (int i = 0; i < n; ++i) {
+        bool counted = false;
+        for (double c : k.counts[static_cast<std::size_t>(i)]) counted = counted || c > 0.0;
+        if (counted) continue;
+        ++links_alone;
+        std::vector<int> other;
+        if (i > 0) other.push_back(i - 1);
+        if (i + 1 < n) other.push_back(i + 1);
+        const std::vector<double> target(other.size(), s.link), weight(other.size(), 1.0),
+            cap(other.size(), INFINITY);
+        const CountRow row{other.data(), target.data(), weight.data(), cap.data()};
+        const node& at = k.chain.at(i);
+        for (int m = 0; m < 6; ++m) {
+          const double to[3] = {at.x + static_cast<double>(m % 3) - 1.0, at.y + (m < 3 ? 1.0 : -1.0),
+                                at.z + (lattice ? 0.0 : 0.25 * m)};
+          const double from[3] = {at.x, at.y, at.z};
+          EXPECT_EQ(cost.change(k.chain, n, i, to[0], to[1], to[2]),
+                    plain_kernels().count_row_change(k.chain.places(), row, 0, other.size(), to, from))
+              << "bead " << i << ", move " << m;
+        }
+      }
+      EXPECT_GE(links_alone, 2);
     }
   }
 }
