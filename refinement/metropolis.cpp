@@ -173,7 +173,8 @@ bool Simulation::trial(CostKind kind, ChainId chain, Settling* settling) {
   // A fit in levels moves no stretches (its summed level moves 4 beads as one).
   const StretchMoves stretches =
       kind == CostKind::counts && level_.cost == nullptr ? stretch_moves_for(count_cost(chain)) : StretchMoves{};
-  if (stretches.share > 0 && state.rng.below(StretchMoves::kShareSteps) < stretches.share) {
+  if (stretches.share > 0 && state.temperature > stretches.least_temperature &&
+      state.rng.below(StretchMoves::kShareSteps) < stretches.share) {
     kept = stretch_trial(cost, list, count, stretches, link_limit_of(list), state.temperature, state.rng,
                          state.kept_total(chain), state.stretch_scratch, state.current_cost);
   } else if (cache != nullptr && cache->serves(list)) {

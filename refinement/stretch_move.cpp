@@ -13,6 +13,7 @@ constexpr std::uint64_t kStretchShare = 300;
 constexpr int kLongestStretch = 8;
 constexpr std::uint64_t kPivotShare = 200;
 constexpr int kLongestPivot = 30;
+constexpr double kLeastRowWeights = 0.3;  // the least temperature, in row weights
 
 // The places of beads first..last after a drawn move, into `to`. A
 // translation moves every bead by one of the 26 steps; a pivot turns the
@@ -48,7 +49,8 @@ void pivoted(const Double_list& list, int first, int last, const node& centre, R
 
 StretchMoves stretch_moves_for(const CountCost& cost) {
   if (!cost.likelihood() || cost.bead_count() >= kLeastPyramidBeads) return StretchMoves{};
-  return StretchMoves{kStretchShare, kLongestStretch, kPivotShare, kLongestPivot};
+  return StretchMoves{kStretchShare, kLongestStretch, kPivotShare, kLongestPivot,
+                      kLeastRowWeights * cost.row_weight()};
 }
 
 bool stretch_trial(const ChainCost& cost, Double_list& list, int count, const StretchMoves& moves, double link_limit,

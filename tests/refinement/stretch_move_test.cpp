@@ -179,7 +179,7 @@ TEST(StretchMoves, KeptMovesAreRigidAndKeepTheChainAndItsTotalsExact) {
 TEST(StretchMoves, ACountFitsCurrentCostFollowsItsChain) {
   // Through the model's trials: single beads and stretches mixed, the cost
   // the model keeps against the chain's total afresh, and moves of several
-  // beads at once among the kept ones.
+  // beads at once among the kept ones while the chain is hot enough.
   const int n = 50;
   std::mt19937_64 draw(23);
   auto restraints =
@@ -210,6 +210,17 @@ TEST(StretchMoves, ACountFitsCurrentCostFollowsItsChain) {
   }
   EXPECT_LT(worst, 1e-9);
   EXPECT_GT(several, 300);
+  // Cooler than the stretch trials' least temperature: single beads only.
+  model.state.temperature = 0.99 * stretch_moves_for(cost).least_temperature;
+  int several_cold = 0;
+  for (int t = 0; t < 5000; ++t) {
+    for (int i = 0; i < n; ++i) before[static_cast<std::size_t>(i)] = model.state.chain.at(i);
+    model.simulate_once(CostKind::counts, ChainId::coarse);
+    int moved = 0;
+    for (int i = 0; i < n; ++i) moved += distance(model.state.chain.at(i), before[static_cast<std::size_t>(i)]) != 0.0;
+    several_cold += moved > 1;
+  }
+  EXPECT_EQ(several_cold, 0);
 }
 
 }  // namespace
