@@ -50,10 +50,7 @@ struct CountCostSettings {
   // (Spearman 0.9992 and 0.9992 against 0.9995 and 0.9993) in 0.4 and 0.34 x
   // the time; no chain of the sample, nor of yeast at 10 kb, keeps full rows
   // (the sample's fine chains have no zeros, its 500 kb chain 499 beads).
-  // Off by default (INT_MAX): against centroids held between recounts the
-  // cooling of inconsistent counts (random ones, every pair or a quarter)
-  // never ends its levels at 2,100 beads.
-  int least_block_beads = std::numeric_limits<int>::max();
+  int least_block_beads = 2048;
   int block_beads = 32;
   int near_blocks = 2;
 };
@@ -214,8 +211,6 @@ class CountCost final : public ChainCost {
   void add_to_other_rows(int bead, const double* now, const double* was, std::vector<double>& sums) const;
   // The change of the terms outside the rows (zeros found near, the sphere, stiff links, the likelihood).
   double outside_rows_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
-  // The terms outside the rows of beads 0..n-1.
-  double outside_rows_total(const Double_list& chain, int n) const;
   // The same without the likelihood.
   double besides_likelihood_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
   // Whether each listed row of a bead taking part in the likelihood holds every other such bead.
