@@ -71,8 +71,8 @@ void Simulation::expand_genome_chain() {
   expand_genome(state.chain, coarse_chains, restraints->fine_contacts().chains, fine_bead_count, state.fine_chain);
 }
 
-void Simulation::first_fold(const CoolingPlan& plan, double temperature, double link_limit) {
-  ::first_fold(*this, plan, temperature, link_limit);
+void Simulation::first_fold(const CoolingPlan& plan, double temperature, double link_limit, int threads) {
+  ::first_fold(*this, plan, temperature, link_limit, threads);
 }
 
 bool Simulation::grow(ChainId chain, int beads) {

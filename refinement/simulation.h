@@ -136,8 +136,9 @@ class Simulation {
   // (refinement/genome_expansion.h).
   void expand_genome_chain();
   // A genome's coarse chains from a fold of its coarser counts (`first`,
-  // then released; refinement/first_fold.h).
-  void first_fold(const CoolingPlan& plan, double temperature, double link_limit);
+  // then released; refinement/first_fold.h), the folds shared out among
+  // `threads` threads.
+  void first_fold(const CoolingPlan& plan, double temperature, double link_limit, int threads);
   // Grows `state.fine_chain` afresh: grow(ChainId::fine).
   bool grow_fine_chain();
   // The cooling of a plan, from the current temperature (refinement/cooling.h).

@@ -103,6 +103,11 @@ int running_models(const Settings& settings) {
   return std::max(1, std::min(threads, settings.models));
 }
 
+int threads_per_model(const Settings& settings) {
+  const int threads = settings.threads == 0 ? usable_cores() : settings.threads;
+  return std::max(1, threads / running_models(settings));
+}
+
 std::vector<Coordinates> run_models(const Settings& settings, ModelRestraints restraints, Reporter& reporter,
                                     const ModelWork& work) {
   const std::uint64_t time_seed = settings.seed ? 0 : time_of_day_seed();

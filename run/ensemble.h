@@ -41,6 +41,10 @@ std::uint64_t model_seed(const Settings& settings, std::uint64_t time_seed, int 
 
 // The models that run at once: -threads (0: one per core), at most -models.
 int running_models(const Settings& settings);
+// The threads each running model may share out among its own work (a
+// genome's first folds): -threads (0: one per core) over the models that
+// run at once, at least 1.
+int threads_per_model(const Settings& settings);
 
 // Runs `work` for every model on `restraints`, the run's lines going to
 // `reporter`. With one model it runs here, reporting as it goes, its

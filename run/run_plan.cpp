@@ -5,6 +5,7 @@
 #include "refinement/count_pyramid.h"
 #include "refinement/count_annealing.h"
 #include "refinement/first_fold.h"
+#include "run/ensemble.h"
 #include "run/run_inputs.h"
 
 namespace {
@@ -34,6 +35,7 @@ Stage first_fold_stage(const Settings& settings, const CoarseRestraints& first) 
   fold.cooling.neutral_moves_kept = false;
   fold.first_temperature = settings.temperature * first.count_cost().pair_row_weight();
   fold.d1 = counts.link_limit;
+  fold.threads = threads_per_model(settings);
   return fold;
 }
 

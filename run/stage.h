@@ -50,6 +50,7 @@ struct Stage {
   double first_temperature = 0.0;    // first_fold: the start temperature of the coarser fold
   double resolution = 0.0;           // expand: the fine chain's resolution (Mb)
   double d1 = 0.0;                   // count_anneal, settle: -d1, for the count cost's link limit; first_fold: the link limit
+  int threads = 1;                   // first_fold: the threads its folds share
   long long moves_per_bead = 0;      // fine_tune: trials per fine bead (-times)
   int trials_per_bead = 0, kept_per_bead = 0;  // count_anneal: a level's trials and kept moves per bead, where above 0
   CountPyramidPlan levels{};         // count_levels: its levels and their cooling

@@ -51,7 +51,7 @@ void run_stage(const Stage& stage, Simulation& model, StageRecord& record) {
       defer_interrupts();
       return;
     case StageKind::first_fold:
-      model.first_fold(stage.cooling, stage.first_temperature, stage.d1);
+      model.first_fold(stage.cooling, stage.first_temperature, stage.d1, stage.threads);
       return;
     case StageKind::anneal:
       add_levels(stage, model.cool(stage.cooling), record);

@@ -1,7 +1,8 @@
 // Tests of ensembles of models: the -models and -threads words and their
 // checks; K models built at once against K single runs with the seeds
 // s, s+1, ... (structure files, delta_matrix_out and each model's lines),
-// the layout of standard output and the summary file.
+// a genome's first folds on the threads no model takes, the layout of
+// standard output and the summary file.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "run/settings.h"
+#include "support/input_files.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -172,6 +174,29 @@ TEST(Ensemble, OneModelIsTheSingleRunWhateverTheThreads) {
   EXPECT_EQ(one.file("s.txt"), single.file("s.txt"));
   EXPECT_FALSE(one.has_file("s.1.txt"));
   EXPECT_FALSE(one.has_file("s.ensemble.tsv"));
+}
+
+// A genome below 1 Mb folds first at 4 Mb, 32 times a model: the threads no
+// model takes share out those folds (4 for one model, 2 each for 2 models on
+// 4 threads), and every model is still its single run on one thread.
+TEST(Ensemble, AGenomesFirstFoldsOnSpareThreadsKeepEachModel) {
+  const std::string pairs = genome_pairs({{"chr1", 44}, {"chr2", 36}, {"chr3", 40}}, 3000);
+  const std::vector<std::string> args = {"-i", "g.pairs", "-chrom", "all", "-counts", "1", "-res", "0.5", "-o", "s.txt"};
+  auto with = [&](std::vector<std::string> words) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), words.begin(), words.end());
+    return run_tool(all, {{"g.pairs", pairs}});
+  };
+  const RunResult first = with({"-seed", "4"}), second = with({"-seed", "5"});
+  ASSERT_EQ(first.status, 0) << first.out;
+  ASSERT_NE(first.out.find("A structure at 4 Mb resolution is folded 32 times"), std::string::npos) << first.out;
+  const RunResult one = with({"-seed", "4", "-threads", "4"});
+  EXPECT_EQ(one.out, first.out);
+  EXPECT_EQ(one.file("s.txt"), first.file("s.txt"));
+  const RunResult two = with({"-seed", "4", "-models", "2", "-threads", "4"});
+  ASSERT_EQ(two.status, 0) << two.out;
+  EXPECT_EQ(two.file("s.1.txt"), first.file("s.txt"));
+  EXPECT_EQ(two.file("s.2.txt"), second.file("s.txt"));
 }
 
 TEST(Ensemble, AnUnwritableModelFileStopsATwoStageRunBeforeTheWork) {
