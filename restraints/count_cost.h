@@ -77,6 +77,9 @@ class CountCost final : public ChainCost {
   MoveScore score(const Double_list& chain, int n, int index, double x, double y, double z,
                   KeptTotal& kept) const override;
   void keep(const Double_list& chain, double current, KeptTotal& kept) const override;
+  double kept_cost(const Double_list& chain, int n, int index, KeptTotal& kept) const override;
+  MoveScore score_known(const Double_list& chain, int n, int index, double x, double y, double z, KeptTotal& kept,
+                        double change) const override;
   static constexpr long kRecountTrials = 8;
   // A move onto another bead's point: no two beads share a lattice point.
   bool forbids(const Double_list& chain, int n, int index, double x, double y, double z) const override {
@@ -198,6 +201,11 @@ class CountCost final : public ChainCost {
   MoveScore block_score(const Double_list& chain, int index, double x, double y, double z, KeptTotal& kept) const;
   // Every bead's row sum and the total, afresh.
   void recount(const Double_list& chain, KeptTotal& kept) const;
+  // score()'s keeping before a trial's change: the kept total (listed rows)
+  // or the row sums and total (mostly full rows) recounted when due, the
+  // trial counted.
+  void keep_listed_up(const Double_list& chain, int n, KeptTotal& kept) const;
+  void keep_full_up(const Double_list& chain, int n, KeptTotal& kept) const;
   // The change of the rows' entries of a kept move of bead `bead`, each
   // added to its other bead's row sum.
   void add_to_other_rows(int bead, const double* now, const double* was, std::vector<double>& sums) const;
