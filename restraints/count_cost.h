@@ -50,7 +50,10 @@ struct CountCostSettings {
   // (Spearman 0.9992 and 0.9992 against 0.9995 and 0.9993) in 0.4 and 0.34 x
   // the time; no chain of the sample, nor of yeast at 10 kb, keeps full rows
   // (the sample's fine chains have no zeros, its 500 kb chain 499 beads).
-  int least_block_beads = 2048;
+  // Off by default (INT_MAX): against centroids held between recounts the
+  // cooling of inconsistent counts (random ones, every pair or a quarter)
+  // never ends its levels at 2,100 beads.
+  int least_block_beads = std::numeric_limits<int>::max();
   int block_beads = 32;
   int near_blocks = 2;
 };

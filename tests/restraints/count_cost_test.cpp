@@ -912,7 +912,9 @@ TEST(CountCost, ADenseFitOfFiveThousandBeadsThroughBlocksFitsInTwoHundredMegabyt
     return data;
   };
   auto blocks = [](const CountCost& cost) { return !cost.sparse() && cost.far_in_blocks() && cost.full_row_count() == 0; };
-  EXPECT_EQ(fit_under_limit(200LL << 20, true, 47, make, blocks), 0);
+  CountCostSettings settings;
+  settings.least_block_beads = 2048;
+  EXPECT_EQ(fit_under_limit(200LL << 20, true, 47, make, blocks, settings), 0);
 }
 
 }  // namespace
