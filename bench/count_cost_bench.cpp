@@ -2,7 +2,8 @@
 // a dense 250-bead chain (every pair counted), and the whole -counts 1 run of
 // that chain through the built tool (timed from fork to wait4, with the
 // child's peak resident size), besides the bundled sample at 10 kb (by
-// default and with -balance none); iterative correction of the dense chain;
+// default and with -balance none); iterative correction and the visibility
+// fit of the dense chain;
 // the series of count fits of known chains of 250 to 10,000 beads with every
 // pair or 10 % of pairs counted.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 
 #include "restraints/balancing.h"
 #include "restraints/count_cost.h"
+#include "restraints/visibility_fit.h"
 
 namespace {
 
@@ -86,6 +88,17 @@ void BM_IceBalanceDense250(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IceBalanceDense250)->Unit(benchmark::kMillisecond);
+
+// The visibility fit of the same counts (-balance fit): its likelihood reads
+// every pair of counted beads at each step.
+void BM_VisibilityFitDense250(benchmark::State& state) {
+  const ContactData data = dense_counts();
+  for (auto _ : state) {
+    ContactData balanced = data;
+    benchmark::DoNotOptimize(fit_visibility(balanced).iterations);
+  }
+}
+BENCHMARK(BM_VisibilityFitDense250)->Unit(benchmark::kMillisecond);
 
 // Runs the tool in `dir` with `args`; the wall time is the iteration's, the
 // peak resident size a counter.

@@ -89,16 +89,17 @@ bool stretch_trial(const ChainCost& cost, Double_list& list, int count, const St
 
   // The kept total brought up to the chain as any trial would (a move of
   // the first bead onto its own place): the state the move starts from.
-  const node& own = list.at(first);
-  const double old_cost = cost.score(list, count, first, own.x, own.y, own.z, kept).old_cost;
+  const double old_cost = cost.kept_cost(list, count, first, kept);
   cost.keep(list, old_cost, kept);
   // The change, one bead at a time, each moved before the next is scored.
   scratch.from.clear();
+  scratch.changes.clear();
   for (int k = first; k <= last; ++k) scratch.from.push_back(list.at(k));
   double change = 0.0;
   for (int k = first; k <= last; ++k) {
     const node& p = to[static_cast<std::size_t>(k - first)];
-    change += cost.change(list, count, k, p.x, p.y, p.z);
+    scratch.changes.push_back(cost.change(list, count, k, p.x, p.y, p.z));
+    change += scratch.changes.back();
     list.move_bead(k, p.x, p.y, p.z);
   }
   bool keep = change <= 0.0 || accept_rise(change, temperature, rng.draw());
@@ -108,7 +109,8 @@ bool stretch_trial(const ChainCost& cost, Double_list& list, int count, const St
     keep = !cost.forbids(list, count, k, p.x, p.y, p.z);
   }
   // Back to the state the kept total describes; a kept move is then made
-  // again through the cost's trials, so that its kept totals follow it.
+  // again through the cost's trials, so that its kept totals follow it
+  // (each bead's change as found above, on the same places).
   for (int k = last; k >= first; --k) {
     const node& p = scratch.from[static_cast<std::size_t>(k - first)];
     list.move_bead(k, p.x, p.y, p.z);
@@ -117,7 +119,8 @@ bool stretch_trial(const ChainCost& cost, Double_list& list, int count, const St
   double new_cost = old_cost;
   for (int k = first; keep && k <= last; ++k) {
     const node& p = to[static_cast<std::size_t>(k - first)];
-    new_cost = cost.score(list, count, k, p.x, p.y, p.z, kept).new_cost;
+    new_cost = cost.score_known(list, count, k, p.x, p.y, p.z, kept, scratch.changes[static_cast<std::size_t>(k - first)])
+                   .new_cost;
     list.move_bead(k, p.x, p.y, p.z);
     cost.keep(list, new_cost, kept);
   }

@@ -44,9 +44,10 @@ struct StretchMoves {
 StretchMoves stretch_moves_for(const CountCost& cost);
 
 // What a stretch trial keeps between trials to avoid allocating: the beads'
-// places before and after the move.
+// places before and after the move, and each bead's change.
 struct StretchScratch {
   std::vector<node> from, to;
+  std::vector<double> changes;
 };
 
 // One stretch trial on beads 0..count-1 of `list`, of a chain of at least 3

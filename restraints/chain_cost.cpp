@@ -16,3 +16,8 @@ void ChainCost::keep(const Double_list& chain, double current, KeptTotal& kept) 
   kept.total = current;
   kept.version = chain.version();
 }
+
+double ChainCost::kept_cost(const Double_list& chain, int n, int index, KeptTotal& kept) const {
+  const node& own = chain.at(index);
+  return score(chain, n, index, own.x, own.y, own.z, kept).old_cost;
+}

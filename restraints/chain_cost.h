@@ -54,6 +54,17 @@ class ChainCost {
                           KeptTotal& kept) const;
   // After a trial: `current` is the cost of the state the trial left.
   virtual void keep(const Double_list& chain, double current, KeptTotal& kept) const;
+  // score(...).old_cost of a move of bead `index` onto its own place, with
+  // the same keeping (a kept total brought up to the chain and the trial
+  // counted), where a cost can give it without reading the bead's row.
+  virtual double kept_cost(const Double_list& chain, int n, int index, KeptTotal& kept) const;
+  // score() of a move whose change(chain, n, index, x, y, z) on this very
+  // chain is known: where score() adds that change to its kept total, the
+  // change is not worked out again; by default the move is scored afresh.
+  virtual MoveScore score_known(const Double_list& chain, int n, int index, double x, double y, double z,
+                                KeptTotal& kept, double /*change*/) const {
+    return score(chain, n, index, x, y, z, kept);
+  }
 
   // Whether the cost forbids moving bead `index` of beads 0..n-1 to
   // (x, y, z) outright, whatever the change (asked only of a move the rule

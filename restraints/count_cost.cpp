@@ -762,19 +762,10 @@ MoveScore CountCost::score(const Double_list& chain, int n, int index, double x,
     // Mostly listed rows: the change read from the row at both places (their
     // other beads are gathered one by one, which costs more than the second
     // square root the kept sums would save).
-    if (kept.version != chain.version() || kept.sums_of != this || kept.moves_since_full >= kRecountTrials * n) {
-      kept.total = total(chain, n);
-      kept.moves_since_full = 0;
-      kept.row_sums.clear();
-      kept.sums_of = this;
-    }
-    ++kept.moves_since_full;
+    keep_listed_up(chain, n, kept);
     return {kept.total, kept.total + change(chain, n, index, x, y, z)};
   }
-  if (kept.version != chain.version() || kept.sums_of != this || kept.row_sums.size() != static_cast<std::size_t>(n_) ||
-      kept.moves_since_full >= kRecountTrials * n)
-    recount(chain, kept);
-  ++kept.moves_since_full;
+  keep_full_up(chain, n, kept);
   const node& from = chain.at(index);
   kept.scored = index;
   kept.scored_from[0] = from.x;
@@ -786,6 +777,44 @@ MoveScore CountCost::score(const Double_list& chain, int n, int index, double x,
   kept.scored_sum = row_terms(chain.places(), kept.columns, index, kept.scored_to, kept.now_terms.data());
   const double change = (kept.scored_sum - kept.row_sums[static_cast<std::size_t>(index)]) +
                         outside_rows_change(chain, n, index, x, y, z);
+  return {kept.total, kept.total + change};
+}
+
+void CountCost::keep_listed_up(const Double_list& chain, int n, KeptTotal& kept) const {
+  if (kept.version != chain.version() || kept.sums_of != this || kept.moves_since_full >= kRecountTrials * n) {
+    kept.total = total(chain, n);
+    kept.moves_since_full = 0;
+    kept.row_sums.clear();
+    kept.sums_of = this;
+  }
+  ++kept.moves_since_full;
+}
+
+void CountCost::keep_full_up(const Double_list& chain, int n, KeptTotal& kept) const {
+  if (kept.version != chain.version() || kept.sums_of != this || kept.row_sums.size() != static_cast<std::size_t>(n_) ||
+      kept.moves_since_full >= kRecountTrials * n)
+    recount(chain, kept);
+  ++kept.moves_since_full;
+}
+
+double CountCost::kept_cost(const Double_list& chain, int n, int index, KeptTotal& kept) const {
+  // A move onto the bead's own place changes nothing: the old cost is the
+  // kept total (T + 0 is T), its row unread.
+  if (n < n_ || index < 0 || index >= n_ || blocked_) return ChainCost::kept_cost(chain, n, index, kept);
+  if (2 * full_rows_ < n_) {
+    keep_listed_up(chain, n, kept);
+  } else {
+    keep_full_up(chain, n, kept);
+  }
+  return kept.total;
+}
+
+MoveScore CountCost::score_known(const Double_list& chain, int n, int index, double x, double y, double z,
+                                 KeptTotal& kept, double change) const {
+  // Listed rows: score() is the kept total and the change.
+  if (n < n_ || index < 0 || index >= n_ || blocked_ || 2 * full_rows_ >= n_)
+    return score(chain, n, index, x, y, z, kept);
+  keep_listed_up(chain, n, kept);
   return {kept.total, kept.total + change};
 }
 

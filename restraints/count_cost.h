@@ -50,7 +50,10 @@ struct CountCostSettings {
   // (Spearman 0.9992 and 0.9992 against 0.9995 and 0.9993) in 0.4 and 0.34 x
   // the time; no chain of the sample, nor of yeast at 10 kb, keeps full rows
   // (the sample's fine chains have no zeros, its 500 kb chain 499 beads).
-  int least_block_beads = 2048;
+  // Off by default (INT_MAX): against centroids held between recounts the
+  // cooling of inconsistent counts (random ones, every pair or a quarter)
+  // never ends its levels at 2,100 beads.
+  int least_block_beads = std::numeric_limits<int>::max();
   int block_beads = 32;
   int near_blocks = 2;
 };
@@ -77,6 +80,9 @@ class CountCost final : public ChainCost {
   MoveScore score(const Double_list& chain, int n, int index, double x, double y, double z,
                   KeptTotal& kept) const override;
   void keep(const Double_list& chain, double current, KeptTotal& kept) const override;
+  double kept_cost(const Double_list& chain, int n, int index, KeptTotal& kept) const override;
+  MoveScore score_known(const Double_list& chain, int n, int index, double x, double y, double z, KeptTotal& kept,
+                        double change) const override;
   static constexpr long kRecountTrials = 8;
   // A move onto another bead's point: no two beads share a lattice point.
   bool forbids(const Double_list& chain, int n, int index, double x, double y, double z) const override {
@@ -198,6 +204,11 @@ class CountCost final : public ChainCost {
   MoveScore block_score(const Double_list& chain, int index, double x, double y, double z, KeptTotal& kept) const;
   // Every bead's row sum and the total, afresh.
   void recount(const Double_list& chain, KeptTotal& kept) const;
+  // score()'s keeping before a trial's change: the kept total (listed rows)
+  // or the row sums and total (mostly full rows) recounted when due, the
+  // trial counted.
+  void keep_listed_up(const Double_list& chain, int n, KeptTotal& kept) const;
+  void keep_full_up(const Double_list& chain, int n, KeptTotal& kept) const;
   // The change of the rows' entries of a kept move of bead `bead`, each
   // added to its other bead's row sum.
   void add_to_other_rows(int bead, const double* now, const double* was, std::vector<double>& sums) const;

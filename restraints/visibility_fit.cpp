@@ -342,7 +342,7 @@ VisibilityFitOutcome fit_visibility(ContactData& data, const VisibilityFitSettin
       int iterations = 0;
       if (settings.first_nearest > settings.nearest) {
         problem.set_nearest(settings.first_nearest);
-        minimise(problem, p, settings.max_iterations, iterations);
+        minimise(problem, p, settings.first_iterations, iterations);
         problem.set_nearest(settings.nearest);
       }
       const double f = minimise(problem, p, settings.max_iterations, iterations);

@@ -25,6 +25,9 @@ struct VisibilityFitSettings {
   // (above 0.98, as from four starts); on walks and helices of 250 beads it
   // changed Spearman by -0.006 to +0.003.
   double first_nearest = 1.0;
+  // At most this many iterations with that floor: on walks and helices of
+  // 250 beads 150 and 400 changed Spearman by at most 0.002 from 1,000.
+  int first_iterations = 400;
   // Chains fitted from this many random walks, the likeliest kept: on known
   // walks of 250 beads two starts of 400 iterations did as well as one of
   // 800, and 3,000 iterations gained 0.004 of Spearman at four times the time.

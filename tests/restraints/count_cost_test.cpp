@@ -6,7 +6,8 @@
 // the bits of listed rows, and the total the Metropolis trial keeps against
 // a full recomputation over a long run; the likelihood sparse counts add, by
 // hand, and a move's change with its push read beside the rows; a bead with
-// its chain links alone moved with its row's bits; a 10,000-bead fit of sparse counts within an address space of 500 MB.
+// its chain links alone moved with its row's bits; a move onto a bead's own
+// place and one of a known change scored as their trials; a 10,000-bead fit of sparse counts within an address space of 500 MB.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -566,6 +567,47 @@ TEST(CountCost, KeptTotalFollowsTheChainOverALongRun) {
   }
 }
 
+// What a stretch of the chain is scored with: a move onto a bead's own
+// place (kept_cost) and a move whose change is known (score_known) give the
+// bits and the keeping of score() itself, trial after trial through the
+// recounts, kept moves among them, with listed rows and with full ones.
+TEST(CountCost, AnOwnPlaceAndAKnownChangeScoreAsTheirTrials) {
+  for (bool every_bead_counted : {false, true}) {
+    SCOPED_TRACE(every_bead_counted ? "full rows" : "listed rows");
+    std::mt19937_64 rng(23);
+    const int n = 30;
+    Case k;
+    random_case(n, rng, true, k);
+    // Every bead counted through its links, or bead 5 without a count.
+    for (int i = 0; i + 1 < n; ++i)
+      k.counts[static_cast<std::size_t>(i)][static_cast<std::size_t>(i) + 1] =
+          k.counts[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(i)] = 10.0;
+    if (!every_bead_counted)
+      for (int j = 0; j < n; ++j) k.counts[5][static_cast<std::size_t>(j)] = k.counts[static_cast<std::size_t>(j)][5] = 0.0;
+    const CountCost cost(contacts_of(k.counts), CountCostSettings{});
+    EXPECT_EQ(2 * cost.full_row_count() >= n, every_bead_counted);
+    KeptTotal known, scored;
+    for (int t = 0; t < 40 * n; ++t) {
+      const int i = static_cast<int>(rng() % static_cast<unsigned>(n));
+      const node own = k.chain.at(i);
+      const double own_cost = cost.kept_cost(k.chain, n, i, known);
+      EXPECT_EQ(own_cost, cost.score(k.chain, n, i, own.x, own.y, own.z, scored).old_cost) << "trial " << t;
+      EXPECT_EQ(known.moves_since_full, scored.moves_since_full);
+      cost.keep(k.chain, own_cost, known);
+      cost.keep(k.chain, own_cost, scored);
+      const double x = own.x + static_cast<double>(rng() % 3) - 1.0, y = own.y + 1.0, z = own.z;
+      const MoveScore a = cost.score_known(k.chain, n, i, x, y, z, known, cost.change(k.chain, n, i, x, y, z));
+      const MoveScore b = cost.score(k.chain, n, i, x, y, z, scored);
+      EXPECT_EQ(a.old_cost, b.old_cost) << "trial " << t;
+      EXPECT_EQ(a.new_cost, b.new_cost) << "trial " << t;
+      const bool made = t % 3 == 0;
+      if (made) k.chain.move_bead(i, x, y, z);
+      cost.keep(k.chain, made ? a.new_cost : a.old_cost, known);
+      cost.keep(k.chain, made ? b.new_cost : b.old_cost, scored);
+    }
+  }
+}
+
 TEST(CountCost, KeptRowSumsGiveEachTrialsChange) {
   // A trial's change from the kept row sums against the change read from the
   // rows afresh, over Metropolis runs whose kept moves update the sums, with
@@ -870,7 +912,9 @@ TEST(CountCost, ADenseFitOfFiveThousandBeadsThroughBlocksFitsInTwoHundredMegabyt
     return data;
   };
   auto blocks = [](const CountCost& cost) { return !cost.sparse() && cost.far_in_blocks() && cost.full_row_count() == 0; };
-  EXPECT_EQ(fit_under_limit(200LL << 20, true, 47, make, blocks), 0);
+  CountCostSettings settings;
+  settings.least_block_beads = 2048;
+  EXPECT_EQ(fit_under_limit(200LL << 20, true, 47, make, blocks, settings), 0);
 }
 
 }  // namespace
