@@ -31,17 +31,17 @@ CountBlocks::CountBlocks(int n, int k, int near, double link, double zero_distan
   // separation, through the running sums of the weights.
   std::vector<double> below(static_cast<std::size_t>(n) + 1, 0.0);  // below[s] = sum of zero_weight[0..s)
   for (int s = 0; s < n; ++s) below[static_cast<std::size_t>(s) + 1] = below[static_cast<std::size_t>(s)] + zero_weight_[static_cast<std::size_t>(s)];
-  far_.assign(static_cast<std::size_t>(n) * blocks_, Far{});
+  far_.assign(static_cast<std::size_t>(blocks_) * blocks_, Far{});
   counted_zero_.assign(far_.size(), 0.0);
   inner_sum2_.assign(static_cast<std::size_t>(blocks_), 0.0);
   inner_pairs_.assign(static_cast<std::size_t>(blocks_), 0.0);
-  for (int i = 0; i < n; ++i)
-    for (int b = 0; b < blocks_; ++b) {
-      if (std::abs(b - block_of(i)) <= near_) continue;
+  for (int a = 0; a < blocks_; ++a)
+    for (int b = a + near_ + 1; b < blocks_; ++b) {
       const int b0 = b * k_, b1 = std::min(n, b0 + k_);
-      const double zeros = b0 > i ? below[static_cast<std::size_t>(b1 - i)] - below[static_cast<std::size_t>(b0 - i)]
-                                  : below[static_cast<std::size_t>(i - b0) + 1] - below[static_cast<std::size_t>(i - b1) + 1];
-      far(i, b).zero = static_cast<float>(zeros);
+      double zeros = 0.0;
+      for (int i = a * k_; i < std::min(n, a * k_ + k_); ++i)
+        zeros += below[static_cast<std::size_t>(b1 - i)] - below[static_cast<std::size_t>(b0 - i)];
+      far(a, b).zero = zeros;
     }
 }
 
@@ -71,37 +71,35 @@ void CountBlocks::add_pair(int a, int b, double target) {
     if (s == 1) longest_link_ = std::max(longest_link_, target);
     return;
   }
-  const float t = static_cast<float>(target), t2 = static_cast<float>(target * target);
-  for (const auto& [bead, block] : {std::pair<int, int>{a, bb}, std::pair<int, int>{b, ba}}) {
-    Far& f = far(bead, block);
-    f.pairs += 1.0f;
-    f.mean += t;
-    f.spread += t2;
-    counted_zero_[static_cast<std::size_t>(bead) * blocks_ + block] += zero_weight_[static_cast<std::size_t>(s)];
-  }
+  Far& f = far(ba, bb);
+  f.pairs += 1.0;
+  f.mean += target;
+  f.spread += target * target;
+  counted_zero_[static_cast<std::size_t>(ba) * blocks_ + bb] += zero_weight_[static_cast<std::size_t>(s)];
 }
 
 void CountBlocks::finish() {
   // Each block's mean squared radius as its own pairs' targets put it: over
   // k beads, (k - 1) / (2 k) times the mean squared distance of their pairs.
-  radius2_.assign(static_cast<std::size_t>(blocks_), 0.0);
+  std::vector<double> radius2(static_cast<std::size_t>(blocks_), 0.0);
   for (int b = 0; b < blocks_; ++b) {
     const std::size_t i = static_cast<std::size_t>(b);
     const double k = block_size(b);
-    if (inner_pairs_[i] > 0.0) radius2_[i] = (k - 1.0) / (2.0 * k) * inner_sum2_[i] / inner_pairs_[i];
+    if (inner_pairs_[i] > 0.0) radius2[i] = (k - 1.0) / (2.0 * k) * inner_sum2_[i] / inner_pairs_[i];
   }
-  for (int i = 0; i < n_; ++i)
-    for (int b = 0; b < blocks_; ++b) {
-      Far& f = far(i, b);
-      // A bead whose pairs with a block are all counted keeps no zero there
-      // (not the rounding of the difference).
-      const double left = static_cast<double>(f.zero) - counted_zero_[static_cast<std::size_t>(i) * blocks_ + b];
-      f.zero = f.pairs >= static_cast<float>(block_size(b)) || !(left > 1e-6 * f.zero) ? 0.0f : static_cast<float>(left);
-      if (f.pairs > 0.0f) {
-        const double mean = static_cast<double>(f.mean) / f.pairs;
-        f.spread = static_cast<float>(std::max(static_cast<double>(f.spread) - f.pairs * mean * mean, 0.0));
-        f.mean = static_cast<float>(mean);
+  for (int a = 0; a < blocks_; ++a)
+    for (int b = a + near_ + 1; b < blocks_; ++b) {
+      Far& f = far(a, b);
+      // A block pair whose pairs are all counted keeps no zero (not the
+      // rounding of the difference).
+      const double left = f.zero - counted_zero_[static_cast<std::size_t>(a) * blocks_ + b];
+      f.zero = f.pairs >= static_cast<double>(block_size(a)) * block_size(b) || !(left > 1e-12 * f.zero) ? 0.0 : left;
+      if (f.pairs > 0.0) {
+        f.mean /= f.pairs;
+        f.spread = std::max(f.spread - f.pairs * f.mean * f.mean, 0.0);
       }
+      f.radii = radius2[static_cast<std::size_t>(a)] + radius2[static_cast<std::size_t>(b)];
+      far(b, a) = f;
     }
   std::vector<double>().swap(counted_zero_);
   std::vector<double>().swap(inner_sum2_);
@@ -110,27 +108,25 @@ void CountBlocks::finish() {
 
 std::size_t CountBlocks::bytes() const {
   return near_target_.size() * sizeof(double) + far_.size() * sizeof(Far) + row_at_.size() * sizeof(std::int64_t) +
-         (zero_weight_.size() + radius2_.size()) * sizeof(double);
+         zero_weight_.size() * sizeof(double);
 }
 
-double CountBlocks::far_term(const Far& f, double d2) const {
-  const double d = std::sqrt(d2);
-  const double zero = std::min(d - zero_distance_, 0.0), off = d - static_cast<double>(f.mean);
-  return static_cast<double>(f.pairs) * off * off + static_cast<double>(f.spread) + static_cast<double>(f.zero) * zero * zero;
+double CountBlocks::far_term(const Far& f, double centres2) const {
+  const double d = std::sqrt(centres2 + f.radii);
+  const double zero = std::min(d - zero_distance_, 0.0), off = d - f.mean;
+  return f.pairs * off * off + f.spread + f.zero * zero * zero;
 }
 
-std::vector<double> CountBlocks::centroids(const BeadPlaces& places) const {
-  std::vector<double> c(kCentre * static_cast<std::size_t>(blocks_), 0.0);
-  for (int i = 0; i < n_; ++i) {
+std::vector<double> CountBlocks::block_sums(const BeadPlaces& places, int n) const {
+  std::vector<double> sums(kSums * static_cast<std::size_t>(blocks_), 0.0);
+  for (int i = 0; i < std::min(n, n_); ++i) {
     const double* p = places.at(i);
-    double* s = c.data() + kCentre * static_cast<std::size_t>(block_of(i));
+    double* s = sums.data() + kSums * static_cast<std::size_t>(block_of(i));
     s[0] += p[0];
     s[1] += p[1];
     s[2] += p[2];
   }
-  for (int b = 0; b < blocks_; ++b)
-    for (std::size_t k = 0; k < kCentre; ++k) c[kCentre * static_cast<std::size_t>(b) + k] /= block_size(b);
-  return c;
+  return sums;
 }
 
 double CountBlocks::near_sum(const BeadPlaces& places, int bead, int begin, int end, const double at[3]) const {
@@ -152,49 +148,55 @@ double CountBlocks::near_sum(const BeadPlaces& places, int bead, int begin, int 
   return sum;
 }
 
-double CountBlocks::far_sum(const std::vector<double>& centroids, int bead, int blocks_below, const double at[3]) const {
-  const Far* row = far_.data() + static_cast<std::size_t>(bead) * blocks_;
-  const int own = block_of(bead);
+double CountBlocks::far_row(const std::vector<double>& sums, int block, int blocks_below, const double centre[3]) const {
+  const Far* row = far_.data() + static_cast<std::size_t>(block) * blocks_;
   double sum = 0.0;
   auto add = [&](int b) {
-    const double* c = centroids.data() + kCentre * static_cast<std::size_t>(b);
-    const double dx = c[0] - at[0], dy = c[1] - at[1], dz = c[2] - at[2];
-    sum += far_term(row[b], ((dx * dx + dy * dy) + dz * dz) + radius2_[static_cast<std::size_t>(b)]);
+    const double* o = sums.data() + kSums * static_cast<std::size_t>(b);
+    const double size = block_size(b);
+    const double dx = o[0] / size - centre[0], dy = o[1] / size - centre[1], dz = o[2] / size - centre[2];
+    sum += far_term(row[b], (dx * dx + dy * dy) + dz * dz);
   };
-  for (int b = 0; b < std::min(own - near_, blocks_below); ++b) add(b);
-  for (int b = own + near_ + 1; b < blocks_below; ++b) add(b);
+  for (int b = 0; b < std::min(block - near_, blocks_below); ++b) add(b);
+  for (int b = block + near_ + 1; b < blocks_below; ++b) add(b);
   return sum;
 }
 
-double CountBlocks::total(const BeadPlaces& places, int n, const std::vector<double>& centroids,
-                          std::vector<double>* far) const {
+double CountBlocks::total(const BeadPlaces& places, int n) const {
   n = std::min(n, n_);
   const int whole = whole_blocks(n);
-  if (far != nullptr) far->assign(static_cast<std::size_t>(n_), 0.0);
   double sum = 0.0;
-  for (int i = 0; i < n; ++i) {
-    sum += near_sum(places, i, i + 1, std::min(near_end(i), n), places.at(i));
-    if (block_of(i) >= whole) continue;
-    const double terms = far_sum(centroids, i, whole, places.at(i));
-    if (far != nullptr) (*far)[static_cast<std::size_t>(i)] = terms;
-    sum += terms;
+  for (int i = 0; i < n; ++i) sum += near_sum(places, i, i + 1, std::min(near_end(i), n), places.at(i));
+  const std::vector<double> sums = block_sums(places, n);
+  for (int a = 0; a < whole; ++a) {
+    const double* s = sums.data() + kSums * static_cast<std::size_t>(a);
+    const double size = block_size(a);
+    const double centre[3] = {s[0] / size, s[1] / size, s[2] / size};
+    // Each block pair once: the blocks after a.
+    const Far* row = far_.data() + static_cast<std::size_t>(a) * blocks_;
+    for (int b = a + near_ + 1; b < whole; ++b) {
+      const double* o = sums.data() + kSums * static_cast<std::size_t>(b);
+      const double other = block_size(b);
+      const double dx = o[0] / other - centre[0], dy = o[1] / other - centre[1], dz = o[2] / other - centre[2];
+      sum += far_term(row[b], (dx * dx + dy * dy) + dz * dz);
+    }
   }
   return sum;
 }
 
-double CountBlocks::near_change(const BeadPlaces& places, int n, int index, const double from[3],
-                                const double to[3]) const {
-  n = std::min(n, n_);
-  const int begin = near_begin(index), end = std::min(near_end(index), n);
-  return near_sum(places, index, begin, end, to) - near_sum(places, index, begin, end, from);
-}
-
-double CountBlocks::change(const BeadPlaces& places, int n, const std::vector<double>& centroids, int index,
+double CountBlocks::change(const BeadPlaces& places, int n, const std::vector<double>& sums, int index,
                            const double from[3], const double to[3]) const {
   n = std::min(n, n_);
   const int begin = near_begin(index), end = std::min(near_end(index), n);
   double change = near_sum(places, index, begin, end, to) - near_sum(places, index, begin, end, from);
-  const int whole = whole_blocks(n);
-  if (block_of(index) < whole) change += far_sum(centroids, index, whole, to) - far_sum(centroids, index, whole, from);
+  const int whole = whole_blocks(n), block = block_of(index);
+  if (block < whole) {
+    const double* s = sums.data() + kSums * static_cast<std::size_t>(block);
+    const double size = block_size(block);
+    const double was[3] = {s[0] / size, s[1] / size, s[2] / size};
+    const double now[3] = {(s[0] + (to[0] - from[0])) / size, (s[1] + (to[1] - from[1])) / size,
+                           (s[2] + (to[2] - from[2])) / size};
+    change += far_row(sums, block, whole, now) - far_row(sums, block, whole, was);
+  }
   return change;
 }

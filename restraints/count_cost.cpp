@@ -209,7 +209,10 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   }
   // A long chain holds its far pairs through blocks instead (a separation
   // without a count weighs its zeros 0 there, as it has no term in a listed row).
-  blocked_ = full_form && n_ >= s_.least_block_beads && s_.block_beads >= 1 && s_.near_blocks >= 1;
+  // Dense counts only: sparse ones keep every pair (their rows' zeros,
+  // at five times the mean far wish, stretch the near chain where the far
+  // pairs pull it by blocks only).
+  blocked_ = full_form && !sparse_ && n_ >= s_.least_block_beads && s_.block_beads >= 1 && s_.near_blocks >= 1;
   auto full_row_of = [&](std::size_t i) { return full_form && !blocked_ && std::max(i, n - 1 - i) < first_gap; };
   full_.at.assign(n, -1);
   std::int64_t full_entries = 0;
@@ -250,8 +253,9 @@ CountCost::CountCost(const ContactData& contacts, const CountCostSettings& setti
   }
   if (blocked_) {
     // The same terms, near pairs exact and far ones summed by block pair.
-    const double bytes = static_cast<double>(n) * ((2.0 * s_.near_blocks + 1.0) * s_.block_beads * sizeof(double) +
-                                                   (static_cast<double>(n) / s_.block_beads + 1.0) * CountBlocks::kFarBytes);
+    const double blocks = static_cast<double>(n) / s_.block_beads + 1.0;
+    const double bytes = static_cast<double>(n) * (2.0 * s_.near_blocks + 1.0) * s_.block_beads * sizeof(double) +
+                         blocks * blocks * (CountBlocks::kFarBytes + sizeof(double));
     if (!fits_in_memory(bytes)) {
       std::string message = "The count cost of ";
       append_int(message, n_);
@@ -577,18 +581,6 @@ double CountCost::total(const Double_list& chain, int n) const {
   return sum;
 }
 
-double CountCost::outside_rows_total(const Double_list& chain, int n) const {
-  const int beads = std::min(n, n_);
-  double sum = 0.0;
-  if (!zeros_.empty()) sum += zeros_.total(chain, n);
-  if (!likelihood_.empty()) sum += likelihood_.total(chain, n);
-  if (!confinement_.empty()) sum += confinement_.total(chain, beads);
-  if (!link_extra_.empty()) {
-    for (int i = 0; i + 1 < beads; ++i) sum += link_term(i, chain.at(i), chain.at(i + 1));
-  }
-  return sum;
-}
-
 double CountCost::link_term(int link, const node& a, const node& b) const {
   const double target = link_target_[static_cast<std::size_t>(link)];
   const double weight = link_extra_[static_cast<std::size_t>(link)];
@@ -652,7 +644,7 @@ double CountCost::change(const Double_list& chain, int n, int index, double x, d
                    (push + likelihood_.pull_change(chain, n, index, x, y, z)));
   }
   const double zeros = outside_rows_change(chain, n, index, x, y, z);
-  if (blocked_) return blocks_.change(beads, n, blocks_.centroids(beads), index, beads.at(index), to) + zeros;
+  if (blocked_) return blocks_.change(beads, n, blocks_.block_sums(beads, n), index, beads.at(index), to) + zeros;
   if (n >= n_ && links_only(index)) return links_change(beads, index, to) + zeros;
   if (full.target != nullptr) {
     // The entries of the beads before the n-th.
@@ -820,14 +812,14 @@ MoveScore CountCost::score_known(const Double_list& chain, int n, int index, dou
 
 MoveScore CountCost::block_score(const Double_list& chain, int index, double x, double y, double z,
                                  KeptTotal& kept) const {
-  // The blocks' centroids are kept from the last recount, the total against
-  // them (a kept move leaves them where they were).
+  // The blocks' coordinate sums are kept with the total: a kept move adds
+  // its step to its block's sums.
   const BeadPlaces places = chain.places();
   if (kept.version != chain.version() || kept.sums_of != this ||
-      kept.block_sums.size() != CountBlocks::kCentre * static_cast<std::size_t>(blocks_.block_count()) ||
+      kept.block_sums.size() != CountBlocks::kSums * static_cast<std::size_t>(blocks_.block_count()) ||
       kept.moves_since_full >= kRecountTrials * n_) {
-    kept.block_sums = blocks_.centroids(places);
-    kept.total = blocks_.total(places, n_, kept.block_sums, &kept.row_sums) + outside_rows_total(chain, n_);
+    kept.total = total(chain, n_);
+    kept.block_sums = blocks_.block_sums(places, n_);
     kept.moves_since_full = 0;
     kept.sums_of = this;
     kept.version = chain.version();
@@ -841,9 +833,7 @@ MoveScore CountCost::block_score(const Double_list& chain, int index, double x, 
   kept.scored_to[0] = x;
   kept.scored_to[1] = y;
   kept.scored_to[2] = z;
-  kept.scored_sum = blocks_.far_terms(kept.block_sums, index, kept.scored_to);
-  const double change = blocks_.near_change(places, n_, index, kept.scored_from, kept.scored_to) +
-                        (kept.scored_sum - kept.row_sums[static_cast<std::size_t>(index)]) +
+  const double change = blocks_.change(places, n_, kept.block_sums, index, kept.scored_from, kept.scored_to) +
                         outside_rows_change(chain, n_, index, x, y, z);
   return {kept.total, kept.total + change};
 }
@@ -853,8 +843,12 @@ void CountCost::keep(const Double_list& chain, double current, KeptTotal& kept) 
     const int bead = kept.scored;
     const bool made = bead >= 0 && chain.version() == kept.version + 1 && chain.at(bead).x == kept.scored_to[0] &&
                       chain.at(bead).y == kept.scored_to[1] && chain.at(bead).z == kept.scored_to[2];
-    if (made && !kept.block_sums.empty()) kept.row_sums[static_cast<std::size_t>(bead)] = kept.scored_sum;
-    else kept.block_sums.clear();  // recounted at the next trial
+    if (made && !kept.block_sums.empty()) {
+      double* sums = kept.block_sums.data() + CountBlocks::kSums * static_cast<std::size_t>(blocks_.block_of(bead));
+      for (int c = 0; c < 3; ++c) sums[c] += kept.scored_to[c] - kept.scored_from[c];
+    } else {
+      kept.block_sums.clear();  // recounted at the next trial
+    }
   } else if (chain.version() != kept.version) {
     const int bead = kept.scored;
     const bool made = bead >= 0 && chain.version() == kept.version + 1 && chain.at(bead).x == kept.scored_to[0] &&

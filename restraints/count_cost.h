@@ -43,13 +43,14 @@ struct CountCostSettings {
   // Sparse counts of a single chromosome of up to kMostLikelihoodBeads beads
   // add their likelihood to the windowed terms (false: the windows alone).
   bool likelihood = true;
-  // A chain of at least this many beads whose rows would all be full keeps
-  // its far pairs through blocks of block_beads beads, the pairs of beads
-  // within near_blocks blocks of each other exact (count_blocks.h). Known
-  // walks of 2,500 and 5,000 beads, every pair counted, fit about as closely
-  // (Spearman 0.9992 and 0.9992 against 0.9995 and 0.9993) in 0.4 and 0.34 x
-  // the time; no chain of the sample, nor of yeast at 10 kb, keeps full rows
-  // (the sample's fine chains have no zeros, its 500 kb chain 499 beads).
+  // A chain of at least this many beads of dense counts whose rows would all
+  // be full keeps its far pairs through blocks of block_beads beads, the
+  // pairs of beads within near_blocks blocks of each other exact
+  // (count_blocks.h). Known walks of 2,500 and 5,000 beads, every pair
+  // counted, fit about as closely (Spearman 0.9990 and 0.9987 against 0.9995
+  // and 0.9993) in 0.71 and 0.59 x the time; no chain of the sample, nor of
+  // yeast at 10 kb, keeps full rows this long (the sample's fine chains have
+  // no zeros, its 500 kb chain 499 beads).
   int least_block_beads = 2048;
   int block_beads = 32;
   int near_blocks = 2;
@@ -211,8 +212,6 @@ class CountCost final : public ChainCost {
   void add_to_other_rows(int bead, const double* now, const double* was, std::vector<double>& sums) const;
   // The change of the terms outside the rows (zeros found near, the sphere, stiff links, the likelihood).
   double outside_rows_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
-  // The terms outside the rows of beads 0..n-1.
-  double outside_rows_total(const Double_list& chain, int n) const;
   // The same without the likelihood.
   double besides_likelihood_change(const Double_list& chain, int n, int index, double x, double y, double z) const;
   // Whether each listed row of a bead taking part in the likelihood holds every other such bead.

@@ -2,9 +2,9 @@
 // a move's change against a naive sum of the same form (dense and sparse
 // terms, a short last block, a part of the chain), the form against the
 // pair-by-pair sum within its stated bound, and the count cost with blocks:
-// exact where every pair is near (the bits of full rows within rounding),
-// and its kept total and far sums over a long Metropolis run against the
-// form recounted with the centroids the run kept.
+// exact where every pair is near (full rows' total within rounding), and
+// its kept total and block sums over a long Metropolis run against a full
+// recount.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,29 +69,23 @@ struct Terms {
     const double size = block_size(b);
     return pairs > 0 ? (size - 1) / (2 * size) * sum / pairs : 0.0;
   }
-  // Bead i's distance to far block b's beads in the form, from `c` (b's centroid).
-  double far_distance(int i, int b, const std::vector<double>& c) const {
-    return std::sqrt((x[i] - c[0]) * (x[i] - c[0]) + (y[i] - c[1]) * (y[i] - c[1]) + (z[i] - c[2]) * (z[i] - c[2]) +
-                     data_radius2(b));
+  // The distance of the bead pairs of far blocks a and b in the form.
+  double far_distance(int a, int b) const {
+    const std::vector<double> p = centroid(a), q = centroid(b);
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]) +
+                     data_radius2(a) + data_radius2(b));
   }
 };
 
 // The form over beads 0..m-1 (blocks wholly below m), summed pair by pair:
-// near pairs once, each far pair from each of its beads against the other's
-// block (`centres`: each block's centroid; empty: the chain's own).
-double naive_form(const Terms& t, int m, std::vector<std::vector<double>> centres = {}) {
+// near pairs at their distance, far ones at their blocks'.
+double naive_form(const Terms& t, int m) {
   const int blocks = (t.n + t.k - 1) / t.k, whole = m >= t.n ? blocks : m / t.k;
-  if (centres.empty())
-    for (int b = 0; b < blocks; ++b) centres.push_back(t.centroid(b));
   double sum = 0.0;
   for (int i = 0; i < m; ++i)
-    for (int j = 0; j < m; ++j) {
-      if (i == j) continue;
-      if (t.near_pair(i, j)) {
-        if (i < j) sum += t.term(i, j, t.distance(i, j));
-      } else if (t.block(i) < whole && t.block(j) < whole) {
-        sum += t.term(i, j, t.far_distance(i, t.block(j), centres[static_cast<std::size_t>(t.block(j))]));
-      }
+    for (int j = i + 1; j < m; ++j) {
+      if (t.near_pair(i, j)) sum += t.term(i, j, t.distance(i, j));
+      else if (t.block(j) < whole) sum += t.term(i, j, t.far_distance(t.block(i), t.block(j)));
     }
   return sum;
 }
@@ -147,33 +141,30 @@ TEST(CountBlocks, TotalAndChangeAreThoseOfTheNaiveForm) {
     Double_list chain;
     place(t, chain);
     const double naive = naive_form(t, c.n);
-    EXPECT_NEAR(blocks.total(chain.places(), c.n), naive, 1e-6 * naive);
+    EXPECT_NEAR(blocks.total(chain.places(), c.n), naive, 1e-9 * naive);
     // A part of the chain: its near terms and the blocks wholly below it.
     const int part = c.n - c.k - 2;
-    EXPECT_NEAR(blocks.total(chain.places(), part), naive_form(t, part), 1e-6 * naive);
-    // Moves against the centroids of the chain before them.
-    std::vector<std::vector<double>> centres;
-    for (int b = 0; b < blocks.block_count(); ++b) centres.push_back(t.centroid(b));
-    const std::vector<double> kept = blocks.centroids(chain.places());
+    EXPECT_NEAR(blocks.total(chain.places(), part), naive_form(t, part), 1e-9 * naive);
+    // Moves, of the whole chain and of the part.
     for (int trial = 0; trial < 40; ++trial) {
-      const int i = static_cast<int>(rng() % static_cast<unsigned>(c.n));
+      const int m = trial % 4 == 0 ? part : c.n;
+      const int i = static_cast<int>(rng() % static_cast<unsigned>(m));
       const double from[3] = {t.x[i], t.y[i], t.z[i]};
       const double to[3] = {from[0] + static_cast<double>(rng() % 5) - 2.0, from[1] + 1.0, from[2] - 3.0};
-      const double change = blocks.change(chain.places(), c.n, kept, i, from, to);
-      const double before = naive_form(t, c.n, centres);
+      const double change = blocks.change(chain.places(), m, blocks.block_sums(chain.places(), m), i, from, to);
+      const double before = naive_form(t, m);
       t.x[i] = to[0];
       t.y[i] = to[1];
       t.z[i] = to[2];
-      EXPECT_NEAR(change, naive_form(t, c.n, centres) - before, 1e-6 * naive);
+      EXPECT_NEAR(change, naive_form(t, m) - before, 1e-9 * naive);
       chain.move_bead(i, to[0], to[1], to[2]);
     }
   }
 }
 
 TEST(CountBlocks, FarTermsStayWithinTheirBoundOfThePairByPairSum) {
-  // The form counts each far pair from both of its beads; against twice
-  // the pair-by-pair sum of the far pairs, a bead's terms with a far block
-  // B differ by at most e (2 sum w |D - t| + e sum w), e = R_B + r_B.
+  // A far block pair's terms differ from the pair-by-pair sum by at most
+  // e (2 sum w |D - t| + e sum w), e = R_A + R_B + sqrt(r_A^2 + r_B^2).
   for (const FormCase& c : kForms) {
     for (bool walk : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.name << (walk ? ", a walk" : ", scattered beads"));
@@ -182,25 +173,25 @@ TEST(CountBlocks, FarTermsStayWithinTheirBoundOfThePairByPairSum) {
       const CountBlocks blocks = blocks_of(t);
       Double_list chain;
       place(t, chain);
+      auto reach = [&](int b) {
+        const std::vector<double> centre = t.centroid(b);
+        double most = 0.0;
+        for (int j = b * c.k; j < b * c.k + t.block_size(b); ++j)
+          most = std::max(most, std::sqrt((t.x[j] - centre[0]) * (t.x[j] - centre[0]) +
+                                          (t.y[j] - centre[1]) * (t.y[j] - centre[1]) +
+                                          (t.z[j] - centre[2]) * (t.z[j] - centre[2])));
+        return most;
+      };
       double exact = 0.0, bound = 0.0;
       for (int i = 0; i < c.n; ++i)
-        for (int j = i + 1; j < c.n; ++j) exact += (t.near_pair(i, j) ? 1.0 : 2.0) * t.term(i, j, t.distance(i, j));
-      for (int i = 0; i < c.n; ++i)
-        for (int b = 0; b < blocks.block_count(); ++b) {
-          if (std::abs(b - t.block(i)) <= c.near) continue;
-          const std::vector<double> centre = t.centroid(b);
-          double reach = 0.0, off = 0.0, weights = 0.0;
-          for (int j = b * c.k; j < b * c.k + t.block_size(b); ++j) {
-            reach = std::max(reach, std::sqrt((t.x[j] - centre[0]) * (t.x[j] - centre[0]) +
-                                              (t.y[j] - centre[1]) * (t.y[j] - centre[1]) +
-                                              (t.z[j] - centre[2]) * (t.z[j] - centre[2])));
-            double w = 0.0, at = 0.0;
-            t.term(i, j, 0.0, &w, &at);
-            off += w * std::fabs(t.far_distance(i, b, centre) - at);
-            weights += w;
-          }
-          const double e = reach + std::sqrt(t.data_radius2(b));
-          bound += e * (2.0 * off + e * weights);
+        for (int j = i + 1; j < c.n; ++j) {
+          exact += t.term(i, j, t.distance(i, j));
+          if (t.near_pair(i, j)) continue;
+          const int a = t.block(i), b = t.block(j);
+          const double e = reach(a) + reach(b) + std::sqrt(t.data_radius2(a) + t.data_radius2(b));
+          double w = 0.0, at = 0.0;
+          t.term(i, j, 0.0, &w, &at);
+          bound += e * (2.0 * w * std::fabs(t.far_distance(a, b) - at) + e * w);
         }
       const double form = blocks.total(chain.places(), c.n);
       EXPECT_LE(std::fabs(form - exact), bound);
@@ -234,6 +225,7 @@ void walk(int n, std::mt19937_64& rng, Double_list& chain) {
 
 TEST(CountCost, FarPairsThroughBlocksAreExactWhereEveryPairIsNear) {
   // Blocks of 8 beads, every block near every other: the terms of full rows.
+  // Sparse counts keep full rows.
   for (unsigned sparse_every : {0u, 6u}) {
     SCOPED_TRACE(testing::Message() << "sparse " << sparse_every);
     std::mt19937_64 rng(23);
@@ -246,9 +238,10 @@ TEST(CountCost, FarPairsThroughBlocksAreExactWhereEveryPairIsNear) {
     s.block_beads = 8;
     s.near_blocks = 12;
     const CountCost blocked(data, s);
-    ASSERT_TRUE(blocked.far_in_blocks());
     ASSERT_EQ(full.full_row_count(), n);
     EXPECT_EQ(blocked.sparse(), sparse_every > 0);
+    ASSERT_EQ(blocked.far_in_blocks(), sparse_every == 0);
+    EXPECT_EQ(blocked.full_row_count(), sparse_every == 0 ? 0 : n);
     EXPECT_NEAR(blocked.row_weight(), full.row_weight(), 1e-12 * full.row_weight());
     EXPECT_EQ(blocked.longest_link_wish(), full.longest_link_wish());
     Double_list chain;
@@ -265,18 +258,20 @@ TEST(CountCost, FarPairsThroughBlocksAreExactWhereEveryPairIsNear) {
 }
 
 TEST(CountCost, KeptTotalWithFarPairsThroughBlocksFollowsTheChain) {
-  // Every pair counted, or a tenth (stiff links, zeros), 300 beads in blocks
-  // of 16 with two near: over a long run (recounts every 8 n trials, moves
-  // made outside the trials among them) each trial's change and the kept
-  // total against the form with the centroids of the last recount.
-  for (unsigned sparse_every : {0u, 10u}) {
-    SCOPED_TRACE(testing::Message() << "sparse " << sparse_every);
+  // Every pair counted, 300 beads in blocks of 16 with two near, and in
+  // blocks of 7 with one near (a short last block): over a long run
+  // (recounts every 8 n trials, moves made outside the trials among them)
+  // each trial's change against the change read afresh, and the kept total
+  // against a full recount.
+  for (int k : {16, 7}) {
+    SCOPED_TRACE(testing::Message() << "blocks of " << k);
     std::mt19937_64 rng(31);
     const int n = 300;
     CountCostSettings s;
+    s.block_beads = k;
+    s.near_blocks = k == 16 ? 2 : 1;
     s.least_block_beads = 200;
-    s.block_beads = 16;
-    const CountCost cost(counts_of(n, sparse_every, rng), s);
+    const CountCost cost(counts_of(n, 0, rng), s);
     ASSERT_TRUE(cost.far_in_blocks());
     Double_list chain;
     walk(n, rng, chain);
@@ -293,19 +288,10 @@ TEST(CountCost, KeptTotalWithFarPairsThroughBlocksFollowsTheChain) {
         chain.move_bead(index, x, y, z);
         continue;
       }
+      const double exact = cost.change(chain, n, index, x, y, z);
       const MoveScore score = cost.score(chain, n, index, x, y, z, kept);
-      // The form against the kept centroids, before and after: the terms
-      // besides the blocks (stiff links) from the cost's change.
-      const double besides = cost.change(chain, n, index, x, y, z) -
-                             cost.blocks().change(chain.places(), n, cost.blocks().centroids(chain.places()), index,
-                                                  chain.places().at(index), std::vector<double>{x, y, z}.data());
-      const double before = cost.blocks().total(chain.places(), n, kept.block_sums);
-      const node was = chain.at(index);
-      chain.move_bead(index, x, y, z);
-      const double after = cost.blocks().total(chain.places(), n, kept.block_sums);
-      chain.move_bead(index, was.x, was.y, was.z);
       const double change = score.new_cost - score.old_cost;
-      worst = std::max(worst, std::fabs(change - (after - before + besides)) / std::max(1.0, std::fabs(before) / n));
+      worst = std::max(worst, std::fabs(change - exact) / std::max(1.0, std::fabs(score.old_cost) / n));
       const bool keep = change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
       if (keep) {
         chain.move_bead(index, x, y, z);
@@ -313,12 +299,11 @@ TEST(CountCost, KeptTotalWithFarPairsThroughBlocksFollowsTheChain) {
       }
       cost.keep(chain, keep ? score.new_cost : score.old_cost, kept);
       if (t % 1013 == 0) {
-        const double besides_total = cost.total(chain, n) - cost.blocks().total(chain.places(), n);
-        const double form = cost.blocks().total(chain.places(), n, kept.block_sums) + besides_total;
-        worst = std::max(worst, std::fabs(kept.total - form) / std::max(1.0, std::fabs(form) / n));
+        const double full = cost.total(chain, n);
+        worst = std::max(worst, std::fabs(kept.total - full) / std::max(1.0, std::fabs(full) / n));
       }
     }
-    EXPECT_LT(worst, 1e-7);
+    EXPECT_LT(worst, 1e-9);
     EXPECT_GT(made, 2000);
   }
 }

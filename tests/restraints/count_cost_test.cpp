@@ -822,10 +822,7 @@ int fit_under_limit(long long limit, bool above_own, unsigned seed,
         cost.keep(chain, move ? score.new_cost : score.old_cost, kept);
       }
       if (made < 1000) _exit(12);
-      // Far pairs through blocks: the form at the centroids kept (dense
-      // counts: no terms besides).
-      const double full = cost.far_in_blocks() ? cost.blocks().total(chain.places(), beads, kept.block_sums)
-                                               : cost.total(chain, beads);
+      const double full = cost.total(chain, beads);
       _exit(std::fabs(kept.total - full) <= 1e-9 * std::max(1.0, std::fabs(full)) ? 0 : 12);
     } catch (...) {
       _exit(13);
@@ -890,9 +887,9 @@ TEST(CountCost, ADenseFitOfTwoThousandFiveHundredBeadsFitsInOneHundredMegabytes)
 }
 
 // A 5,000-bead chain with every pair counted (12.5 million pairs, 150 MB of
-// counts): its far pairs through blocks (near rows of 159 terms, 157 blocks
-// a bead) fit in 200 MB above the process's own address space, where full
-// rows (200 MB) would not.
+// counts): its far pairs through blocks (near rows of 159 terms, 157 x 157
+// block pairs) fit in 200 MB above the process's own address space, where
+// full rows (200 MB) would not.
 TEST(CountCost, ADenseFitOfFiveThousandBeadsThroughBlocksFitsInTwoHundredMegabytes) {
 #ifdef CHROMANNEAL_SANITIZER_RESERVES
   GTEST_SKIP() << "the sanitizer reserves more address space than the limit";

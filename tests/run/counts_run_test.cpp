@@ -4,9 +4,11 @@
 // changes nothing else, a report that cannot be written ends the run, and a
 // two-stage run whose coarse chain is too short to hold a fold, or whose fine
 // chain is short, grows its fine chain afresh; a chain of many beads folds in
-// levels, on the lattice, as closely to its counts as in one level.
+// levels, on the lattice, as closely to its counts as in one level; a
+// two-stage run with -balance fit fits both of its readings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -50,6 +52,8 @@ TEST(CountsRun, SeededRunsRepeatByteForByte) {
       {"-i", sample, "-res", "1", "-counts", "1", "-alpha", "2", "-seed", "5", "-o", "s.txt"},
       {"-i", sample, "-res", "0.1", "-counts", "1", "-w0", "0.01", "-seed", "6", "-o", "s.txt"},
       {"-i", sample, "-res", "0.5", "-counts", "1", "-seed", "8", "-o", "s.txt"},
+      // Two stages, each reading's visibilities fitted.
+      {"-i", "counts.txt", "-res", "0.25", "-counts", "1", "-balance", "fit", "-seed", "4", "-o", "s.txt"},
   };
   for (const auto& args : runs) {
     SCOPED_TRACE(args[1] + " " + args[3]);
@@ -63,6 +67,13 @@ TEST(CountsRun, SeededRunsRepeatByteForByte) {
     EXPECT_EQ(a.file("delta_matrix_out"), b.file("delta_matrix_out"));
     // The count cost's cooling prints each level's cost.
     EXPECT_NE(a.out.find("; Cost: "), std::string::npos);
+    if (std::find(args.begin(), args.end(), "fit") != args.end()) {
+      const std::vector<std::string> lines = lines_of(a.out);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines[0].rfind("Balancing: fit; masked beads (no weight, chain links only): ", 0), 0u) << lines[0];
+      EXPECT_NE(lines[0].find(" of 117 at 250 kb, "), std::string::npos) << lines[0];
+      EXPECT_NE(lines[0].find(" of 59 at 500 kb"), std::string::npos) << lines[0];
+    }
   }
 }
 
