@@ -13,7 +13,7 @@ constexpr std::uint64_t kStretchShare = 300;
 constexpr int kLongestStretch = 8;
 constexpr std::uint64_t kPivotShare = 200;
 constexpr int kLongestPivot = 30;
-constexpr double kLeastRowWeights = 0.3;  // the least temperature, in row weights
+constexpr double kLeastRowWeights = 1.0;  // the least temperature, in row weights
 
 // The places of beads first..last after a drawn move, into `to`. A
 // translation moves every bead by one of the 26 steps; a pivot turns the

@@ -32,15 +32,18 @@ struct StretchMoves {
 // The stretch trials of a count fit scored by `cost` (a fit in one level:
 // one in levels moves 4 beads as one at its summed level): chains whose
 // sparse counts add their likelihood (whose zeros push the chain as a
-// whole), shorter than a fit in levels, while the temperature is above 0.3
-// of the cost's row weight (the cooling's first levels, which end early on
-// their kept moves). Measured on known chains of 250 beads (ten seeds): 30 %
-// of the trials, 2 to 8 beads translated or (a fifth of them) an end of up
-// to 30 beads turned, left the cost 1.1 % lower on the walk and 3 to 9 % on
-// the helix than single-bead trials alone, in 1.35 x the time (at every
-// temperature 1.2 to 1.4 % and 4 to 11 %, in 2.3 x); shorter or rarer
-// stretches gained less, longer ones or ends of up to the whole chain no
-// more in up to 17 x the time.
+// whole), shorter than a fit in levels, while the temperature is above the
+// cost's row weight (the cooling's first levels, which end early on their
+// kept moves). Measured on known chains of 250 beads (ten seeds): 30 % of
+// the trials, 2 to 8 beads translated or (a fifth of them) an end of up to
+// 30 beads turned, left the cost 1.1 % lower on the walk and 3 to 9 % on
+// the helix than single-bead trials alone (at every temperature 1.2 to
+// 1.4 % and 4 to 11 %, in 2.3 x the time); shorter or rarer stretches
+// gained less, longer ones or ends of up to the whole chain no more in up
+// to 17 x the time. Each stretch trial reads a cost row per moved bead: on
+// the sample at 1 Mb, above 0.3 row weights they lengthened the count run
+// by 62 %; above 1, by 28 %, keeping nine tenths of the recovery they add
+// at 3,000 contacts (thirty seeds: Spearman +0.0082 of +0.0088).
 StretchMoves stretch_moves_for(const CountCost& cost);
 
 // What a stretch trial keeps between trials to avoid allocating: the beads'
