@@ -30,7 +30,7 @@ struct KeptTotal {
   // and the trial it scored last, which keep() takes up when it was made.
   std::vector<double> row_sums, now_terms, was_terms;
   std::vector<double> columns;  // the beads' places as three columns (x of every bead, then y, then z)
-  std::vector<double> block_sums;  // a count cost's far pairs through blocks: each block's coordinate sums
+  std::vector<double> block_sums;  // a count cost's far pairs through blocks: each block's coordinate sums (row_sums: each block's far terms)
   const void* sums_of = nullptr;  // the cost whose row sums these are
   int scored = -1;  // the bead of the last scored trial; -1: none
   double scored_sum = 0.0;

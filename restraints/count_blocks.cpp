@@ -200,3 +200,31 @@ double CountBlocks::change(const BeadPlaces& places, int n, const std::vector<do
   }
   return change;
 }
+
+double CountBlocks::near_change(const BeadPlaces& places, int index, const double from[3], const double to[3]) const {
+  const int begin = near_begin(index), end = near_end(index);
+  return near_sum(places, index, begin, end, to) - near_sum(places, index, begin, end, from);
+}
+
+void CountBlocks::centre(const std::vector<double>& sums, int block, const double step[3], double at[3]) const {
+  const double* s = sums.data() + kSums * static_cast<std::size_t>(block);
+  const double size = block_size(block);
+  for (int c = 0; c < 3; ++c) at[c] = (s[c] + step[c]) / size;
+}
+
+double CountBlocks::far_terms(const std::vector<double>& sums, int block, const double at[3], double* terms) const {
+  const Far* row = far_.data() + static_cast<std::size_t>(block) * blocks_;
+  double sum = 0.0;
+  for (int b = 0; b < blocks_; ++b) {
+    if (std::abs(b - block) <= near_) {
+      terms[b] = 0.0;
+      continue;
+    }
+    const double* o = sums.data() + kSums * static_cast<std::size_t>(b);
+    const double size = block_size(b);
+    const double dx = o[0] / size - at[0], dy = o[1] / size - at[1], dz = o[2] / size - at[2];
+    terms[b] = far_term(row[b], (dx * dx + dy * dy) + dz * dz);
+    sum += terms[b];
+  }
+  return sum;
+}

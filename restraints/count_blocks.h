@@ -70,6 +70,13 @@ class CountBlocks {
   // the blocks' sums as block_sums(places, n) gives them.
   double change(const BeadPlaces& places, int n, const std::vector<double>& sums, int index, const double from[3],
                 const double to[3]) const;
+  // The parts of a change of the whole chain's total, for sums kept by the
+  // caller: the near terms' change; block `block`'s centroid were one of its
+  // beads to step by `step` (0: where it is); and its far terms with every
+  // far block b, to terms[b] (0 for itself and its near blocks), and their sum.
+  double near_change(const BeadPlaces& places, int index, const double from[3], const double to[3]) const;
+  void centre(const std::vector<double>& sums, int block, const double step[3], double at[3]) const;
+  double far_terms(const std::vector<double>& sums, int block, const double at[3], double* terms) const;
 
  private:
   // A far block pair's terms: P, the mean target, the targets' squared

@@ -812,14 +812,25 @@ MoveScore CountCost::score_known(const Double_list& chain, int n, int index, dou
 
 MoveScore CountCost::block_score(const Double_list& chain, int index, double x, double y, double z,
                                  KeptTotal& kept) const {
-  // The blocks' coordinate sums are kept with the total: a kept move adds
-  // its step to its block's sums.
+  // Kept with the total: the blocks' coordinate sums and each block's sum
+  // of far terms (row_sums). A trial reads its block's far terms at the
+  // moved centroid only; a kept move adds the change of each of them to the
+  // other block's sum and its step to its block's sums.
   const BeadPlaces places = chain.places();
-  if (kept.version != chain.version() || kept.sums_of != this ||
-      kept.block_sums.size() != CountBlocks::kSums * static_cast<std::size_t>(blocks_.block_count()) ||
-      kept.moves_since_full >= kRecountTrials * n_) {
+  const std::size_t blocks = static_cast<std::size_t>(blocks_.block_count());
+  if (kept.version != chain.version() || kept.sums_of != this || kept.block_sums.size() != CountBlocks::kSums * blocks ||
+      kept.row_sums.size() != blocks || kept.moves_since_full >= kRecountTrials * n_) {
     kept.total = total(chain, n_);
     kept.block_sums = blocks_.block_sums(places, n_);
+    kept.row_sums.resize(blocks);
+    kept.now_terms.resize(blocks);
+    kept.was_terms.resize(blocks);
+    const double still[3] = {0.0, 0.0, 0.0};
+    for (std::size_t b = 0; b < blocks; ++b) {
+      double at[3];
+      blocks_.centre(kept.block_sums, static_cast<int>(b), still, at);
+      kept.row_sums[b] = blocks_.far_terms(kept.block_sums, static_cast<int>(b), at, kept.was_terms.data());
+    }
     kept.moves_since_full = 0;
     kept.sums_of = this;
     kept.version = chain.version();
@@ -833,7 +844,13 @@ MoveScore CountCost::block_score(const Double_list& chain, int index, double x, 
   kept.scored_to[0] = x;
   kept.scored_to[1] = y;
   kept.scored_to[2] = z;
-  const double change = blocks_.change(places, n_, kept.block_sums, index, kept.scored_from, kept.scored_to) +
+  const double step[3] = {x - from.x, y - from.y, z - from.z};
+  const int block = blocks_.block_of(index);
+  double at[3];
+  blocks_.centre(kept.block_sums, block, step, at);
+  kept.scored_sum = blocks_.far_terms(kept.block_sums, block, at, kept.now_terms.data());
+  const double change = blocks_.near_change(places, index, kept.scored_from, kept.scored_to) +
+                        (kept.scored_sum - kept.row_sums[static_cast<std::size_t>(block)]) +
                         outside_rows_change(chain, n_, index, x, y, z);
   return {kept.total, kept.total + change};
 }
@@ -844,7 +861,14 @@ void CountCost::keep(const Double_list& chain, double current, KeptTotal& kept) 
     const bool made = bead >= 0 && chain.version() == kept.version + 1 && chain.at(bead).x == kept.scored_to[0] &&
                       chain.at(bead).y == kept.scored_to[1] && chain.at(bead).z == kept.scored_to[2];
     if (made && !kept.block_sums.empty()) {
-      double* sums = kept.block_sums.data() + CountBlocks::kSums * static_cast<std::size_t>(blocks_.block_of(bead));
+      const int block = blocks_.block_of(bead);
+      const double still[3] = {0.0, 0.0, 0.0};
+      double at[3];
+      blocks_.centre(kept.block_sums, block, still, at);
+      blocks_.far_terms(kept.block_sums, block, at, kept.was_terms.data());
+      for (std::size_t b = 0; b < kept.row_sums.size(); ++b) kept.row_sums[b] += kept.now_terms[b] - kept.was_terms[b];
+      kept.row_sums[static_cast<std::size_t>(block)] = kept.scored_sum;
+      double* sums = kept.block_sums.data() + CountBlocks::kSums * static_cast<std::size_t>(block);
       for (int c = 0; c < 3; ++c) sums[c] += kept.scored_to[c] - kept.scored_from[c];
     } else {
       kept.block_sums.clear();  // recounted at the next trial

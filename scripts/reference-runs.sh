@@ -113,6 +113,18 @@ awk 'BEGIN {
     printf ".\t%s\t%d\t%s\t%d\t+\t+\n", name[c1], a, name[c2], b
   }
 }' >"$work/sparse-genome.pairs"
+# A chain of 2,050 beads of 100 kb, five in eight of its pairs and every
+# link counted (from a fixed seed, counts falling with separation): dense
+# counts whose count fit keeps its far pairs through blocks.
+awk 'BEGIN {
+  s = 5; n = 2050
+  for (i = 0; i < n; i++)
+    for (j = i + 1; j < n; j++) {
+      s = (s * 16807) % 2147483647
+      if (j > i + 1 && s % 8 < 3) continue
+      printf "%d\t%d\t%d\n", i * 100000 + 50000, j * 100000 + 50000, 1 + int(400 / (j - i)) + s % 3
+    }
+}' >"$work/blocks.txt"
 
 run_one() {  # name, args...
   local name=$1; shift
@@ -144,6 +156,7 @@ done
 run_one genome-hic -i "$work/genome.hic" -chrom all -counts 1 -res 1 -balance KR -seed 3 -o structure.txt
 run_one genome-first-fold -i "$work/genome.pairs" -chrom all -counts 1 -res 0.5 -seed 2 -models 2 -o structure.txt
 run_one genome-sparse -i "$work/sparse-genome.pairs" -chrom all -counts 1 -res 1 -seed 4 -o structure.txt
+run_one counts-blocks -i "$work/blocks.txt" -res 0.1 -stages 1 -counts 1 -balance none -seed 7 -o structure.txt
 # Messages name the sample's path: record it relative to the repository.
 find "$work" -name stdout -exec sed -i "s|$sample|SAMPLE|g; s|$work|WORK|g" {} +
 
