@@ -48,7 +48,7 @@ struct CountCostSettings {
   // pairs of beads within near_blocks blocks of each other exact
   // (count_blocks.h). Known walks of 2,500 and 5,000 beads, every pair
   // counted, fit about as closely (Spearman 0.9990 and 0.9987 against 0.9995
-  // and 0.9993) in 0.71 and 0.59 x the time; no chain of the sample, nor of
+  // and 0.9993) in 0.59 and 0.49 x the time; no chain of the sample, nor of
   // yeast at 10 kb, keeps full rows this long (the sample's fine chains have
   // no zeros, its 500 kb chain 499 beads).
   int least_block_beads = 2048;
