@@ -36,9 +36,9 @@ struct StretchMoves {
 // cost's row weight (the cooling's first levels, which end early on their
 // kept moves). Measured on known chains of 250 beads (ten seeds): 30 % of
 // the trials, 2 to 8 beads translated or (a fifth of them) an end of up to
-// 30 beads turned, left the cost 1.1 % lower on the walk and 3 to 9 % on
-// the helix than single-bead trials alone (at every temperature 1.2 to
-// 1.4 % and 4 to 11 %, in 2.3 x the time); shorter or rarer stretches
+// 30 beads turned, left the cost 0.8 to 1.1 % lower on the walk and 2 to
+// 7 % on the helix than single-bead trials alone (at every temperature 1.2
+// to 1.4 % and 4 to 11 %, in 2.3 x the time); shorter or rarer stretches
 // gained less, longer ones or ends of up to the whole chain no more in up
 // to 17 x the time. Each stretch trial reads a cost row per moved bead: on
 // the sample at 1 Mb, above 0.3 row weights they lengthened the count run
