@@ -35,6 +35,17 @@ struct KeptTotal {
   int scored = -1;  // the bead of the last scored trial; -1: none
   double scored_sum = 0.0;
   double scored_from[3] = {0.0, 0.0, 0.0}, scored_to[3] = {0.0, 0.0, 0.0};
+
+  // Notes a trial of bead `index` from `from` to (x, y, z) as the last scored.
+  void note_scored(int index, const node& from, double x, double y, double z) {
+    scored = index;
+    scored_from[0] = from.x;
+    scored_from[1] = from.y;
+    scored_from[2] = from.z;
+    scored_to[0] = x;
+    scored_to[1] = y;
+    scored_to[2] = z;
+  }
 };
 
 class ChainCost {

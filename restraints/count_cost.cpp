@@ -759,13 +759,7 @@ MoveScore CountCost::score(const Double_list& chain, int n, int index, double x,
   }
   keep_full_up(chain, n, kept);
   const node& from = chain.at(index);
-  kept.scored = index;
-  kept.scored_from[0] = from.x;
-  kept.scored_from[1] = from.y;
-  kept.scored_from[2] = from.z;
-  kept.scored_to[0] = x;
-  kept.scored_to[1] = y;
-  kept.scored_to[2] = z;
+  kept.note_scored(index, from, x, y, z);
   kept.scored_sum = row_terms(chain.places(), kept.columns, index, kept.scored_to, kept.now_terms.data());
   const double change = (kept.scored_sum - kept.row_sums[static_cast<std::size_t>(index)]) +
                         outside_rows_change(chain, n, index, x, y, z);
@@ -837,13 +831,7 @@ MoveScore CountCost::block_score(const Double_list& chain, int index, double x, 
   }
   ++kept.moves_since_full;
   const node& from = chain.at(index);
-  kept.scored = index;
-  kept.scored_from[0] = from.x;
-  kept.scored_from[1] = from.y;
-  kept.scored_from[2] = from.z;
-  kept.scored_to[0] = x;
-  kept.scored_to[1] = y;
-  kept.scored_to[2] = z;
+  kept.note_scored(index, from, x, y, z);
   const double step[3] = {x - from.x, y - from.y, z - from.z};
   const int block = blocks_.block_of(index);
   double at[3];

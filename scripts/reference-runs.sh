@@ -80,39 +80,30 @@ printf '100 200\n300 400\n' >"$work/small.txt"
 # A genome of two chromosomes as a .hic file, cis and trans matrices and KR
 # vectors (the .hic fuzz target's seed, after its selector byte).
 tail -c +2 fuzz/seeds/hic_reader/v9_genome >"$work/genome.hic"
-# A genome of three chromosomes (44, 36 and 40 Mb) as a 4DN pairs file of
-# 3,000 contacts, mostly cis and near the diagonal, from a fixed seed: folded
-# below 1 Mb, first at 4 Mb.
-awk 'BEGIN {
-  s = 7; n = split("chr1 chr2 chr3", name, " "); size[1] = 44e6; size[2] = 36e6; size[3] = 40e6
-  print "## pairs format v1.0"
-  for (c = 1; c <= n; c++) printf "#chromsize: %s %d\n", name[c], size[c]
-  for (k = 0; k < 3000; k++) {
-    s = (s * 16807) % 2147483647; c1 = 1 + s % n
-    s = (s * 16807) % 2147483647; a = s % size[c1]
-    s = (s * 16807) % 2147483647; c2 = c1; b = a + (s % 2000 - 1000) * (s % 3000)
-    if (s % 10 == 0) { s = (s * 16807) % 2147483647; c2 = 1 + s % n; s = (s * 16807) % 2147483647; b = s % size[c2] }
-    if (b < 0) b = 0
-    if (b >= size[c2]) b = size[c2] - 1
-    printf ".\t%s\t%d\t%s\t%d\t+\t+\n", name[c1], a, name[c2], b
-  }
-}' >"$work/genome.pairs"
-# A sparse genome of three chromosomes (600, 540 and 460 Mb) of 3,000
-# contacts: at 1 Mb its observed zeros are found near each move.
-awk 'BEGIN {
-  s = 11; n = split("chr1 chr2 chr3", name, " "); size[1] = 600e6; size[2] = 540e6; size[3] = 460e6
-  print "## pairs format v1.0"
-  for (c = 1; c <= n; c++) printf "#chromsize: %s %d\n", name[c], size[c]
-  for (k = 0; k < 3000; k++) {
-    s = (s * 16807) % 2147483647; c1 = 1 + s % n
-    s = (s * 16807) % 2147483647; a = s % size[c1]
-    s = (s * 16807) % 2147483647; c2 = c1; b = a + (s % 2000 - 1000) * (s % 30000)
-    if (s % 10 == 0) { s = (s * 16807) % 2147483647; c2 = 1 + s % n; s = (s * 16807) % 2147483647; b = s % size[c2] }
-    if (b < 0) b = 0
-    if (b >= size[c2]) b = size[c2] - 1
-    printf ".\t%s\t%d\t%s\t%d\t+\t+\n", name[c1], a, name[c2], b
-  }
-}' >"$work/sparse-genome.pairs"
+# A genome of three chromosomes (chr1 to chr3, of the sizes given) as a 4DN
+# pairs file of 3,000 contacts from a fixed seed, mostly cis and near the
+# diagonal (within about SPREAD kb), one in ten between random places.
+genome_pairs() {  # SEED SPREAD SIZE1 SIZE2 SIZE3
+  awk -v seed="$1" -v spread="$2" -v size1="$3" -v size2="$4" -v size3="$5" 'BEGIN {
+    s = seed + 0; n = split("chr1 chr2 chr3", name, " "); size[1] = size1 + 0; size[2] = size2 + 0; size[3] = size3 + 0
+    print "## pairs format v1.0"
+    for (c = 1; c <= n; c++) printf "#chromsize: %s %d\n", name[c], size[c]
+    for (k = 0; k < 3000; k++) {
+      s = (s * 16807) % 2147483647; c1 = 1 + s % n
+      s = (s * 16807) % 2147483647; a = s % size[c1]
+      s = (s * 16807) % 2147483647; c2 = c1; b = a + (s % 2000 - 1000) * (s % spread)
+      if (s % 10 == 0) { s = (s * 16807) % 2147483647; c2 = 1 + s % n; s = (s * 16807) % 2147483647; b = s % size[c2] }
+      if (b < 0) b = 0
+      if (b >= size[c2]) b = size[c2] - 1
+      printf ".\t%s\t%d\t%s\t%d\t+\t+\n", name[c1], a, name[c2], b
+    }
+  }'
+}
+# 44, 36 and 40 Mb: folded below 1 Mb, first at 4 Mb.
+genome_pairs 7 3000 44000000 36000000 40000000 >"$work/genome.pairs"
+# 600, 540 and 460 Mb, spread wider: a sparse genome, whose observed zeros
+# at 1 Mb are found near each move.
+genome_pairs 11 30000 600000000 540000000 460000000 >"$work/sparse-genome.pairs"
 # A chain of 2,050 beads of 100 kb, five in eight of its pairs and every
 # link counted (from a fixed seed, counts falling with separation): dense
 # counts whose count fit keeps its far pairs through blocks.

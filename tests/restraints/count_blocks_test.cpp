@@ -81,11 +81,14 @@ struct Terms {
 // near pairs at their distance, far ones at their blocks'.
 double naive_form(const Terms& t, int m) {
   const int blocks = (t.n + t.k - 1) / t.k, whole = m >= t.n ? blocks : m / t.k;
+  std::vector<std::vector<double>> far(static_cast<std::size_t>(blocks), std::vector<double>(static_cast<std::size_t>(blocks)));
+  for (int a = 0; a < blocks; ++a)
+    for (int b = a + t.near + 1; b < blocks; ++b) far[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = t.far_distance(a, b);
   double sum = 0.0;
   for (int i = 0; i < m; ++i)
     for (int j = i + 1; j < m; ++j) {
       if (t.near_pair(i, j)) sum += t.term(i, j, t.distance(i, j));
-      else if (t.block(j) < whole) sum += t.term(i, j, t.far_distance(t.block(i), t.block(j)));
+      else if (t.block(j) < whole) sum += t.term(i, j, far[static_cast<std::size_t>(t.block(i))][static_cast<std::size_t>(t.block(j))]);
     }
   return sum;
 }

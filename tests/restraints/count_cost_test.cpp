@@ -856,6 +856,21 @@ TEST(CountCost, ATenThousandBeadFitOfSparseCountsFitsInFiveHundredMegabytes) {
   EXPECT_EQ(fit_under_limit(500LL << 20, false, 41, make, sparse_with_zeros_near), 0);
 }
 
+// Every pair of `beads` beads counted, counts falling with separation.
+ContactData every_pair_counted(int beads, std::mt19937_64& rng) {
+  ContactData data;
+  data.bead_count = beads;
+  const std::size_t pairs = static_cast<std::size_t>(beads) * (beads - 1) / 2;
+  data.pairs.reserve(pairs);
+  data.counts.reserve(pairs);
+  for (int i = 0; i < beads; ++i)
+    for (int j = i + 1; j < beads; ++j) {
+      data.pairs.emplace_back(i, j);
+      data.counts.push_back(static_cast<std::uint32_t>(1 + rng() % static_cast<unsigned>(1 + 400 / (j - i))));
+    }
+  return data;
+}
+
 // A 2,500-bead chain with every pair counted (3.1 million pairs, in full
 // rows, its far pairs not through blocks): the counts (12 bytes a pair), the
 // cost's rows (8 bytes a term, two a pair) and each model's kept sums and
@@ -867,19 +882,7 @@ TEST(CountCost, ADenseFitOfTwoThousandFiveHundredBeadsFitsInOneHundredMegabytes)
   GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #endif
   constexpr int kBeads = 2500;
-  auto make = [](std::mt19937_64& rng) {
-    ContactData data;
-    data.bead_count = kBeads;
-    const std::size_t pairs = static_cast<std::size_t>(kBeads) * (kBeads - 1) / 2;
-    data.pairs.reserve(pairs);
-    data.counts.reserve(pairs);
-    for (int i = 0; i < kBeads; ++i)
-      for (int j = i + 1; j < kBeads; ++j) {
-        data.pairs.emplace_back(i, j);
-        data.counts.push_back(static_cast<std::uint32_t>(1 + rng() % static_cast<unsigned>(1 + 400 / (j - i))));
-      }
-    return data;
-  };
+  auto make = [](std::mt19937_64& rng) { return every_pair_counted(kBeads, rng); };
   auto full_rows = [](const CountCost& cost) { return !cost.sparse() && cost.full_row_count() == kBeads; };
   CountCostSettings settings;
   settings.least_block_beads = kBeads + 1;
@@ -895,19 +898,7 @@ TEST(CountCost, ADenseFitOfFiveThousandBeadsThroughBlocksFitsInTwoHundredMegabyt
   GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #endif
   constexpr int kBeads = 5000;
-  auto make = [](std::mt19937_64& rng) {
-    ContactData data;
-    data.bead_count = kBeads;
-    const std::size_t pairs = static_cast<std::size_t>(kBeads) * (kBeads - 1) / 2;
-    data.pairs.reserve(pairs);
-    data.counts.reserve(pairs);
-    for (int i = 0; i < kBeads; ++i)
-      for (int j = i + 1; j < kBeads; ++j) {
-        data.pairs.emplace_back(i, j);
-        data.counts.push_back(static_cast<std::uint32_t>(1 + rng() % static_cast<unsigned>(1 + 400 / (j - i))));
-      }
-    return data;
-  };
+  auto make = [](std::mt19937_64& rng) { return every_pair_counted(kBeads, rng); };
   auto blocks = [](const CountCost& cost) { return !cost.sparse() && cost.far_in_blocks() && cost.full_row_count() == 0; };
   EXPECT_EQ(fit_under_limit(200LL << 20, true, 47, make, blocks), 0);
 }
