@@ -15,6 +15,7 @@
 
 #include "restraints/count_blocks.h"
 #include "restraints/count_cost.h"
+#include "support/metropolis_step.h"
 
 namespace {
 
@@ -295,12 +296,7 @@ TEST(CountCost, KeptTotalWithFarPairsThroughBlocksFollowsTheChain) {
       const MoveScore score = cost.score(chain, n, index, x, y, z, kept);
       const double change = score.new_cost - score.old_cost;
       worst = std::max(worst, std::fabs(change - exact) / std::max(1.0, std::fabs(score.old_cost) / n));
-      const bool keep = change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
-      if (keep) {
-        chain.move_bead(index, x, y, z);
-        ++made;
-      }
-      cost.keep(chain, keep ? score.new_cost : score.old_cost, kept);
+      made += metropolis_step(cost, chain, n, index, x, y, z, score, kept, temperature, rng);
       if (t % 1013 == 0) {
         const double full = cost.total(chain, n);
         worst = std::max(worst, std::fabs(kept.total - full) / std::max(1.0, std::fabs(full) / n));

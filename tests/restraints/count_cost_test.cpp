@@ -25,6 +25,7 @@
 #include "refinement/simulation.h"
 #include "restraints/count_cost.h"
 #include "restraints/restraints.h"
+#include "support/metropolis_step.h"
 #include "support/sanitizers.h"
 
 namespace {
@@ -663,12 +664,7 @@ TEST(CountCost, KeptRowSumsGiveEachTrialsChange) {
       const MoveScore score = cost.score(k.chain, beads, index, x, y, z, kept);
       const double change = score.new_cost - score.old_cost;
       worst = std::max(worst, std::fabs(change - exact) / std::max(1.0, std::fabs(kept.total) / n));
-      const bool keep = change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
-      if (keep) {
-        k.chain.move_bead(index, x, y, z);
-        ++made;
-      }
-      cost.keep(k.chain, keep ? score.new_cost : score.old_cost, kept);
+      made += metropolis_step(cost, k.chain, beads, index, x, y, z, score, kept, temperature, rng);
       if (t % 1000 == 0) temperature *= 0.9;
     }
     EXPECT_LT(worst, 1e-9);
@@ -735,13 +731,7 @@ TEST(CountCost, KeptTotalWithZerosFoundNearFollowsTheChain) {
     const double x = at.x + static_cast<double>(rng() % 3) - 1.0, y = at.y + static_cast<double>(rng() % 3) - 1.0,
                  z = at.z + static_cast<double>(rng() % 3) - 1.0;
     const MoveScore score = cost.score(k.chain, n, index, x, y, z, kept);
-    const double change = score.new_cost - score.old_cost;
-    const bool keep = change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
-    if (keep) {
-      k.chain.move_bead(index, x, y, z);
-      ++moved;
-    }
-    cost.keep(k.chain, keep ? score.new_cost : score.old_cost, kept);
+    moved += metropolis_step(cost, k.chain, n, index, x, y, z, score, kept, temperature, rng);
     if (t % 1000 == 0) temperature *= 0.95;
     if (t % 89 == 0) {
       const double full = cost.total(k.chain, n);
@@ -811,15 +801,7 @@ int fit_under_limit(long long limit, bool above_own, unsigned seed,
         const double tx = at.x + static_cast<double>(rng() % 3) - 1.0, ty = at.y + static_cast<double>(rng() % 3) - 1.0,
                      tz = at.z + static_cast<double>(rng() % 3) - 1.0;
         const MoveScore score = cost.score(chain, beads, index, tx, ty, tz, kept);
-        const double change = score.new_cost - score.old_cost;
-        const bool keep =
-            change <= 0.0 || std::exp(-change / temperature) > std::uniform_real_distribution<double>(0, 1)(rng);
-        const bool move = keep && !cost.forbids(chain, beads, index, tx, ty, tz);
-        if (move) {
-          chain.move_bead(index, tx, ty, tz);
-          ++made;
-        }
-        cost.keep(chain, move ? score.new_cost : score.old_cost, kept);
+        made += metropolis_step(cost, chain, beads, index, tx, ty, tz, score, kept, temperature, rng, true);
       }
       if (made < 1000) _exit(12);
       const double full = cost.total(chain, beads);
